@@ -1,0 +1,55 @@
+#include "app/application.h"
+
+#include "app/constants.h"
+#include "app/main_window.h"
+#include "app/start_document.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+// Groups the program's windows under its own taskbar entry. Looked up at run time, since older
+// systems lack the function; any failure is ignored.
+void set_app_user_model_id() {
+    using SetId = HRESULT(WINAPI*)(PCWSTR);
+    HMODULE shell = LoadLibraryW(L"shell32.dll");
+    if (!shell)
+        return;
+    if (auto set_id = reinterpret_cast<SetId>(GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")))
+        set_id(reinterpret_cast<PCWSTR>(APP_USER_MODEL_ID.utf16()));
+}
+#endif
+
+} // namespace
+
+void install_font_substitutions() {
+    QFont::insertSubstitution("Arial", "Liberation Sans");
+    QFont::insertSubstitution("Segoe Script", "Dancing Script");
+}
+
+int run_application(int argc, char** argv) {
+#ifdef _WIN32
+    set_app_user_model_id();
+#endif
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(APP_NAME);
+    QApplication::setOrganizationName(ORGANIZATION_NAME);
+    if (QFileInfo::exists(ICON_PATH()))
+        QApplication::setWindowIcon(QIcon(ICON_PATH()));
+    install_font_substitutions();
+
+    MainWindow window;
+    const QString document = start_document(QApplication::arguments());
+    if (!document.isEmpty())
+        window.open_at_start(document);
+    window.show();
+    return QApplication::exec();
+}

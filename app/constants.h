@@ -1,0 +1,16 @@
+#pragma once
+// Names and data-file locations of the program. The data files are optional: every use tests
+// whether the file exists.
+
+#include <QString>
+
+inline const QString APP_NAME = QStringLiteral("Zelkora PDF Manager 2.0");
+inline const QString ORGANIZATION_NAME = QStringLiteral("Zelkora srl");
+inline const QString APP_USER_MODEL_ID = QStringLiteral("Zelkora.PDFManager.2.0");
+
+// The folder that holds the program, absolute, links resolved. Needs the application object.
+QString BASE_DIR();
+QString ICON_PATH();
+QString PNG_ICON_PATH();
+QString RELEASE_NOTES_PATH();
+QString LICENSE_PATH();

@@ -1,0 +1,122 @@
+// The document state: the shared routines of the operations, and the user's own commands on the
+// state (open, save, save as, return to the base document).
+
+#include "app/file_copy.h"
+#include "app/main_window.h"
+#include "app/prompt.h"
+#include "app/shared_routines.h"
+#include "app/status_text.h"
+#include "view/pdf_viewer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+const QString OPEN_ERROR_TITLE = QStringLiteral("Errore apertura PDF");
+const QString SAVE_ERROR_TITLE = QStringLiteral("Errore salvataggio");
+} // namespace
+
+bool MainWindow::require_pdf() {
+    if (!current_pdf.isEmpty())
+        return true;
+    prompt_->message(this, MessageKind::Warning, "PDF richiesto", "Apri prima un PDF.");
+    return false;
+}
+
+QString MainWindow::temp_pdf(const QString& kind) const {
+    if (!temp_dir.isValid())
+        throw std::runtime_error(
+            QString("cartella temporanea non disponibile: %1").arg(temp_dir.errorString()).toStdString());
+    return QDir(temp_dir.path()).filePath(QString("work_%1.pdf").arg(kind));
+}
+
+void MainWindow::set_modified(const QString& path) {
+    current_pdf = path;
+    dirty = true;
+    refresh();
+}
+
+void MainWindow::refresh() {
+    if (current_pdf.isEmpty())
+        return;
+    viewer->load_pdf(current_pdf);
+    build_thumbs();
+    status->setText(status_text(current_pdf, viewer->page_count(), dirty));
+}
+
+bool MainWindow::_show_state(const QString& current, const QString& original, bool is_dirty) {
+    const QString previous_current = current_pdf;
+    const QString previous_original = original_pdf;
+    const bool previous_dirty = dirty;
+    current_pdf = current;
+    original_pdf = original;
+    dirty = is_dirty;
+    try {
+        refresh();
+        return true;
+    } catch (const std::exception& failure) {
+        // A failed load leaves the view, the page list and the status line as they were, so
+        // putting the fields back is all it takes to return to the document still on show.
+        current_pdf = previous_current;
+        original_pdf = previous_original;
+        dirty = previous_dirty;
+        show_error(*prompt_, this, OPEN_ERROR_TITLE, failure);
+        return false;
+    }
+}
+
+void MainWindow::open_at_start(const QString& path) {
+    current_pdf = path;
+    original_pdf = path;
+    dirty = false;
+    QTimer::singleShot(200, this, [this, path] {
+        // What the start-up document replaces is the empty window.
+        current_pdf.clear();
+        original_pdf.clear();
+        _show_state(path, path, false);
+    });
+}
+
+void MainWindow::open_pdf() {
+    const QString path = prompt_->open_file(this, "Apri PDF", "PDF (*.pdf)");
+    if (path.isEmpty())
+        return;
+    _show_state(path, path, false);
+}
+
+void MainWindow::save_pdf() {
+    if (!require_pdf())
+        return;
+    if (current_pdf == original_pdf) {
+        save_as_pdf();
+        return;
+    }
+    prompt_->message(this, MessageKind::Information, "Salvato", "Il PDF modificato è già salvato nel file corrente.");
+}
+
+void MainWindow::save_as_pdf() {
+    if (!require_pdf())
+        return;
+    const QString stem = QFileInfo(current_pdf).completeBaseName();
+    const QString path = ask_save(*prompt_, this, stem + "_zelkora.pdf");
+    if (path.isEmpty())
+        return;
+    try {
+        copy_file_safely(current_pdf, path);
+    } catch (const std::exception& failure) {
+        show_error(*prompt_, this, SAVE_ERROR_TITLE, failure);
+        return;
+    }
+    if (_show_state(path, original_pdf, false))
+        prompt_->message(this, MessageKind::Information, "Salvato", QString("PDF salvato:\n%1").arg(path));
+}
+
+void MainWindow::reset_original() {
+    if (original_pdf.isEmpty())
+        return;
+    _show_state(original_pdf, original_pdf, false);
+}

@@ -1,0 +1,154 @@
+#include "app/main_window.h"
+#include "app/prompt.h"
+
+#include "app/constants.h"
+#include "app/status_text.h"
+#include "app/widget_prompt.h"
+#include "view/pdf_viewer.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(std::unique_ptr<Prompt> prompt)
+    : prompt_(prompt ? std::move(prompt) : std::make_unique<WidgetPrompt>()) {
+    setWindowTitle(APP_NAME);
+    if (QFileInfo::exists(ICON_PATH()))
+        setWindowIcon(QIcon(ICON_PATH()));
+    resize(1380, 900);
+    _build_ui();
+    _build_menu();
+}
+
+MainWindow::~MainWindow() {
+    // The page view may hold a work file open; close it before the temporary folder goes, since
+    // some systems refuse to remove an open file.
+    viewer->close_document();
+}
+
+void MainWindow::_build_ui() {
+    auto* central = new QWidget;
+    auto* root = new QVBoxLayout(central);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* topbar = new QFrame;
+    topbar->setObjectName("topbar");
+    auto* top = new QHBoxLayout(topbar);
+    top->setContentsMargins(18, 10, 18, 10);
+
+    auto* logo = new QLabel;
+    if (QFileInfo::exists(PNG_ICON_PATH()))
+        logo->setPixmap(
+            QPixmap(PNG_ICON_PATH()).scaled(42, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    top->addWidget(logo);
+
+    auto* title = new QLabel(QString("<b>%1</b><br><span style='font-size:12px'>Gestisci, modifica e proteggi "
+                                     "i tuoi PDF</span>")
+                                 .arg(APP_NAME));
+    title->setStyleSheet("color:white; font-size:18px;");
+    top->addWidget(title);
+    top->addStretch();
+
+    auto* zoom_out = new QPushButton("− Zoom");
+    connect(zoom_out, &QPushButton::clicked, this, [this] { zoom(-0.15); });
+    top->addWidget(zoom_out);
+    auto* zoom_in = new QPushButton("+ Zoom");
+    connect(zoom_in, &QPushButton::clicked, this, [this] { zoom(+0.15); });
+    top->addWidget(zoom_in);
+    auto* fit = new QPushButton("Adatta larghezza");
+    connect(fit, &QPushButton::clicked, this, &MainWindow::fit_width);
+    top->addWidget(fit);
+
+    status = new QLabel(NO_DOCUMENT_STATUS);
+    status->setStyleSheet("color:#e5e7eb;");
+    top->addWidget(status);
+    root->addWidget(topbar);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+
+    tools = new QFrame;
+    tools->setObjectName("tools");
+    auto* panel = new QVBoxLayout(tools);
+    panel->setContentsMargins(12, 14, 12, 14);
+    panel->setSpacing(8);
+
+    // A button whose operation comes with a later part of the program is shown but not connected.
+    using Operation = void (MainWindow::*)();
+    auto btn = [&](const QString& label, Operation operation) {
+        auto* button = new QPushButton(label);
+        button->setMinimumHeight(38);
+        if (operation)
+            connect(button, &QPushButton::clicked, this, operation);
+        panel->addWidget(button);
+    };
+    const Operation later = nullptr;
+    btn("📂 Apri PDF", &MainWindow::open_pdf);
+    panel->addSpacing(8);
+    btn("💾 Salva", &MainWindow::save_pdf);
+    btn("📝 Salva con nome", &MainWindow::save_as_pdf);
+    btn("↩ Reset originale", &MainWindow::reset_original);
+    btn("✏️ Modifica PDF", later);
+    panel->addSpacing(8);
+    btn("➕ Unisci PDF", later);
+    btn("✂ Dividi / Estrai", later);
+    btn("🗜 Comprimi", later);
+    btn("🖼 Immagini → PDF", later);
+    btn("📷 PDF → Immagini", later);
+    btn("🔄 Ruota pagine", later);
+    btn("💧 Filigrana", later);
+    btn("✍ Firma grafica", later);
+    btn("🔒 Proteggi password", later);
+    btn("🔍 Cerca testo", later);
+    btn("🖨 Stampa", later);
+    panel->addStretch();
+    body->addWidget(tools, 0);
+
+    thumbs = new QListWidget;
+    thumbs->setObjectName("thumbs");
+    thumbs->setFixedWidth(150);
+    connect(thumbs, &QListWidget::currentRowChanged, this, &MainWindow::goto_thumb);
+    body->addWidget(thumbs);
+
+    viewer = new PDFViewer;
+    body->addWidget(viewer, 1);
+    root->addLayout(body, 1);
+
+    setCentralWidget(central);
+    setStyleSheet("#topbar { background:#111827; }"
+                  "#tools { background:#f9fafb; border-right:1px solid #d1d5db; min-width:210px; }"
+                  "#thumbs { background:#f3f4f6; border-right:1px solid #d1d5db; }"
+                  "QPushButton { text-align:left; padding:8px 10px; border:1px solid #d1d5db; "
+                  "border-radius:8px; background:white; }"
+                  "QPushButton:hover { background:#eef2ff; border-color:#9ca3af; }"
+                  "QLabel { color:#111827; }");
+}
+
+void MainWindow::_build_menu() {
+    // Each entry is an action owned by the window itself, whatever menu shows it.
+    auto entry = [this](QMenu* menu, const QString& label, void (MainWindow::*operation)()) {
+        auto* action = new QAction(label, this);
+        if (operation)
+            connect(action, &QAction::triggered, this, operation);
+        menu->addAction(action);
+    };
+    QMenu* file = menuBar()->addMenu("File");
+    entry(file, "Apri PDF", &MainWindow::open_pdf);
+    entry(file, "Salva con nome", &MainWindow::save_as_pdf);
+
+    // The help texts and the About box come with their own part of the program.
+    QMenu* help = menuBar()->addMenu("Aiuto");
+    entry(help, "Note di rilascio", nullptr);
+    entry(help, "Licenza d'uso", nullptr);
+    help->addSeparator();
+    entry(help, "Informazioni su Zelkora PDF Manager", nullptr);
+}

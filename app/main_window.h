@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/prompt.h"
+
+#include <QDir>
+#include <QMainWindow>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class PDFViewer;
+class Prompt;
+class QFrame;
+class QLabel;
+class QListWidget;
+
+// The one main window: top bar, tool panel, page list and page view, and the state of the document
+// on show. Every control calls one operation of this class.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `prompt` answers every modal question; the toolkit's own dialogs when none is given.
+    explicit MainWindow(std::unique_ptr<Prompt> prompt = nullptr);
+    ~MainWindow() override;
+
+    // Document state. Paths are kept as the dialog or the command line gave them and compared as
+    // text; empty means no value. `dirty` is set exactly while `current_pdf` names a work file.
+    QString current_pdf;
+    QString original_pdf;
+    QTemporaryDir temp_dir{QDir::tempPath() + "/zelkora_pdf_XXXXXX"};
+    bool dirty = false;
+
+    QLabel* status = nullptr;
+    QFrame* tools = nullptr;
+    QListWidget* thumbs = nullptr;
+    PDFViewer* viewer = nullptr;
+
+    Prompt& prompt() { return *prompt_; }
+
+    // Shared routines of the operations.
+    bool require_pdf();
+    // The path of the work file of `kind` ("edited", "rotate", "watermark", "signed") in the run's
+    // temporary folder. Throws std::runtime_error when that folder could not be created.
+    QString temp_pdf(const QString& kind) const;
+    void set_modified(const QString& path);
+    // Reloads the page view and the page list from `current_pdf` and sets the status line.
+    // Throws engine::Error when the document cannot be shown; nothing on show changes then.
+    void refresh();
+
+    // The document named on the command line becomes current and base; it is shown 200 ms later.
+    void open_at_start(const QString& path);
+
+    // Operations of the controls.
+    void open_pdf();
+    void save_pdf();
+    void save_as_pdf();
+    void reset_original();
+    void zoom(double delta);
+    void fit_width();
+    void goto_thumb(int row);
+    void build_thumbs();
+
+private:
+    void _build_ui();
+    void _build_menu();
+    // Makes the given state current and shows it. When the document cannot be shown the failure is
+    // reported under "Errore apertura PDF" and the previous state comes back, still on show.
+    bool _show_state(const QString& current, const QString& original, bool is_dirty);
+
+    std::unique_ptr<Prompt> prompt_;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// Every modal question the program asks goes through this interface, which the main window holds:
+// the real one shows the toolkit's dialogs, a scripted one answers in tests and records what was shown.
+// An empty text or list means the user cancelled.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+enum class MessageKind { Information, Warning, Critical };
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+
+    virtual QString open_file(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    virtual QStringList open_files(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // `suggested` is the file name proposed; the dialog confirms before replacing a file.
+    virtual QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                              const QString& filter) = 0;
+    virtual QString existing_folder(QWidget* parent, const QString& caption) = 0;
+
+    // A line of text; `secret` hides what is typed. No value when cancelled.
+    virtual std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
+                                        const QString& initial = {}) = 0;
+    virtual std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value,
+                                       int minimum, int maximum) = 0;
+    virtual std::optional<QString> item(QWidget* parent, const QString& title, const QString& label,
+                                        const QStringList& items, int current = 0) = 0;
+
+    virtual void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
+    // A yes/no question; true for yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    // Runs an option dialog modally; gives QDialog::Accepted or QDialog::Rejected.
+    virtual int run(QDialog& dialog) = 0;
+};

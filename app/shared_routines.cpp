@@ -1,0 +1,28 @@
+#include "app/shared_routines.h"
+
+#include "app/prompt.h"
+
+#include <QFileInfo>
+
+void show_error(Prompt& prompt, QWidget* parent, const QString& title, const QString& details) {
+    prompt.message(parent, MessageKind::Critical, title, QString("%1\n\nDettagli: %2").arg(title, details));
+}
+
+void show_error(Prompt& prompt, QWidget* parent, const QString& title, const std::exception& failure) {
+    show_error(prompt, parent, title, QString::fromUtf8(failure.what()));
+}
+
+QString ask_save(Prompt& prompt, QWidget* parent, const QString& suggested) {
+    QString path = prompt.save_file(parent, "Salva PDF", suggested, "PDF (*.pdf)");
+    if (path.isEmpty())
+        return {};
+    if (!path.endsWith(".pdf", Qt::CaseInsensitive)) {
+        path += ".pdf";
+        // The dialog confirmed replacing the name as typed, not this one.
+        if (QFileInfo::exists(path) &&
+            !prompt.question(parent, "Salva PDF",
+                             QString("Il file %1 esiste già.\nVuoi sostituirlo?").arg(QFileInfo(path).fileName())))
+            return {};
+    }
+    return path;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Routines every operation shares to report and to ask where to write.
+
+#include <QString>
+
+#include <exception>
+
+class Prompt;
+class QWidget;
+
+// A critical box over `parent` titled `title` with "{title}\n\nDettagli: {failure}".
+void show_error(Prompt& prompt, QWidget* parent, const QString& title, const std::exception& failure);
+void show_error(Prompt& prompt, QWidget* parent, const QString& title, const QString& details);
+
+// Asks for the path of a PDF to write, proposing the bare file name `suggested`. Gives empty text
+// when cancelled. A path without the ".pdf" ending gets it appended; when that names an existing
+// file, which the dialog did not ask about, the user is asked before it is replaced.
+QString ask_save(Prompt& prompt, QWidget* parent, const QString& suggested = QStringLiteral("documento.pdf"));

@@ -1,0 +1,31 @@
+// The page list and the zoom controls.
+
+#include "app/main_window.h"
+#include "view/pdf_viewer.h"
+
+#include <QListWidget>
+#include <QScrollBar>
+
+#include <algorithm>
+
+void MainWindow::build_thumbs() {
+    thumbs->clear();
+    const int pages = viewer->page_count();
+    for (int n = 1; n <= pages; ++n) {
+        auto* item = new QListWidgetItem(QString("Pagina %1").arg(n));
+        item->setSizeHint(QSize(120, 34));
+        thumbs->addItem(item);
+    }
+}
+
+void MainWindow::goto_thumb(int row) { viewer->goto_page(row); }
+
+void MainWindow::zoom(double delta) { viewer->set_zoom(viewer->zoom() + delta); }
+
+void MainWindow::fit_width() {
+    if (viewer->page_count() < 1)
+        return;
+    const double page_width = viewer->page_bounds(0).width();
+    const int available = std::max(300, viewer->viewport()->width() - 60);
+    viewer->set_zoom(available / page_width);
+}

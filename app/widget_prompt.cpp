@@ -1,0 +1,72 @@
+#include "app/widget_prompt.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+QString WidgetPrompt::open_file(QWidget* parent, const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QStringList WidgetPrompt::open_files(QWidget* parent, const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+}
+
+QString WidgetPrompt::save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                                const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+QString WidgetPrompt::existing_folder(QWidget* parent, const QString& caption) {
+    return QFileDialog::getExistingDirectory(parent, caption);
+}
+
+std::optional<QString> WidgetPrompt::text(QWidget* parent, const QString& title, const QString& label, bool secret,
+                                          const QString& initial) {
+    bool ok = false;
+    QString answer = QInputDialog::getText(parent, title, label, secret ? QLineEdit::Password : QLineEdit::Normal,
+                                           initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+std::optional<int> WidgetPrompt::integer(QWidget* parent, const QString& title, const QString& label, int value,
+                                         int minimum, int maximum) {
+    bool ok = false;
+    const int answer = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+std::optional<QString> WidgetPrompt::item(QWidget* parent, const QString& title, const QString& label,
+                                          const QStringList& items, int current) {
+    bool ok = false;
+    QString answer = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+void WidgetPrompt::message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) {
+    switch (kind) {
+    case MessageKind::Information:
+        QMessageBox::information(parent, title, text);
+        break;
+    case MessageKind::Warning:
+        QMessageBox::warning(parent, title, text);
+        break;
+    case MessageKind::Critical:
+        QMessageBox::critical(parent, title, text);
+        break;
+    }
+}
+
+bool WidgetPrompt::question(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+int WidgetPrompt::run(QDialog& dialog) { return dialog.exec(); }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/prompt.h"
+
+// The prompt of the real program: the toolkit's static dialogs and message boxes.
+class WidgetPrompt : public Prompt {
+public:
+    QString open_file(QWidget* parent, const QString& caption, const QString& filter) override;
+    QStringList open_files(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter) override;
+    QString existing_folder(QWidget* parent, const QString& caption) override;
+    std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
+                                const QString& initial) override;
+    std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+                               int maximum) override;
+    std::optional<QString> item(QWidget* parent, const QString& title, const QString& label,
+                                const QStringList& items, int current) override;
+    void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    int run(QDialog& dialog) override;
+};

@@ -1,0 +1,46 @@
+#include "engine/context.h"
+
+#include "engine/error.h"
+
+#include <mupdf/pdf.h>
+
+namespace engine::detail {
+namespace {
+
+// MuPDF prints warnings and errors to stderr by default; the program reports failures through its
+// own boxes and logs nothing, so both callbacks stay silent.
+void ignore_message(void*, const char*) {}
+
+struct ContextOwner {
+    fz_context* ctx = nullptr;
+    ContextOwner() {
+        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        if (ctx) {
+            fz_set_warning_callback(ctx, ignore_message, nullptr);
+            fz_set_error_callback(ctx, ignore_message, nullptr);
+        }
+    }
+    ~ContextOwner() { fz_drop_context(ctx); }
+    ContextOwner(const ContextOwner&) = delete;
+    ContextOwner& operator=(const ContextOwner&) = delete;
+};
+
+} // namespace
+
+fz_context* context() {
+    static ContextOwner owner;
+    if (!owner.ctx)
+        throw Error("impossibile inizializzare MuPDF (memoria insufficiente)");
+    return owner.ctx;
+}
+
+void throw_caught(fz_context* ctx) {
+    const char* message = fz_caught_message(ctx);
+    throw Error(message && *message ? message : "errore sconosciuto di MuPDF");
+}
+
+void DropDocument::operator()(pdf_document* doc) const noexcept { pdf_drop_document(context(), doc); }
+void DropPage::operator()(fz_page* page) const noexcept { fz_drop_page(context(), page); }
+void DropPixmap::operator()(fz_pixmap* pixmap) const noexcept { fz_drop_pixmap(context(), pixmap); }
+
+} // namespace engine::detail

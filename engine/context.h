@@ -1,0 +1,44 @@
+#pragma once
+// Private to engine/: the MuPDF context and the bridge from MuPDF's setjmp errors to C++ exceptions.
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <memory>
+
+namespace engine::detail {
+
+// The one MuPDF context of the program. MuPDF objects are made and used only on the
+// user-interface thread, so a single context without locks serves them all.
+fz_context* context();
+
+// Throws engine::Error with the message of the MuPDF error that was just caught.
+[[noreturn]] void throw_caught(fz_context* ctx);
+
+// Runs a few plain MuPDF calls under fz_try and turns a MuPDF error into engine::Error.
+// The callable runs between setjmp and longjmp: it must not throw, return out of the caller,
+// or own anything with a destructor; results go into variables declared outside it.
+template <typename Calls>
+void guarded(fz_context* ctx, Calls&& calls) {
+    bool failed = false;
+    fz_try(ctx) { calls(); }
+    fz_catch(ctx) { failed = true; }
+    if (failed)
+        throw_caught(ctx);
+}
+
+// Owners: each MuPDF reference is held by exactly one of these and dropped on every path.
+struct DropDocument {
+    void operator()(pdf_document* doc) const noexcept;
+};
+struct DropPage {
+    void operator()(fz_page* page) const noexcept;
+};
+struct DropPixmap {
+    void operator()(fz_pixmap* pixmap) const noexcept;
+};
+using DocumentOwner = std::unique_ptr<pdf_document, DropDocument>;
+using PageOwner = std::unique_ptr<fz_page, DropPage>;
+using PixmapOwner = std::unique_ptr<fz_pixmap, DropPixmap>;
+
+} // namespace engine::detail

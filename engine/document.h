@@ -1,0 +1,52 @@
+#pragma once
+// A PDF document opened with MuPDF. Owns its MuPDF objects; failures throw engine::Error.
+// Used on the user-interface thread only.
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class Document {
+public:
+    // Opens the PDF at `path`. Throws engine::Error when the file cannot be read as a PDF (MuPDF
+    // repairs what it can). An encrypted file opens locked: needs_password() stays true until
+    // authenticate() succeeds, and every other query throws PasswordRequired meanwhile.
+    static Document open(const QString& path);
+
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    ~Document();
+
+    bool needs_password() const;
+    // Tries an opening password; true when it unlocks the document. The password is not kept.
+    bool authenticate(const QString& password);
+
+    int page_count() const;
+
+    // The rectangle of every page in points, the page's rotation applied (MuPDF's page bounds),
+    // read from the page tree without loading page contents: cheap even for thousands of pages.
+    std::vector<QRectF> page_bounds() const;
+
+    // Renders one whole page at `scale` pixels per point: an RGB raster without alpha laid into a
+    // Format_RGB888 image over its own stride, then deep-copied so the image owns its pixels.
+    // Its size is raster_size(page bounds, scale).
+    QImage render_page(int index, double scale) const;
+
+private:
+    struct Owners;
+    explicit Document(std::unique_ptr<Owners> owners);
+    void require_unlocked() const;
+    std::unique_ptr<Owners> owners_;
+};
+
+// The size in whole pixels of a page of `bounds` rendered at `scale`, under MuPDF's own rounding,
+// so a page's image size is known before it is rendered.
+QSize raster_size(const QRectF& bounds, double scale);
+
+} // namespace engine

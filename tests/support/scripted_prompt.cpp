@@ -1,0 +1,73 @@
+#include "tests/support/scripted_prompt.h"
+
+#include <QDialog>
+
+template <typename T>
+T ScriptedPrompt::next(QList<T>& queue, const QString& kind, const QString& title, T cancelled) {
+    if (queue.isEmpty()) {
+        unanswered.append(kind + ": " + title);
+        return cancelled;
+    }
+    return queue.takeFirst();
+}
+
+QList<Shown> ScriptedPrompt::boxes() const {
+    QList<Shown> result;
+    for (const Shown& s : shown)
+        if (s.kind == "information" || s.kind == "warning" || s.kind == "critical")
+            result.append(s);
+    return result;
+}
+
+QString ScriptedPrompt::open_file(QWidget*, const QString& caption, const QString& filter) {
+    shown.append({"open_file", caption, filter});
+    return next(paths, "open_file", caption, QString());
+}
+
+QStringList ScriptedPrompt::open_files(QWidget*, const QString& caption, const QString& filter) {
+    shown.append({"open_files", caption, filter});
+    return next(path_lists, "open_files", caption, QStringList());
+}
+
+QString ScriptedPrompt::save_file(QWidget*, const QString& caption, const QString& suggested, const QString&) {
+    shown.append({"save_file", caption, suggested});
+    return next(paths, "save_file", caption, QString());
+}
+
+QString ScriptedPrompt::existing_folder(QWidget*, const QString& caption) {
+    shown.append({"existing_folder", caption, {}});
+    return next(paths, "existing_folder", caption, QString());
+}
+
+std::optional<QString> ScriptedPrompt::text(QWidget*, const QString& title, const QString& label, bool,
+                                            const QString&) {
+    shown.append({"text", title, label});
+    return next(texts, "text", title, std::optional<QString>());
+}
+
+std::optional<int> ScriptedPrompt::integer(QWidget*, const QString& title, const QString& label, int, int, int) {
+    shown.append({"integer", title, label});
+    return next(integers, "integer", title, std::optional<int>());
+}
+
+std::optional<QString> ScriptedPrompt::item(QWidget*, const QString& title, const QString& label,
+                                            const QStringList&, int) {
+    shown.append({"item", title, label});
+    return next(items, "item", title, std::optional<QString>());
+}
+
+void ScriptedPrompt::message(QWidget*, MessageKind kind, const QString& title, const QString& text) {
+    static const char* names[] = {"information", "warning", "critical"};
+    shown.append({names[int(kind)], title, text});
+}
+
+bool ScriptedPrompt::question(QWidget*, const QString& title, const QString& text) {
+    shown.append({"question", title, text});
+    return next(answers, "question", title, false);
+}
+
+int ScriptedPrompt::run(QDialog& dialog) {
+    shown.append({"dialog", dialog.windowTitle(), {}});
+    auto answer = next(dialogs, "dialog", dialog.windowTitle(), std::function<int(QDialog&)>());
+    return answer ? answer(dialog) : int(QDialog::Rejected);
+}

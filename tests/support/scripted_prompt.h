@@ -1,0 +1,53 @@
+#pragma once
+// A prompt for tests: answers come from queues filled by the test, in the order asked, and every
+// dialog and box shown is recorded. A dialog asked with nothing queued is cancelled and recorded
+// in `unanswered`, so a test can tell an unexpected question from an expected one.
+
+#include "app/prompt.h"
+
+#include <QList>
+
+#include <functional>
+
+struct Shown {
+    QString kind;  // "open_file", "open_files", "save_file", "existing_folder", "text", "integer",
+                   // "item", "information", "warning", "critical", "question", "dialog"
+    QString title;
+    QString text;  // a box's text, a file dialog's proposed name, an input's label
+    bool operator==(const Shown&) const = default;
+};
+
+class ScriptedPrompt : public Prompt {
+public:
+    QStringList paths;  // open_file, save_file, existing_folder; "" cancels
+    QList<QStringList> path_lists;
+    QList<std::optional<QString>> texts;
+    QList<std::optional<int>> integers;
+    QList<std::optional<QString>> items;
+    QList<bool> answers;  // questions
+    QList<std::function<int(QDialog&)>> dialogs;
+
+    QList<Shown> shown;
+    QStringList unanswered;
+
+    // The message boxes shown (information, warning, critical), in order.
+    QList<Shown> boxes() const;
+
+    QString open_file(QWidget* parent, const QString& caption, const QString& filter) override;
+    QStringList open_files(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter) override;
+    QString existing_folder(QWidget* parent, const QString& caption) override;
+    std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
+                                const QString& initial) override;
+    std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+                               int maximum) override;
+    std::optional<QString> item(QWidget* parent, const QString& title, const QString& label,
+                                const QStringList& choices, int current) override;
+    void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    int run(QDialog& dialog) override;
+
+private:
+    template <typename T> T next(QList<T>& queue, const QString& kind, const QString& title, T cancelled);
+};

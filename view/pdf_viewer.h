@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QScrollArea>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QVBoxLayout;
+class PageLabel;
+namespace engine {
+class Document;
+}
+
+// The page view: every page of its own open copy of the current document in one column, each in a
+// PageLabel sized from the page bounds at the current zoom. Only the pages in or near the viewport
+// hold an image; the others are empty frames of the right size, drawn when they come into view and
+// emptied again when they are far from it, so memory stays bounded whatever the page count and zoom.
+class PDFViewer : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit PDFViewer(QWidget* parent = nullptr);
+    ~PDFViewer() override;
+
+    // Opens `path` and shows it at the current zoom. Throws engine::Error (PasswordRequired for a
+    // protected file) when it cannot be opened; the document on show then stays as it was.
+    void load_pdf(const QString& path);
+    // Closes the document and removes every page; the view shows only its background.
+    void close_document();
+
+    // Rebuilds every page label at the current zoom and draws the pages in view.
+    void render_pages();
+    // Draws one page at the current zoom into its label. Throws engine::Error.
+    void render_one(int index);
+    // Takes every label out of the view; they are deleted when control returns to the event loop.
+    void clear_pages();
+
+    // Sets the zoom, limited to 0.35 .. 3.0, and renders the pages again.
+    void set_zoom(double z);
+    // Scrolls so that the top edge of page `index` is at the top of the view; ignores other indexes.
+    void goto_page(int index);
+
+    int page_count() const;
+    // The rectangle of page `index` in points, its rotation applied.
+    QRectF page_bounds(int index) const { return bounds_.at(size_t(index)); }
+    double zoom() const { return zoom_; }
+    const QString& current_path() const { return current_path_; }
+    const QList<PageLabel*>& page_labels() const { return page_labels_; }
+    QWidget* container() const { return container_; }
+    // The document on show, or nullptr; owned by the view.
+    engine::Document* doc() const { return doc_.get(); }
+
+    static constexpr double MIN_ZOOM = 0.35;
+    static constexpr double MAX_ZOOM = 3.0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void schedule_visible_pages();
+    void render_visible_pages();
+    void draw_page(int index);
+
+    QWidget* container_;
+    QVBoxLayout* layout_;
+    std::unique_ptr<engine::Document> doc_;
+    double zoom_ = 1.15;
+    QString current_path_;
+    QList<PageLabel*> page_labels_;
+    std::vector<QRectF> bounds_;
+    QList<int> drawn_;          // pages whose label holds an image
+    std::vector<char> failed_;  // pages that could not be drawn: not tried again at this zoom
+    bool update_queued_ = false;
+};
