@@ -18,6 +18,9 @@ namespace {
 // further than three viewport heights away are dropped.
 constexpr int DRAW_AHEAD_VIEWPORTS = 1;
 constexpr int KEEP_VIEWPORTS = 3;
+// A page whose image would pass this many pixels (a poster at a high zoom) is not drawn: its
+// raster and pixmap together would take gigabytes.
+constexpr qint64 MAX_PAGE_PIXELS = 50'000'000;
 
 } // namespace
 
@@ -89,7 +92,9 @@ void PDFViewer::render_pages() {
     for (int i = 0; i < count; ++i) {
         auto* label = new PageLabel(i, container_);
         label->set_image_size(engine::raster_size(bounds_[size_t(i)], zoom_));
-        layout_->addWidget(label);
+        // Each page centred on its own: the layout's alignment alone centres the column as a whole,
+        // leaving narrower pages at the left edge of the widest.
+        layout_->addWidget(label, 0, Qt::AlignHCenter);
         // Shown now rather than on the layout's deferred show, so the layout places it at once.
         label->show();
         page_labels_.append(label);
@@ -169,6 +174,13 @@ void PDFViewer::render_visible_pages() {
 void PDFViewer::draw_page(int index) {
     if (drawn_.contains(index) || failed_[size_t(index)])
         return;
+    PageLabel* label = page_labels_[index];
+    const QSize size = engine::raster_size(bounds_[size_t(index)], zoom_);
+    if (qint64(size.width()) * size.height() > MAX_PAGE_PIXELS) {
+        failed_[size_t(index)] = 1;
+        label->setText(QString("Pagina %1 troppo grande da mostrare a questo zoom:\nriduci lo zoom.").arg(index + 1));
+        return;
+    }
     try {
         render_one(index);
         drawn_.append(index);
@@ -176,9 +188,7 @@ void PDFViewer::draw_page(int index) {
         // Drawing happens while scrolling, where no operation is there to report to: the page says
         // so in its own frame and the other pages stay usable.
         failed_[size_t(index)] = 1;
-        page_labels_[index]->setText(QString("Impossibile mostrare la pagina %1:\n%2")
-                                         .arg(index + 1)
-                                         .arg(QString::fromUtf8(e.what())));
-        page_labels_[index]->setWordWrap(true);
+        label->setText(QString("Impossibile mostrare la pagina %1:\n%2").arg(index + 1).arg(QString::fromUtf8(e.what())));
+        label->setWordWrap(true);
     }
 }
