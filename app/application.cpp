@@ -42,6 +42,8 @@ int run_application(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setOrganizationName(ORGANIZATION_NAME);
+    // Lets desktops match the window to its launcher entry and icon.
+    QGuiApplication::setDesktopFileName("zelkora-pdf-manager");
     if (QFileInfo::exists(ICON_PATH()))
         QApplication::setWindowIcon(QIcon(ICON_PATH()));
     install_font_substitutions();
