@@ -23,7 +23,8 @@ void set_app_user_model_id() {
     HMODULE shell = LoadLibraryW(L"shell32.dll");
     if (!shell)
         return;
-    if (auto set_id = reinterpret_cast<SetId>(GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")))
+    if (auto set_id =
+            reinterpret_cast<SetId>(GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")))
         set_id(reinterpret_cast<PCWSTR>(APP_USER_MODEL_ID.utf16()));
 }
 #endif

@@ -10,7 +10,15 @@ QString BASE_DIR() {
     return resolved.isEmpty() ? program.absolutePath() : resolved;
 }
 
-QString ICON_PATH() { return QDir(BASE_DIR()).filePath("assets/zelkora_pdf_manager.ico"); }
-QString PNG_ICON_PATH() { return QDir(BASE_DIR()).filePath("assets/zelkora_pdf_manager.png"); }
-QString RELEASE_NOTES_PATH() { return QDir(BASE_DIR()).filePath("NOTE_DI_RILASCIO.txt"); }
-QString LICENSE_PATH() { return QDir(BASE_DIR()).filePath("LICENZA_D_USO.txt"); }
+QString ICON_PATH() {
+    return QDir(BASE_DIR()).filePath("assets/zelkora_pdf_manager.ico");
+}
+QString PNG_ICON_PATH() {
+    return QDir(BASE_DIR()).filePath("assets/zelkora_pdf_manager.png");
+}
+QString RELEASE_NOTES_PATH() {
+    return QDir(BASE_DIR()).filePath("NOTE_DI_RILASCIO.txt");
+}
+QString LICENSE_PATH() {
+    return QDir(BASE_DIR()).filePath("LICENZA_D_USO.txt");
+}

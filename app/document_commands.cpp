@@ -95,7 +95,8 @@ void MainWindow::save_pdf() {
         save_as_pdf();
         return;
     }
-    prompt_->message(this, MessageKind::Information, "Salvato", "Il PDF modificato è già salvato nel file corrente.");
+    prompt_->message(this, MessageKind::Information, "Salvato",
+                     "Il PDF modificato è già salvato nel file corrente.");
 }
 
 void MainWindow::save_as_pdf() {

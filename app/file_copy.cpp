@@ -8,7 +8,9 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
+[[noreturn]] void fail(const QString& text) {
+    throw std::runtime_error(text.toStdString());
+}
 
 bool same_file(const QString& a, const QString& b) {
     const QString left = QFileInfo(a).canonicalFilePath();

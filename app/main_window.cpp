@@ -50,9 +50,10 @@ void MainWindow::_build_ui() {
             QPixmap(PNG_ICON_PATH()).scaled(42, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     top->addWidget(logo);
 
-    auto* title = new QLabel(QString("<b>%1</b><br><span style='font-size:12px'>Gestisci, modifica e proteggi "
-                                     "i tuoi PDF</span>")
-                                 .arg(APP_NAME));
+    auto* title =
+        new QLabel(QString("<b>%1</b><br><span style='font-size:12px'>Gestisci, modifica e proteggi "
+                           "i tuoi PDF</span>")
+                       .arg(APP_NAME));
     title->setStyleSheet("color:white; font-size:18px;");
     top->addWidget(title);
     top->addStretch();

@@ -25,8 +25,8 @@ public:
     virtual QString existing_folder(QWidget* parent, const QString& caption) = 0;
 
     // A line of text; `secret` hides what is typed. No value when cancelled.
-    virtual std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
-                                        const QString& initial = {}) = 0;
+    virtual std::optional<QString> text(QWidget* parent, const QString& title, const QString& label,
+                                        bool secret, const QString& initial = {}) = 0;
     virtual std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value,
                                        int minimum, int maximum) = 0;
     virtual std::optional<QString> item(QWidget* parent, const QString& title, const QString& label,

@@ -20,8 +20,9 @@ QString ask_save(Prompt& prompt, QWidget* parent, const QString& suggested) {
         path += ".pdf";
         // The dialog confirmed replacing the name as typed, not this one.
         if (QFileInfo::exists(path) &&
-            !prompt.question(parent, "Salva PDF",
-                             QString("Il file %1 esiste già.\nVuoi sostituirlo?").arg(QFileInfo(path).fileName())))
+            !prompt.question(
+                parent, "Salva PDF",
+                QString("Il file %1 esiste già.\nVuoi sostituirlo?").arg(QFileInfo(path).fileName())))
             return {};
     }
     return path;

@@ -18,9 +18,13 @@ void MainWindow::build_thumbs() {
     }
 }
 
-void MainWindow::goto_thumb(int row) { viewer->goto_page(row); }
+void MainWindow::goto_thumb(int row) {
+    viewer->goto_page(row);
+}
 
-void MainWindow::zoom(double delta) { viewer->set_zoom(viewer->zoom() + delta); }
+void MainWindow::zoom(double delta) {
+    viewer->set_zoom(viewer->zoom() + delta);
+}
 
 void MainWindow::fit_width() {
     if (viewer->page_count() < 1)

@@ -22,18 +22,18 @@ QString WidgetPrompt::existing_folder(QWidget* parent, const QString& caption) {
     return QFileDialog::getExistingDirectory(parent, caption);
 }
 
-std::optional<QString> WidgetPrompt::text(QWidget* parent, const QString& title, const QString& label, bool secret,
-                                          const QString& initial) {
+std::optional<QString> WidgetPrompt::text(QWidget* parent, const QString& title, const QString& label,
+                                          bool secret, const QString& initial) {
     bool ok = false;
-    QString answer = QInputDialog::getText(parent, title, label, secret ? QLineEdit::Password : QLineEdit::Normal,
-                                           initial, &ok);
+    QString answer = QInputDialog::getText(parent, title, label,
+                                           secret ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return answer;
 }
 
-std::optional<int> WidgetPrompt::integer(QWidget* parent, const QString& title, const QString& label, int value,
-                                         int minimum, int maximum) {
+std::optional<int> WidgetPrompt::integer(QWidget* parent, const QString& title, const QString& label,
+                                         int value, int minimum, int maximum) {
     bool ok = false;
     const int answer = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
     if (!ok)
@@ -69,4 +69,6 @@ bool WidgetPrompt::question(QWidget* parent, const QString& title, const QString
            QMessageBox::Yes;
 }
 
-int WidgetPrompt::run(QDialog& dialog) { return dialog.exec(); }
+int WidgetPrompt::run(QDialog& dialog) {
+    return dialog.exec();
+}

@@ -12,8 +12,8 @@ public:
     QString existing_folder(QWidget* parent, const QString& caption) override;
     std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
                                 const QString& initial) override;
-    std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
-                               int maximum) override;
+    std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value,
+                               int minimum, int maximum) override;
     std::optional<QString> item(QWidget* parent, const QString& title, const QString& label,
                                 const QStringList& items, int current) override;
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;

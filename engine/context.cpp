@@ -39,8 +39,14 @@ void throw_caught(fz_context* ctx) {
     throw Error(message && *message ? message : "errore sconosciuto di MuPDF");
 }
 
-void DropDocument::operator()(pdf_document* doc) const noexcept { pdf_drop_document(context(), doc); }
-void DropPage::operator()(fz_page* page) const noexcept { fz_drop_page(context(), page); }
-void DropPixmap::operator()(fz_pixmap* pixmap) const noexcept { fz_drop_pixmap(context(), pixmap); }
+void DropDocument::operator()(pdf_document* doc) const noexcept {
+    pdf_drop_document(context(), doc);
+}
+void DropPage::operator()(fz_page* page) const noexcept {
+    fz_drop_page(context(), page);
+}
+void DropPixmap::operator()(fz_pixmap* pixmap) const noexcept {
+    fz_drop_pixmap(context(), pixmap);
+}
 
 } // namespace engine::detail

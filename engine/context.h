@@ -18,11 +18,14 @@ fz_context* context();
 // Runs a few plain MuPDF calls under fz_try and turns a MuPDF error into engine::Error.
 // The callable runs between setjmp and longjmp: it must not throw, return out of the caller,
 // or own anything with a destructor; results go into variables declared outside it.
-template <typename Calls>
-void guarded(fz_context* ctx, Calls&& calls) {
+template <typename Calls> void guarded(fz_context* ctx, Calls&& calls) {
     bool failed = false;
-    fz_try(ctx) { calls(); }
-    fz_catch(ctx) { failed = true; }
+    fz_try(ctx) {
+        calls();
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
     if (failed)
         throw_caught(ctx);
 }

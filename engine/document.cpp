@@ -48,15 +48,21 @@ Document Document::open(const QString& path) {
     return document;
 }
 
-bool Document::needs_password() const { return owners_->locked; }
+bool Document::needs_password() const {
+    return owners_->locked;
+}
 
 bool Document::authenticate(const QString& password) {
     fz_context* ctx = context();
     QByteArray secret = password.toUtf8();
     int result = 0;
     bool failed = false;
-    fz_try(ctx) { result = pdf_authenticate_password(ctx, owners_->doc.get(), secret.constData()); }
-    fz_catch(ctx) { failed = true; }
+    fz_try(ctx) {
+        result = pdf_authenticate_password(ctx, owners_->doc.get(), secret.constData());
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
     // The password must not outlive the call in this copy of it.
     secret.fill('\0');
     if (failed)
@@ -102,8 +108,12 @@ void collect_pages(fz_context* ctx, pdf_obj* node, pdf_obj** out, int capacity, 
             }
         }
     }
-    fz_always(ctx) { pdf_unmark_obj(ctx, node); }
-    fz_catch(ctx) { fz_rethrow(ctx); }
+    fz_always(ctx) {
+        pdf_unmark_obj(ctx, node);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
 }
 
 } // namespace
@@ -120,9 +130,12 @@ std::vector<QRectF> Document::page_bounds() const {
     int found = 0;
     bool walked = true;
     fz_try(ctx) {
-        collect_pages(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"), objects, count, &found, 0);
+        collect_pages(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"), objects, count, &found,
+                      0);
     }
-    fz_catch(ctx) { walked = false; }
+    fz_catch(ctx) {
+        walked = false;
+    }
     // A tree whose leaves disagree with its page count is left to MuPDF's own lookup, so every
     // page index means the page MuPDF renders for it.
     const bool use_walk = walked && found == count;
@@ -163,8 +176,8 @@ QImage Document::render_page(int index, double scale) const {
     // Rows of the raster are `stride` bytes apart, which need not be the 4-byte padding QImage
     // assumes without an explicit bytes-per-line value.
     const QImage over_raster(fz_pixmap_samples(ctx, pixmap.get()), fz_pixmap_width(ctx, pixmap.get()),
-                             fz_pixmap_height(ctx, pixmap.get()), qsizetype(fz_pixmap_stride(ctx, pixmap.get())),
-                             QImage::Format_RGB888);
+                             fz_pixmap_height(ctx, pixmap.get()),
+                             qsizetype(fz_pixmap_stride(ctx, pixmap.get())), QImage::Format_RGB888);
     QImage image = over_raster.copy();
     if (image.isNull() && !over_raster.isNull())
         throw Error("memoria insufficiente per l'immagine della pagina");

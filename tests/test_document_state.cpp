@@ -86,36 +86,50 @@ private slots:
         QTest::addColumn<QString>("original");
         QTest::addColumn<bool>("dirty");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<QStringList>("boxes");  // "kind|title|text" of each box shown
-        QTest::newRow("empty: reset does nothing")
-            << "reset" << "-" << "-" << false << "Nessun PDF aperto" << QStringList{};
-        QTest::newRow("open") << "open:a" << "a.pdf" << "a.pdf" << false << "Aperto: a.pdf — 3 pagine"
-                              << QStringList{};
+        QTest::addColumn<QStringList>("boxes"); // "kind|title|text" of each box shown
+        QTest::newRow("empty: reset does nothing") << "reset"
+                                                   << "-"
+                                                   << "-" << false << "Nessun PDF aperto" << QStringList{};
+        QTest::newRow("open") << "open:a"
+                              << "a.pdf"
+                              << "a.pdf" << false << "Aperto: a.pdf — 3 pagine" << QStringList{};
         QTest::newRow("cancelled open changes nothing")
-            << "open:a cancel_open" << "a.pdf" << "a.pdf" << false << "Aperto: a.pdf — 3 pagine" << QStringList{};
+            << "open:a cancel_open"
+            << "a.pdf"
+            << "a.pdf" << false << "Aperto: a.pdf — 3 pagine" << QStringList{};
         QTest::newRow("edit shows the work file")
-            << "open:a edit" << "work:work_rotate.pdf" << "a.pdf" << true
-            << "Aperto: work_rotate.pdf — 3 pagine — modificato" << QStringList{};
+            << "open:a edit"
+            << "work:work_rotate.pdf"
+            << "a.pdf" << true << "Aperto: work_rotate.pdf — 3 pagine — modificato" << QStringList{};
         QTest::newRow("save after an edit only tells")
-            << "open:a edit save:unused" << "work:work_rotate.pdf" << "a.pdf" << true
-            << "Aperto: work_rotate.pdf — 3 pagine — modificato"
+            << "open:a edit save:unused"
+            << "work:work_rotate.pdf"
+            << "a.pdf" << true << "Aperto: work_rotate.pdf — 3 pagine — modificato"
             << QStringList{"information|Salvato|Il PDF modificato è già salvato nel file corrente."};
         QTest::newRow("save as after an edit shows the copy")
-            << "open:a edit save_as:copy.pdf" << "copy.pdf" << "a.pdf" << false << "Aperto: copy.pdf — 3 pagine"
+            << "open:a edit save_as:copy.pdf"
+            << "copy.pdf"
+            << "a.pdf" << false << "Aperto: copy.pdf — 3 pagine"
             << QStringList{"information|Salvato|PDF salvato:\n" + path("copy.pdf")};
         QTest::newRow("save on the base acts as save as, then only tells")
-            << "open:a save:a_zelkora.pdf save:unused" << "a_zelkora.pdf" << "a.pdf" << false
-            << "Aperto: a_zelkora.pdf — 3 pagine"
+            << "open:a save:a_zelkora.pdf save:unused"
+            << "a_zelkora.pdf"
+            << "a.pdf" << false << "Aperto: a_zelkora.pdf — 3 pagine"
             << QStringList{"information|Salvato|PDF salvato:\n" + path("a_zelkora.pdf"),
                            "information|Salvato|Il PDF modificato è già salvato nel file corrente."};
         QTest::newRow("reset after edit and save as returns to the base")
-            << "open:a edit save_as:copy.pdf reset" << "a.pdf" << "a.pdf" << false << "Aperto: a.pdf — 3 pagine"
+            << "open:a edit save_as:copy.pdf reset"
+            << "a.pdf"
+            << "a.pdf" << false << "Aperto: a.pdf — 3 pagine"
             << QStringList{"information|Salvato|PDF salvato:\n" + path("copy.pdf")};
         QTest::newRow("opening another while edited asks nothing")
-            << "open:a edit open:b" << "b.pdf" << "b.pdf" << false << "Aperto: b.pdf — 2 pagine" << QStringList{};
+            << "open:a edit open:b"
+            << "b.pdf"
+            << "b.pdf" << false << "Aperto: b.pdf — 2 pagine" << QStringList{};
         QTest::newRow("cancelled save as changes nothing")
-            << "open:a edit save_as:" << "work:work_rotate.pdf" << "a.pdf" << true
-            << "Aperto: work_rotate.pdf — 3 pagine — modificato" << QStringList{};
+            << "open:a edit save_as:"
+            << "work:work_rotate.pdf"
+            << "a.pdf" << true << "Aperto: work_rotate.pdf — 3 pagine — modificato" << QStringList{};
     }
     void transitions() {
         QFETCH(QString, steps);
@@ -173,8 +187,10 @@ private slots:
     void proposed_names_data() {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("proposal");
-        QTest::newRow("after open") << "open:a" << "a_zelkora.pdf";
-        QTest::newRow("after an edit") << "open:a edit" << "work_rotate_zelkora.pdf";
+        QTest::newRow("after open") << "open:a"
+                                    << "a_zelkora.pdf";
+        QTest::newRow("after an edit") << "open:a edit"
+                                       << "work_rotate_zelkora.pdf";
         QTest::newRow("after a save as the suffix repeats") << "open:a save_as:a_zelkora.pdf"
                                                             << "a_zelkora_zelkora.pdf";
     }
@@ -190,10 +206,14 @@ private slots:
     void ask_save_names_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("path");
-        QTest::newRow("no ending") << "scan" << "scan.pdf";
-        QTest::newRow("upper-case ending kept") << "scan.PDF" << "scan.PDF";
-        QTest::newRow("other ending") << "scan.txt" << "scan.txt.pdf";
-        QTest::newRow("cancelled") << "" << "";
+        QTest::newRow("no ending") << "scan"
+                                   << "scan.pdf";
+        QTest::newRow("upper-case ending kept") << "scan.PDF"
+                                                << "scan.PDF";
+        QTest::newRow("other ending") << "scan.txt"
+                                      << "scan.txt.pdf";
+        QTest::newRow("cancelled") << ""
+                                   << "";
     }
     void ask_save_names() {
         QFETCH(QString, answer);
@@ -249,9 +269,10 @@ private slots:
         QTest::addColumn<QString>("details");
         QTest::newRow("text named .pdf") << "text" << false << "impossibile aprire il file come PDF";
         QTest::newRow("header only") << "header only" << false << "impossibile aprire il file come PDF";
-        QTest::newRow("empty file, from the empty window") << "empty" << true << "impossibile aprire il file come PDF";
-        QTest::newRow("protected") << "protected" << false << "protetto da password";
-        QTest::newRow("protected, from the empty window") << "protected" << true << "protetto da password";
+        QTest::newRow("empty file, from the empty window")
+            << "empty" << true << "impossibile aprire il file come PDF";
+        QTest::newRow("protected") << "protected" << false << "protetto da una password";
+        QTest::newRow("protected, from the empty window") << "protected" << true << "protetto da una password";
         QTest::newRow("vanished") << "missing" << false << "impossibile aprire il file come PDF";
     }
     void open_failures() {
@@ -273,7 +294,8 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].kind, QString("critical"));
         QCOMPARE(boxes[0].title, QString("Errore apertura PDF"));
-        QVERIFY2(boxes[0].text.startsWith("Errore apertura PDF\n\nDettagli: ") && boxes[0].text.contains(details),
+        QVERIFY2(boxes[0].text.startsWith("Errore apertura PDF\n\nDettagli: ") &&
+                     boxes[0].text.contains(details),
                  qPrintable(boxes[0].text));
         // Back to the state before the attempt, still on show.
         QCOMPARE(w().current_pdf, current);
@@ -300,9 +322,12 @@ private slots:
     void save_as_failures_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("details");
-        QTest::newRow("folder that does not exist") << "no/such/folder/x.pdf" << "impossibile scrivere";
-        QTest::newRow("a folder of that name") << "folder.pdf" << "impossibile scrivere";
-        QTest::newRow("the file shown itself") << "a.pdf" << "il file scelto è il documento mostrato";
+        QTest::newRow("folder that does not exist") << "no/such/folder/x.pdf"
+                                                    << "impossibile scrivere";
+        QTest::newRow("a folder of that name") << "folder.pdf"
+                                               << "impossibile scrivere";
+        QTest::newRow("the file shown itself") << "a.pdf"
+                                               << "il file scelto è il documento mostrato";
     }
     void save_as_failures() {
         QFETCH(QString, target);
@@ -319,7 +344,8 @@ private slots:
         const QList<Shown> boxes = prompt().boxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QString("Errore salvataggio"));
-        QVERIFY2(boxes[0].text.startsWith("Errore salvataggio\n\nDettagli: ") && boxes[0].text.contains(details),
+        QVERIFY2(boxes[0].text.startsWith("Errore salvataggio\n\nDettagli: ") &&
+                     boxes[0].text.contains(details),
                  qPrintable(boxes[0].text));
         QCOMPARE(token(w().current_pdf), QString("a.pdf"));
         QCOMPARE(w().status->text(), QString("Aperto: a.pdf — 3 pagine"));
@@ -334,7 +360,7 @@ private slots:
         open(path("vanishing.pdf"));
         const QByteArray existing = "the user's own file\n";
         write_file(dir.path(), "keep.pdf", existing);
-        QVERIFY(QFile::remove(path("vanishing.pdf")));  // the source cannot be read any more
+        QVERIFY(QFile::remove(path("vanishing.pdf"))); // the source cannot be read any more
         prompt().paths << path("keep.pdf");
         w().save_as_pdf();
         QCOMPARE(prompt().boxes().size(), 1);

@@ -74,8 +74,8 @@ void EngineTest::opening() {
             engine::Document::open(path);
             QFAIL("a file that is not a readable PDF was opened");
         } catch (const engine::Error& e) {
-            QVERIFY2(QByteArray(e.what()).startsWith("impossibile aprire il file come PDF")
-                         || QByteArray(e.what()).contains("pagine"),
+            QVERIFY2(QByteArray(e.what()).startsWith("impossibile aprire il file come PDF") ||
+                         QByteArray(e.what()).contains("pagine"),
                      e.what());
         }
         break;
@@ -105,8 +105,8 @@ void EngineTest::page_bounds_data() {
     QTest::newRow("rotated 180") << PageSpec{612, 792, 180} << QSizeF(612, 792);
     QTest::newRow("crop box wins") << PageSpec{612, 792, 0, QRectF(QPointF(100, 100), QPointF(400, 500))}
                                    << QSizeF(300, 400);
-    QTest::newRow("crop box and rotation") << PageSpec{612, 792, 90, QRectF(QPointF(0, 0), QPointF(300, 400))}
-                                           << QSizeF(400, 300);
+    QTest::newRow("crop box and rotation")
+        << PageSpec{612, 792, 90, QRectF(QPointF(0, 0), QPointF(300, 400))} << QSizeF(400, 300);
 }
 
 void EngineTest::page_bounds() {
@@ -159,7 +159,8 @@ void EngineTest::render_keeps_row_layout() {
     // The blue band is drawn 36..60 points above the bottom edge; y grows downwards in the image.
     for (int y : {45, 50, 60}) {
         const QColor band = image.pixelColor(50, y);
-        QVERIFY2(band.blue() > 150 && band.red() < 100, qPrintable(QString("row %1: %2").arg(y).arg(band.name())));
+        QVERIFY2(band.blue() > 150 && band.red() < 100,
+                 qPrintable(QString("row %1: %2").arg(y).arg(band.name())));
     }
     QCOMPARE(image.pixelColor(50, 95), QColor(Qt::white));
     QCOMPARE(image.pixelColor(100, 99), QColor(Qt::white));

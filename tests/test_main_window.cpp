@@ -75,20 +75,21 @@ private slots:
                     texts << b->text();
             }
         // Beside the test program there is no assets folder: the logo stays empty.
-        QCOMPARE(texts, (QStringList{"",
-                                     "<b>Zelkora PDF Manager 2.0</b><br><span style='font-size:12px'>Gestisci, "
-                                     "modifica e proteggi i tuoi PDF</span>",
-                                     "− Zoom", "+ Zoom", "Adatta larghezza", "Nessun PDF aperto"}));
+        QCOMPARE(texts,
+                 (QStringList{"",
+                              "<b>Zelkora PDF Manager 2.0</b><br><span style='font-size:12px'>Gestisci, "
+                              "modifica e proteggi i tuoi PDF</span>",
+                              "− Zoom", "+ Zoom", "Adatta larghezza", "Nessun PDF aperto"}));
         QCOMPARE(w().status->styleSheet(), QString("color:#e5e7eb;"));
     }
 
     void tool_panel() {
         QCOMPARE(panel_items(w().tools),
                  (QStringList{"📂 Apri PDF", "gap", "💾 Salva", "📝 Salva con nome", "↩ Reset originale",
-                              "✏️ Modifica PDF", "gap", "➕ Unisci PDF", "✂ Dividi / Estrai", "🗜 Comprimi",
-                              "🖼 Immagini → PDF", "📷 PDF → Immagini", "🔄 Ruota pagine", "💧 Filigrana",
-                              "✍ Firma grafica", "🔒 Proteggi password", "🔍 Cerca testo", "🖨 Stampa",
-                              "stretch"}));
+                              "✏️ Modifica PDF", "gap", "➕ Unisci PDF", "✂ Dividi / Estrai",
+                              "🗜 Comprimi", "🖼 Immagini → PDF", "📷 PDF → Immagini", "🔄 Ruota pagine",
+                              "💧 Filigrana", "✍ Firma grafica", "🔒 Proteggi password", "🔍 Cerca testo",
+                              "🖨 Stampa", "stretch"}));
         QCOMPARE(QString("✏️ Modifica PDF").at(1), QChar(0xFE0F));
         for (auto* b : w().tools->findChildren<QPushButton*>()) {
             QCOMPARE(b->minimumHeight(), 38);
@@ -186,7 +187,8 @@ private slots:
         QFETCH(double, zoom);
         for (int i = 0; i < steps; ++i)
             w().zoom(delta);
-        QVERIFY2(qAbs(w().viewer->zoom() - zoom) < 1e-9, qPrintable(QString::number(w().viewer->zoom(), 'g', 17)));
+        QVERIFY2(qAbs(w().viewer->zoom() - zoom) < 1e-9,
+                 qPrintable(QString::number(w().viewer->zoom(), 'g', 17)));
     }
 
     void fit_width_data() {

@@ -15,7 +15,9 @@
 
 namespace {
 
-bool has_image(const PageLabel* label) { return !label->pixmap().isNull(); }
+bool has_image(const PageLabel* label) {
+    return !label->pixmap().isNull();
+}
 
 int drawn_count(const PDFViewer& viewer) {
     int n = 0;
@@ -89,7 +91,7 @@ private slots:
                                            PageSpec{612, 792, 90}}));
         const QList<PageLabel*>& labels = viewer->page_labels();
         QCOMPARE(labels.size(), 4);
-        QCOMPARE(labels[3]->size(), QSize(911 + 28, 704 + 28));  // rotated: landscape
+        QCOMPARE(labels[3]->size(), QSize(911 + 28, 704 + 28)); // rotated: landscape
         // One column in page order, each page centred, then one stretch.
         auto* layout = qobject_cast<QVBoxLayout*>(viewer->container()->layout());
         QCOMPARE(layout->count(), 5);
@@ -98,7 +100,10 @@ private slots:
             QCOMPARE(labels[i]->page_index(), i);
             QCOMPARE(layout->itemAt(i)->widget(), labels[i]);
             QVERIFY2(qAbs(labels[i]->geometry().center().x() - viewer->container()->width() / 2) <= 1,
-                     qPrintable(QString("page %1 at %2 in %3").arg(i).arg(labels[i]->geometry().center().x()).arg(viewer->container()->width())));
+                     qPrintable(QString("page %1 at %2 in %3")
+                                    .arg(i)
+                                    .arg(labels[i]->geometry().center().x())
+                                    .arg(viewer->container()->width())));
             if (i > 0)
                 QVERIFY(labels[i]->y() > labels[i - 1]->geometry().bottom());
         }

@@ -60,7 +60,9 @@ void PDFViewer::close_document() {
     current_path_.clear();
 }
 
-int PDFViewer::page_count() const { return doc_ ? int(bounds_.size()) : 0; }
+int PDFViewer::page_count() const {
+    return doc_ ? int(bounds_.size()) : 0;
+}
 
 void PDFViewer::set_zoom(double z) {
     zoom_ = std::max(MIN_ZOOM, std::min(MAX_ZOOM, z));
@@ -164,9 +166,9 @@ void PDFViewer::render_visible_pages() {
     }
 
     // Labels are in one column in page order, so the first page in reach is found by bisection.
-    const auto first = std::partition_point(page_labels_.cbegin(), page_labels_.cend(), [&](PageLabel* label) {
-        return label->geometry().bottom() < draw_from;
-    });
+    const auto first =
+        std::partition_point(page_labels_.cbegin(), page_labels_.cend(),
+                             [&](PageLabel* label) { return label->geometry().bottom() < draw_from; });
     for (auto it = first; it != page_labels_.cend() && (*it)->geometry().top() <= draw_to; ++it)
         draw_page((*it)->page_index());
 }
@@ -178,7 +180,8 @@ void PDFViewer::draw_page(int index) {
     const QSize size = engine::raster_size(bounds_[size_t(index)], zoom_);
     if (qint64(size.width()) * size.height() > MAX_PAGE_PIXELS) {
         failed_[size_t(index)] = 1;
-        label->setText(QString("Pagina %1 troppo grande da mostrare a questo zoom:\nriduci lo zoom.").arg(index + 1));
+        label->setText(
+            QString("Pagina %1 troppo grande da mostrare a questo zoom:\nriduci lo zoom.").arg(index + 1));
         return;
     }
     try {
@@ -188,7 +191,9 @@ void PDFViewer::draw_page(int index) {
         // Drawing happens while scrolling, where no operation is there to report to: the page says
         // so in its own frame and the other pages stay usable.
         failed_[size_t(index)] = 1;
-        label->setText(QString("Impossibile mostrare la pagina %1:\n%2").arg(index + 1).arg(QString::fromUtf8(e.what())));
+        label->setText(QString("Impossibile mostrare la pagina %1:\n%2")
+                           .arg(index + 1)
+                           .arg(QString::fromUtf8(e.what())));
         label->setWordWrap(true);
     }
 }

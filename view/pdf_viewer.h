@@ -70,7 +70,7 @@ private:
     QString current_path_;
     QList<PageLabel*> page_labels_;
     std::vector<QRectF> bounds_;
-    QList<int> drawn_;          // pages whose label holds an image
-    std::vector<char> failed_;  // pages that could not be drawn: not tried again at this zoom
+    QList<int> drawn_;         // pages whose label holds an image
+    std::vector<char> failed_; // pages that could not be drawn: not tried again at this zoom
     bool update_queued_ = false;
 };

@@ -5,7 +5,9 @@
 
 #include <stdexcept>
 
-QString protected_pdf_path() { return QStringLiteral(ZELKORA_TEST_DATA "/protected.pdf"); }
+QString protected_pdf_path() {
+    return QStringLiteral(ZELKORA_TEST_DATA "/protected.pdf");
+}
 
 QString write_file(const QString& folder, const QString& name, const QByteArray& bytes) {
     const QString path = QDir(folder).filePath(name);

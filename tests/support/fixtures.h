@@ -13,6 +13,6 @@ inline const char* const PROTECTED_PASSWORD = "segreto";
 // Writes `bytes` to `folder`/`name` and gives the path.
 QString write_file(const QString& folder, const QString& name, const QByteArray& bytes);
 
-// Damaged forms of a valid PDF, by name: "valid", "bad xref offset", "no trailer", "truncated", "header only",
-// "empty", "text", "binary". Gives the file's bytes.
+// Damaged forms of a valid PDF, by name: "valid", "bad xref offset", "no trailer", "truncated", "header
+// only", "empty", "text", "binary". Gives the file's bytes.
 QByteArray damaged_pdf(const QString& kind, int pages = 3);

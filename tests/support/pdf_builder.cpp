@@ -6,10 +6,13 @@
 
 namespace {
 
-QByteArray number(double value) { return QByteArray::number(value, 'f', 2); }
+QByteArray number(double value) {
+    return QByteArray::number(value, 'f', 2);
+}
 
 QByteArray content_for(const PageSpec& page, int index) {
-    const QByteArray text = (page.text.isEmpty() ? QString("Pagina %1").arg(index + 1) : page.text).toLatin1();
+    const QByteArray text =
+        (page.text.isEmpty() ? QString("Pagina %1").arg(index + 1) : page.text).toLatin1();
     QByteArray c;
     c += "0.20 0.40 0.80 rg 36 36 " + number(page.width - 72) + " 24 re f\n";
     c += "0 0 0 RG 2 w 36 " + number(page.height - 90) + " m " + number(page.width - 36) + " " +
@@ -34,7 +37,7 @@ QByteArray build_pdf(const QList<PageSpec>& pages) {
         offsets.append(out.size());
         out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
     };
-    const int first_page = 4;  // objects 1-3: catalog, page tree, font
+    const int first_page = 4; // objects 1-3: catalog, page tree, font
     QByteArray kids;
     for (int i = 0; i < pages.size(); ++i)
         kids += QByteArray::number(first_page + 2 * i) + " 0 R ";
@@ -43,8 +46,8 @@ QByteArray build_pdf(const QList<PageSpec>& pages) {
     object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < pages.size(); ++i) {
         const PageSpec& p = pages[i];
-        QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(p.width) + " " + number(p.height) +
-                          "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+        QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(p.width) + " " +
+                          number(p.height) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
                           QByteArray::number(first_page + 2 * i + 1) + " 0 R";
         if (p.rotate)
             page += " /Rotate " + QByteArray::number(p.rotate);

@@ -12,8 +12,8 @@ struct PageSpec {
     double width = 612;
     double height = 792;
     int rotate = 0;
-    QRectF crop_box;  // none when null
-    QString text;     // ASCII; "Pagina {n}" when empty
+    QRectF crop_box; // none when null
+    QString text;    // ASCII; "Pagina {n}" when empty
 };
 
 Q_DECLARE_METATYPE(PageSpec)

@@ -29,7 +29,8 @@ QStringList ScriptedPrompt::open_files(QWidget*, const QString& caption, const Q
     return next(path_lists, "open_files", caption, QStringList());
 }
 
-QString ScriptedPrompt::save_file(QWidget*, const QString& caption, const QString& suggested, const QString&) {
+QString ScriptedPrompt::save_file(QWidget*, const QString& caption, const QString& suggested,
+                                  const QString&) {
     shown.append({"save_file", caption, suggested});
     return next(paths, "save_file", caption, QString());
 }
@@ -45,7 +46,8 @@ std::optional<QString> ScriptedPrompt::text(QWidget*, const QString& title, cons
     return next(texts, "text", title, std::optional<QString>());
 }
 
-std::optional<int> ScriptedPrompt::integer(QWidget*, const QString& title, const QString& label, int, int, int) {
+std::optional<int> ScriptedPrompt::integer(QWidget*, const QString& title, const QString& label, int, int,
+                                           int) {
     shown.append({"integer", title, label});
     return next(integers, "integer", title, std::optional<int>());
 }

@@ -10,21 +10,21 @@
 #include <functional>
 
 struct Shown {
-    QString kind;  // "open_file", "open_files", "save_file", "existing_folder", "text", "integer",
-                   // "item", "information", "warning", "critical", "question", "dialog"
+    QString kind; // "open_file", "open_files", "save_file", "existing_folder", "text", "integer",
+                  // "item", "information", "warning", "critical", "question", "dialog"
     QString title;
-    QString text;  // a box's text, a file dialog's proposed name, an input's label
+    QString text; // a box's text, a file dialog's proposed name, an input's label
     bool operator==(const Shown&) const = default;
 };
 
 class ScriptedPrompt : public Prompt {
 public:
-    QStringList paths;  // open_file, save_file, existing_folder; "" cancels
+    QStringList paths; // open_file, save_file, existing_folder; "" cancels
     QList<QStringList> path_lists;
     QList<std::optional<QString>> texts;
     QList<std::optional<int>> integers;
     QList<std::optional<QString>> items;
-    QList<bool> answers;  // questions
+    QList<bool> answers; // questions
     QList<std::function<int(QDialog&)>> dialogs;
 
     QList<Shown> shown;
@@ -40,8 +40,8 @@ public:
     QString existing_folder(QWidget* parent, const QString& caption) override;
     std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
                                 const QString& initial) override;
-    std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
-                               int maximum) override;
+    std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value,
+                               int minimum, int maximum) override;
     std::optional<QString> item(QWidget* parent, const QString& title, const QString& label,
                                 const QStringList& choices, int current) override;
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;

@@ -7,7 +7,7 @@
 #include <memory>
 
 struct WindowFixture {
-    ScriptedPrompt* prompt;  // owned by the window
+    ScriptedPrompt* prompt; // owned by the window
     std::unique_ptr<MainWindow> window;
 
     WindowFixture() {
