@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -92,21 +91,35 @@ private slots:
         const QList<PageLabel*>& labels = viewer->page_labels();
         QCOMPARE(labels.size(), 4);
         QCOMPARE(labels[3]->size(), QSize(911 + 28, 704 + 28)); // rotated: landscape
-        // One column in page order, each page centred, then one stretch.
-        auto* layout = qobject_cast<QVBoxLayout*>(viewer->container()->layout());
-        QCOMPARE(layout->count(), 5);
-        QVERIFY(layout->itemAt(4)->spacerItem());
+        // One column in page order, each page centred, with the same gap between neighbours.
+        const int gap = labels[1]->y() - labels[0]->geometry().bottom();
+        QVERIFY(gap > 0);
         for (int i = 0; i < labels.size(); ++i) {
             QCOMPARE(labels[i]->page_index(), i);
-            QCOMPARE(layout->itemAt(i)->widget(), labels[i]);
+            QCOMPARE(labels[i]->parentWidget(), viewer->container());
             QVERIFY2(qAbs(labels[i]->geometry().center().x() - viewer->container()->width() / 2) <= 1,
                      qPrintable(QString("page %1 at %2 in %3")
                                     .arg(i)
                                     .arg(labels[i]->geometry().center().x())
                                     .arg(viewer->container()->width())));
             if (i > 0)
-                QVERIFY(labels[i]->y() > labels[i - 1]->geometry().bottom());
+                QCOMPARE(labels[i]->y() - labels[i - 1]->geometry().bottom(), gap);
         }
+        QVERIFY(viewer->container()->height() > labels.last()->geometry().bottom());
+    }
+
+    void long_column_keeps_every_page_in_place() {
+        // 600 pages at zoom 3 make a column of 1.4 million pixels, past the 524,287 that Qt's
+        // box layouts can hold.
+        viewer->set_zoom(3.0);
+        viewer->load_pdf(pdf("tall.pdf", pages_of(600)));
+        const QList<PageLabel*>& labels = viewer->page_labels();
+        const int step = labels[1]->y() - labels[0]->y();
+        QCOMPARE(step, labels[0]->height() + labels[1]->y() - labels[0]->geometry().bottom() - 1);
+        QCOMPARE(labels[599]->y(), labels[0]->y() + 599 * step);
+        viewer->goto_page(450);
+        QCOMPARE(viewer->verticalScrollBar()->value(), labels[450]->y());
+        QTRY_VERIFY(has_image(labels[450]));
     }
 
     void zoom_limits_data() {
@@ -163,6 +176,8 @@ private slots:
         viewer->goto_page(200);
         QTRY_VERIFY(has_image(viewer->page_labels()[200]));
         QVERIFY(!has_image(viewer->page_labels()[0]));
+        QVERIFY(!viewer->page_labels()[0]->isVisible());
+        QVERIFY(viewer->page_labels()[200]->isVisible());
         QVERIFY(drawn_count(*viewer) <= 6);
 
         // A zoom change keeps the scroll position and draws what is then in view.

@@ -8,14 +8,14 @@
 #include <QEvent>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QStyle>
 
 #include <algorithm>
 
 namespace {
 
-// Pages within one viewport height above or below the view are drawn ahead of time, and images
-// further than three viewport heights away are dropped.
+// Pages within one viewport height above or below the view are drawn ahead of time; labels
+// further than three viewport heights away are hidden and their images dropped.
 constexpr int DRAW_AHEAD_VIEWPORTS = 1;
 constexpr int KEEP_VIEWPORTS = 3;
 // A page whose image would pass this many pixels (a poster at a high zoom) is not drawn: its
@@ -26,9 +26,10 @@ constexpr qint64 MAX_PAGE_PIXELS = 50'000'000;
 
 PDFViewer::PDFViewer(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
+    // The column is placed by the view itself rather than by a box layout: Qt's layouts cap their
+    // size at 524,287 pixels, which a long document passes, and lay every child out again each
+    // time one is shown, which makes building thousands of labels quadratic.
     container_ = new QWidget;
-    layout_ = new QVBoxLayout(container_);
-    layout_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWidget(container_);
     setStyleSheet("QScrollArea { background:#e5e7eb; border:0; }");
 
@@ -71,17 +72,19 @@ void PDFViewer::set_zoom(double z) {
 
 void PDFViewer::clear_pages() {
     for (PageLabel* label : std::as_const(page_labels_)) {
+        // The images go now, not with the deferred deletion, so a zoom never holds the old
+        // pages' images and the new ones at once.
+        label->clear();
         label->hide();
         label->deleteLater();
     }
     page_labels_.clear();
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    bottoms_.clear();
+    shown_.clear();
     drawn_.clear();
     failed_.clear();
+    placed_width_ = -1;
+    container_->setMinimumSize(0, 0);
 }
 
 void PDFViewer::render_pages() {
@@ -92,20 +95,53 @@ void PDFViewer::render_pages() {
     page_labels_.reserve(count);
     failed_.assign(size_t(count), 0);
     for (int i = 0; i < count; ++i) {
+        // Labels start hidden: only those near the viewport are ever shown.
         auto* label = new PageLabel(i, container_);
         label->set_image_size(engine::raster_size(bounds_[size_t(i)], zoom_));
-        // Each page centred on its own: the layout's alignment alone centres the column as a whole,
-        // leaving narrower pages at the left edge of the widest.
-        layout_->addWidget(label, 0, Qt::AlignHCenter);
-        // Shown now rather than on the layout's deferred show, so the layout places it at once.
-        label->show();
         page_labels_.append(label);
     }
-    layout_->addStretch(1);
-
-    // Lay the new column out before returning, so the pages in view are drawn by this call.
+    place_pages();
+    // Let the scroll area take the column's new size now, so the scroll range and the pages in
+    // view are right before this call returns.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     render_visible_pages();
+}
+
+// One column top to bottom with the margins and spacing of a default vertical box layout.
+void PDFViewer::place_pages() {
+    const QStyle* s = container_->style();
+    const int left = s->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    const int top = s->pixelMetric(QStyle::PM_LayoutTopMargin);
+    const int right = s->pixelMetric(QStyle::PM_LayoutRightMargin);
+    const int bottom = s->pixelMetric(QStyle::PM_LayoutBottomMargin);
+    const int spacing = s->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
+
+    bottoms_.resize(size_t(page_labels_.size()));
+    qint64 y = top;
+    int widest = 0;
+    for (int i = 0; i < page_labels_.size(); ++i) {
+        PageLabel* label = page_labels_[i];
+        label->move(label->x(), int(std::min<qint64>(y, QWIDGETSIZE_MAX)));
+        y += label->height();
+        bottoms_[size_t(i)] = int(std::min<qint64>(y - 1, QWIDGETSIZE_MAX));
+        y += spacing;
+        widest = std::max(widest, label->width());
+    }
+    const qint64 height = page_labels_.isEmpty() ? 0 : y - spacing + bottom;
+    container_->setMinimumSize(widest + left + right, int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
+    center_pages();
+}
+
+void PDFViewer::center_pages() {
+    const int width = container_->width();
+    if (width == placed_width_)
+        return;
+    placed_width_ = width;
+    const QStyle* s = container_->style();
+    const int left = s->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    const int available = width - left - s->pixelMetric(QStyle::PM_LayoutRightMargin);
+    for (PageLabel* label : std::as_const(page_labels_))
+        label->move(left + std::max(0, (available - label->width()) / 2), label->y());
 }
 
 void PDFViewer::render_one(int index) {
@@ -125,12 +161,15 @@ void PDFViewer::goto_page(int index) {
 
 bool PDFViewer::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == container_ || watched == viewport()) &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        if (watched == container_)
+            center_pages();
         schedule_visible_pages();
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 
-// Scrolling and resizing can come in bursts; one pass after the burst draws what is then in view.
+// Scrolling and resizing come in bursts; one pass after the burst handles what is then in view.
 void PDFViewer::schedule_visible_pages() {
     if (update_queued_)
         return;
@@ -144,33 +183,42 @@ void PDFViewer::schedule_visible_pages() {
         Qt::QueuedConnection);
 }
 
+int PDFViewer::first_page_below(int y) const {
+    return int(std::lower_bound(bottoms_.cbegin(), bottoms_.cend(), y) - bottoms_.cbegin());
+}
+
 void PDFViewer::render_visible_pages() {
-    // Until the column is laid out on screen every label sits at the top, and all would count as
-    // in view.
     if (page_labels_.isEmpty() || !container_->isVisible())
         return;
     const int top = verticalScrollBar()->value();
     const int height = std::max(1, viewport()->height());
-    const int draw_from = top - DRAW_AHEAD_VIEWPORTS * height;
-    const int draw_to = top + height + DRAW_AHEAD_VIEWPORTS * height;
-    const int keep_from = top - KEEP_VIEWPORTS * height;
-    const int keep_to = top + height + KEEP_VIEWPORTS * height;
+    const int keep_first = first_page_below(top - KEEP_VIEWPORTS * height);
+    const int keep_last = first_page_below(top + height + KEEP_VIEWPORTS * height);
+    const int draw_first = first_page_below(top - DRAW_AHEAD_VIEWPORTS * height);
+    const int draw_last = first_page_below(top + height + DRAW_AHEAD_VIEWPORTS * height);
+    auto kept = [&](int i) { return i >= keep_first && i <= keep_last; };
 
     // Far pages first, so their memory is free before new images are made.
-    for (int i = int(drawn_.size()) - 1; i >= 0; --i) {
-        PageLabel* label = page_labels_[drawn_[i]];
-        if (label->geometry().bottom() < keep_from || label->geometry().top() > keep_to) {
-            label->clear();
-            drawn_.removeAt(i);
+    for (int k = int(drawn_.size()) - 1; k >= 0; --k)
+        if (!kept(drawn_[k])) {
+            page_labels_[drawn_[k]]->clear();
+            drawn_.removeAt(k);
         }
-    }
+    for (int k = int(shown_.size()) - 1; k >= 0; --k)
+        if (!kept(shown_[k])) {
+            page_labels_[shown_[k]]->hide();
+            shown_.removeAt(k);
+        }
 
-    // Labels are in one column in page order, so the first page in reach is found by bisection.
-    const auto first =
-        std::partition_point(page_labels_.cbegin(), page_labels_.cend(),
-                             [&](PageLabel* label) { return label->geometry().bottom() < draw_from; });
-    for (auto it = first; it != page_labels_.cend() && (*it)->geometry().top() <= draw_to; ++it)
-        draw_page((*it)->page_index());
+    const int last = std::min(keep_last, int(page_labels_.size()) - 1);
+    for (int i = keep_first; i <= last; ++i) {
+        if (!shown_.contains(i)) {
+            page_labels_[i]->show();
+            shown_.append(i);
+        }
+        if (i >= draw_first && i <= draw_last)
+            draw_page(i);
+    }
 }
 
 void PDFViewer::draw_page(int index) {

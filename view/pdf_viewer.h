@@ -8,16 +8,16 @@
 #include <memory>
 #include <vector>
 
-class QVBoxLayout;
 class PageLabel;
 namespace engine {
 class Document;
 }
 
 // The page view: every page of its own open copy of the current document in one column, each in a
-// PageLabel sized from the page bounds at the current zoom. Only the pages in or near the viewport
-// hold an image; the others are empty frames of the right size, drawn when they come into view and
-// emptied again when they are far from it, so memory stays bounded whatever the page count and zoom.
+// PageLabel sized from the page bounds at the current zoom and centred. Only the labels in or near
+// the viewport are shown and hold an image; the others keep their place and size, and are drawn
+// when they come near the viewport and emptied again when they are far from it, so memory and
+// work stay bounded whatever the page count and the zoom.
 class PDFViewer : public QScrollArea {
     Q_OBJECT
 public:
@@ -47,6 +47,7 @@ public:
     QRectF page_bounds(int index) const { return bounds_.at(size_t(index)); }
     double zoom() const { return zoom_; }
     const QString& current_path() const { return current_path_; }
+    // One label per page, in page order; label i shows page i.
     const QList<PageLabel*>& page_labels() const { return page_labels_; }
     QWidget* container() const { return container_; }
     // The document on show, or nullptr; owned by the view.
@@ -59,17 +60,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void place_pages();
+    void center_pages();
     void schedule_visible_pages();
     void render_visible_pages();
     void draw_page(int index);
+    int first_page_below(int y) const;
 
     QWidget* container_;
-    QVBoxLayout* layout_;
     std::unique_ptr<engine::Document> doc_;
     double zoom_ = 1.15;
     QString current_path_;
     QList<PageLabel*> page_labels_;
     std::vector<QRectF> bounds_;
+    std::vector<int> bottoms_; // the bottom edge of each label in the column, for bisection
+    int placed_width_ = -1;    // the container width the labels were centred for
+    QList<int> shown_;         // pages whose label is shown
     QList<int> drawn_;         // pages whose label holds an image
     std::vector<char> failed_; // pages that could not be drawn: not tried again at this zoom
     bool update_queued_ = false;
