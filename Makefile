@@ -18,7 +18,7 @@ build: setup
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
-	$(RELEASE)/zelkora-pdf-manager $(PDF)
+	$(RELEASE)/zelkora-pdf-manager $(if $(PDF),"$(PDF)")
 
 test: setup
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DZELKORA_SANITIZE=ON -DZELKORA_TESTS=ON
