@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace engine {
 
 using detail::context;
@@ -136,17 +138,18 @@ std::vector<QRectF> Document::page_bounds() const {
     fz_catch(ctx) {
         walked = false;
     }
-    // A tree whose leaves disagree with its page count is left to MuPDF's own lookup, so every
-    // page index means the page MuPDF renders for it.
-    const bool use_walk = walked && found == count;
+    // A tree that claims more pages than it holds shows the pages it does hold; one that holds
+    // more than it claims shows as many as it claims, as MuPDF counts them. A tree that cannot be
+    // walked at all is left to MuPDF's own lookup of each page.
+    const int pages = walked ? std::min(found, count) : count;
 
-    std::vector<fz_rect> rects(size_t(count), fz_empty_rect);
+    std::vector<fz_rect> rects(size_t(pages), fz_empty_rect);
     fz_rect* out = rects.data();
     guarded(ctx, [&] {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < pages; ++i) {
             fz_rect mediabox;
             fz_matrix ctm;
-            pdf_obj* page = use_walk ? objects[i] : pdf_lookup_page_obj(ctx, doc, i);
+            pdf_obj* page = walked ? objects[i] : pdf_lookup_page_obj(ctx, doc, i);
             pdf_page_obj_transform(ctx, page, &mediabox, &ctm);
             out[i] = fz_transform_rect(mediabox, ctm);
         }

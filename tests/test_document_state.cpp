@@ -272,7 +272,8 @@ private slots:
         QTest::newRow("empty file, from the empty window")
             << "empty" << true << "impossibile aprire il file come PDF";
         QTest::newRow("protected") << "protected" << false << "protetto da una password";
-        QTest::newRow("protected, from the empty window") << "protected" << true << "protetto da una password";
+        QTest::newRow("protected, from the empty window")
+            << "protected" << true << "protetto da una password";
         QTest::newRow("vanished") << "missing" << false << "impossibile aprire il file come PDF";
     }
     void open_failures() {

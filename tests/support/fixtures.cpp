@@ -30,6 +30,11 @@ QByteArray damaged_pdf(const QString& kind, int pages) {
         return valid.left(valid.indexOf("xref\n"));
     if (kind == "truncated")
         return valid.left(valid.size() / 3);
+    if (kind == "count too large") {
+        QByteArray bytes = valid;
+        return bytes.replace("/Count " + QByteArray::number(pages),
+                             "/Count " + QByteArray::number(pages + 2));
+    }
     if (kind == "header only")
         return valid.left(16);
     if (kind == "empty")
