@@ -29,13 +29,14 @@ Document::~Document() = default;
 Document Document::open(const QString& path) {
     fz_context* ctx = context();
     const QByteArray name = QFile::encodeName(path);
+    // The owner exists before the document, so nothing between opening and owning can leak it.
+    auto owners = std::make_unique<Owners>();
     pdf_document* doc = nullptr;
     try {
         guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
     } catch (const Error& e) {
         throw Error(std::string("impossibile aprire il file come PDF: ") + e.what());
     }
-    auto owners = std::make_unique<Owners>();
     owners->doc.reset(doc);
     int needs = 0;
     guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
