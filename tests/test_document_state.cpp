@@ -5,6 +5,7 @@
 #include "app/status_text.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/windows_left.h"
 #include "view/pdf_viewer.h"
 
 #include <QApplication>
@@ -74,8 +75,7 @@ private slots:
     void cleanup() {
         QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
         f.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        QVERIFY(no_windows_left());
         for (const QString& name : QDir(dir.path()).entryList({"*_zelkora*", "copy*"}, QDir::Files))
             QFile::remove(path(name));
     }

@@ -3,6 +3,7 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/windows_left.h"
 #include "view/page_label.h"
 #include "view/pdf_viewer.h"
 
@@ -56,8 +57,7 @@ private slots:
     }
     void cleanup() {
         f.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        QVERIFY(no_windows_left());
     }
 
     void window_and_top_bar() {

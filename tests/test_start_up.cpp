@@ -3,6 +3,7 @@
 #include "app/start_document.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/windows_left.h"
 #include "view/pdf_viewer.h"
 
 #include <QApplication>
@@ -21,10 +22,7 @@ private slots:
         write_pdf(dir.filePath("second.pdf"), pages_of(1));
         write_file(dir.path(), "notes.txt", "appunti\n");
     }
-    void cleanup() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
+    void cleanup() { QVERIFY(no_windows_left()); }
 
     void command_line_data() {
         QTest::addColumn<QStringList>("arguments");

@@ -4,6 +4,7 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/windows_left.h"
 #include "view/page_label.h"
 #include "view/pdf_viewer.h"
 
@@ -47,8 +48,7 @@ private slots:
     }
     void cleanup() {
         viewer.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        QVERIFY(no_windows_left());
     }
 
     void starts_empty() {
