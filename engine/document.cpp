@@ -77,7 +77,7 @@ bool Document::authenticate(const QString& password) {
 
 void Document::require_unlocked() const {
     if (needs_password())
-        throw PasswordRequired("il PDF è protetto da password");
+        throw PasswordRequired("il PDF è protetto da una password di apertura");
 }
 
 int Document::page_count() const {

@@ -42,8 +42,7 @@ PDFViewer::~PDFViewer() = default;
 
 void PDFViewer::load_pdf(const QString& path) {
     engine::Document opened = engine::Document::open(path);
-    if (opened.needs_password())
-        throw engine::PasswordRequired("il PDF è protetto da una password di apertura");
+    // A protected document throws PasswordRequired here until it is unlocked.
     std::vector<QRectF> bounds = opened.page_bounds();
 
     // Only a document that opened and could be measured replaces the one on show, so a failed
