@@ -2,7 +2,7 @@
 #   make run [PDF=file.pdf]   installs what is missing, builds and starts the program
 #   make test                 installs what is missing, builds with sanitizers and runs the test suite
 # and one on demand:
-#   make bench                builds a 2,000-page PDF and measures the page view against mutool draw
+#   make bench                measures the program beside reference tools doing the same work
 
 JOBS ?= $(shell nproc)
 RELEASE := build/release
@@ -28,8 +28,8 @@ test: setup
 bench:
 	scripts/setup bench
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_BENCH=ON
-	cmake --build $(RELEASE) -j $(JOBS) --target viewer_bench
-	$(RELEASE)/bench/viewer_bench
+	cmake --build $(RELEASE) -j $(JOBS) --target benchmarks
+	@set -e; for b in $(RELEASE)/bench/*_bench; do echo "== $$(basename $$b)"; $$b; done
 
 clean:
 	rm -rf build

@@ -6,6 +6,7 @@
 #include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "app/status_text.h"
+#include "engine/document.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>
@@ -32,6 +33,10 @@ QString MainWindow::temp_pdf(const QString& kind) const {
         throw std::runtime_error(
             QString("cartella temporanea non disponibile: %1").arg(temp_dir.errorString()).toStdString());
     return QDir(temp_dir.path()).filePath(QString("work_%1.pdf").arg(kind));
+}
+
+engine::Document MainWindow::open_current() {
+    return engine::Document::open(current_pdf);
 }
 
 void MainWindow::set_modified(const QString& path) {

@@ -83,34 +83,31 @@ void MainWindow::_build_ui() {
     panel->setContentsMargins(12, 14, 12, 14);
     panel->setSpacing(8);
 
-    // A button whose operation comes with a later part of the program is shown but not connected.
     using Operation = void (MainWindow::*)();
     auto btn = [&](const QString& label, Operation operation) {
         auto* button = new QPushButton(label);
         button->setMinimumHeight(38);
-        if (operation)
-            connect(button, &QPushButton::clicked, this, operation);
+        connect(button, &QPushButton::clicked, this, operation);
         panel->addWidget(button);
     };
-    const Operation later = nullptr;
     btn("📂 Apri PDF", &MainWindow::open_pdf);
     panel->addSpacing(8);
     btn("💾 Salva", &MainWindow::save_pdf);
     btn("📝 Salva con nome", &MainWindow::save_as_pdf);
     btn("↩ Reset originale", &MainWindow::reset_original);
-    btn("✏️ Modifica PDF", later);
+    btn("✏️ Modifica PDF", &MainWindow::simple_edit_pdf);
     panel->addSpacing(8);
-    btn("➕ Unisci PDF", later);
-    btn("✂ Dividi / Estrai", later);
-    btn("🗜 Comprimi", later);
-    btn("🖼 Immagini → PDF", later);
-    btn("📷 PDF → Immagini", later);
-    btn("🔄 Ruota pagine", later);
-    btn("💧 Filigrana", later);
-    btn("✍ Firma grafica", later);
-    btn("🔒 Proteggi password", later);
-    btn("🔍 Cerca testo", later);
-    btn("🖨 Stampa", later);
+    btn("➕ Unisci PDF", &MainWindow::merge_pdf);
+    btn("✂ Dividi / Estrai", &MainWindow::split_pdf);
+    btn("🗜 Comprimi", &MainWindow::compress_pdf);
+    btn("🖼 Immagini → PDF", &MainWindow::images_to_pdf);
+    btn("📷 PDF → Immagini", &MainWindow::pdf_to_images);
+    btn("🔄 Ruota pagine", &MainWindow::rotate_pages);
+    btn("💧 Filigrana", &MainWindow::watermark_pdf);
+    btn("✍ Firma grafica", &MainWindow::sign_pdf);
+    btn("🔒 Proteggi password", &MainWindow::protect_pdf);
+    btn("🔍 Cerca testo", &MainWindow::search_text);
+    btn("🖨 Stampa", &MainWindow::print_pdf);
     panel->addStretch();
     body->addWidget(tools, 0);
 
@@ -136,20 +133,18 @@ void MainWindow::_build_ui() {
 
 void MainWindow::_build_menu() {
     // Each entry is an action owned by the window itself, whatever menu shows it.
-    auto entry = [this](QMenu* menu, const QString& label, void (MainWindow::*operation)()) {
+    auto entry = [this](QMenu* menu, const QString& label, auto operation) {
         auto* action = new QAction(label, this);
-        if (operation)
-            connect(action, &QAction::triggered, this, operation);
+        connect(action, &QAction::triggered, this, operation);
         menu->addAction(action);
     };
     QMenu* file = menuBar()->addMenu("File");
     entry(file, "Apri PDF", &MainWindow::open_pdf);
     entry(file, "Salva con nome", &MainWindow::save_as_pdf);
 
-    // The help texts and the About box come with their own part of the program.
     QMenu* help = menuBar()->addMenu("Aiuto");
-    entry(help, "Note di rilascio", nullptr);
-    entry(help, "Licenza d'uso", nullptr);
+    entry(help, "Note di rilascio", [this] { show_text_file("Note di rilascio", RELEASE_NOTES_PATH()); });
+    entry(help, "Licenza d'uso", [this] { show_text_file("Licenza d'uso", LICENSE_PATH()); });
     help->addSeparator();
-    entry(help, "Informazioni su Zelkora PDF Manager", nullptr);
+    entry(help, "Informazioni su Zelkora PDF Manager", &MainWindow::show_about);
 }

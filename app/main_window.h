@@ -9,6 +9,9 @@
 
 #include <memory>
 
+namespace engine {
+class Document;
+}
 class PDFViewer;
 class Prompt;
 class QFrame;
@@ -48,6 +51,11 @@ public:
     // Throws engine::Error when the document cannot be shown; nothing on show changes then.
     void refresh();
 
+    // Opens the current document from disk for an operation, unlocked with the password kept for it
+    // when it is protected. Every operation that reads the current document opens it here.
+    // Throws engine::Error.
+    engine::Document open_current();
+
     // The document named on the command line becomes current and base; it is shown 200 ms later.
     void open_at_start(const QString& path);
 
@@ -60,6 +68,26 @@ public:
     void fit_width();
     void goto_thumb(int row);
     void build_thumbs();
+
+    // Overlay editing (app/edit_commands.cpp).
+    void simple_edit_pdf();
+    void sign_pdf();
+    // Page operations (app/page_commands.cpp).
+    void rotate_pages();
+    void watermark_pdf();
+    // Whole-file operations (app/file_commands.cpp).
+    void merge_pdf();
+    void split_pdf();
+    void compress_pdf();
+    void protect_pdf();
+    // Image conversions (app/image_commands.cpp).
+    void images_to_pdf();
+    void pdf_to_images();
+    // Search, printing and help (app/read_commands.cpp).
+    void search_text();
+    void print_pdf();
+    void show_text_file(const QString& title, const QString& path);
+    void show_about();
 
 private:
     void _build_ui();

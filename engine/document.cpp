@@ -1,6 +1,7 @@
 #include "engine/document.h"
 
 #include "engine/context.h"
+#include "engine/document_access.h"
 #include "engine/error.h"
 
 #include <mupdf/pdf.h>
@@ -73,6 +74,11 @@ bool Document::authenticate(const QString& password) {
     if (result != 0)
         owners_->locked = false;
     return result != 0;
+}
+
+pdf_document* detail::pdf_of(const Document& doc) {
+    doc.require_unlocked();
+    return doc.owners_->doc.get();
 }
 
 void Document::require_unlocked() const {

@@ -10,7 +10,14 @@
 #include <memory>
 #include <vector>
 
+struct pdf_document;
+
 namespace engine {
+
+class Document;
+namespace detail {
+pdf_document* pdf_of(const Document& doc);
+}
 
 class Document {
 public:
@@ -40,6 +47,7 @@ public:
     QImage render_page(int index, double scale) const;
 
 private:
+    friend pdf_document* detail::pdf_of(const Document& doc);
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
     void require_unlocked() const;

@@ -1,0 +1,14 @@
+#pragma once
+// Private to engine/: the MuPDF objects behind an engine::Document, for the engine's own verbs
+// (stamping, rotation, saving, …) that live in files of their own.
+
+#include "engine/context.h"
+#include "engine/document.h"
+
+namespace engine::detail {
+
+// The document's MuPDF object, borrowed: valid while `doc` lives. Throws PasswordRequired while
+// the document is locked.
+pdf_document* pdf_of(const Document& doc);
+
+} // namespace engine::detail

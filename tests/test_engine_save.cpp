@@ -1,0 +1,62 @@
+// Saving through the engine: whole files or nothing, onto the very file being read, and protected
+// documents staying protected.
+
+#include "engine/document.h"
+#include "engine/error.h"
+#include "engine/save.h"
+#include "tests/support/fixtures.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class EngineSaveTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QStringList leftovers() const { return QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden); }
+
+private slots:
+    void saves_onto_its_own_source();
+    void keeps_the_protection();
+    void failure_leaves_the_target();
+};
+
+void EngineSaveTest::saves_onto_its_own_source() {
+    const QString path = dir.filePath("self.pdf");
+    write_pdf(path, pages_of(5));
+    engine::Document doc = engine::Document::open(path);
+    engine::save_document(doc, path);
+    const engine::Document again = engine::Document::open(path);
+    QCOMPARE(again.page_count(), 5);
+    QVERIFY(!again.render_page(4, 0.5).isNull());
+    QVERIFY(leftovers().isEmpty());
+}
+
+void EngineSaveTest::keeps_the_protection() {
+    engine::Document doc = engine::Document::open(protected_pdf_path());
+    QVERIFY(doc.authenticate(PROTECTED_PASSWORD));
+    const QString out = dir.filePath("still_protected.pdf");
+    engine::save_document(doc, out);
+
+    engine::Document reopened = engine::Document::open(out);
+    QVERIFY(reopened.needs_password());
+    QVERIFY(reopened.authenticate(PROTECTED_PASSWORD));
+    QCOMPARE(reopened.page_count(), 2);
+    // An independent reader agrees: the file needs the same password and is sound.
+    QCOMPARE(QProcess::execute("qpdf", {"--requires-password", out}), 0);
+    QCOMPARE(QProcess::execute("qpdf", {QString("--password=") + PROTECTED_PASSWORD, "--check", out}), 0);
+}
+
+void EngineSaveTest::failure_leaves_the_target() {
+    const QString path = dir.filePath("source.pdf");
+    write_pdf(path, pages_of(2));
+    engine::Document doc = engine::Document::open(path);
+    QVERIFY_THROWS_EXCEPTION(engine::Error, engine::save_document(doc, dir.filePath("missing/out.pdf")));
+    QVERIFY_THROWS_EXCEPTION(engine::Error, engine::save_document(doc, dir.path()));
+    QVERIFY(leftovers().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(EngineSaveTest)
+#include "test_engine_save.moc"
