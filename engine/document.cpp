@@ -3,6 +3,7 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/page_tree.h"
 
 #include <mupdf/pdf.h>
 
@@ -20,6 +21,8 @@ struct Document::Owners {
     // MuPDF's own test tries the empty password again each time, which a document unlocked with
     // a real password fails; so the answer is taken once at opening and kept here.
     bool locked = false;
+    // The pages the tree really holds, as counted when the document was unlocked.
+    int pages = 0;
 };
 
 Document::Document(std::unique_ptr<Owners> owners) : owners_(std::move(owners)) {}
@@ -43,12 +46,8 @@ Document Document::open(const QString& path) {
     guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
     owners->locked = needs != 0;
     Document document(std::move(owners));
-    if (!document.needs_password()) {
-        // A file with nothing MuPDF can recognise still "opens" after repair, with no pages at all:
-        // that is not a document anyone can read.
-        if (document.page_count() == 0)
-            throw Error("il file non contiene pagine PDF leggibili");
-    }
+    if (!document.needs_password())
+        document.read_page_tree();
     return document;
 }
 
@@ -71,9 +70,11 @@ bool Document::authenticate(const QString& password) {
     secret.fill('\0');
     if (failed)
         detail::throw_caught(ctx);
-    if (result != 0)
-        owners_->locked = false;
-    return result != 0;
+    if (result == 0)
+        return false;
+    owners_->locked = false;
+    read_page_tree();
+    return true;
 }
 
 pdf_document* detail::pdf_of(const Document& doc) {
@@ -86,86 +87,45 @@ void Document::require_unlocked() const {
         throw PasswordRequired("il PDF è protetto da una password di apertura");
 }
 
+void Document::read_page_tree() {
+    // What the file claims about its pages is checked against what it holds, once, before anything
+    // asks MuPDF for a page by its number.
+    owners_->pages = detail::normalize_page_tree(context(), owners_->doc.get());
+    // A file with nothing MuPDF can recognise still "opens" after repair, with no pages at all:
+    // that is not a document anyone can read.
+    if (owners_->pages == 0)
+        throw Error("il file non contiene pagine PDF leggibili");
+}
+
 int Document::page_count() const {
     require_unlocked();
-    fz_context* ctx = context();
-    int count = 0;
-    guarded(ctx, [&] { count = pdf_count_pages(ctx, owners_->doc.get()); });
-    return count;
+    return owners_->pages;
 }
-
-namespace {
-
-constexpr int MAX_TREE_DEPTH = 64;
-
-// Plain C under the caller's fz_try: collects the leaves of the page tree below `node` in order
-// into `out` (up to `capacity`), counting all of them in `*found`.
-void collect_pages(fz_context* ctx, pdf_obj* node, pdf_obj** out, int capacity, int* found, int depth) {
-    if (depth > MAX_TREE_DEPTH || pdf_mark_obj(ctx, node))
-        fz_throw(ctx, FZ_ERROR_GENERIC, "albero delle pagine ciclico o troppo profondo");
-    fz_try(ctx) {
-        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-        const int n = pdf_array_len(ctx, kids);
-        for (int i = 0; i < n; ++i) {
-            pdf_obj* kid = pdf_array_get(ctx, kids, i);
-            if (pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)), PDF_NAME(Pages))) {
-                collect_pages(ctx, kid, out, capacity, found, depth + 1);
-            } else {
-                if (*found < capacity)
-                    out[*found] = kid;
-                ++*found;
-            }
-        }
-    }
-    fz_always(ctx) {
-        pdf_unmark_obj(ctx, node);
-    }
-    fz_catch(ctx) {
-        fz_rethrow(ctx);
-    }
-}
-
-} // namespace
 
 std::vector<QRectF> Document::page_bounds() const {
-    const int count = page_count();
+    require_unlocked();
     fz_context* ctx = context();
-    pdf_document* doc = owners_->doc.get();
-    std::vector<pdf_obj*> page_objects(size_t(count), nullptr);
-    pdf_obj** objects = page_objects.data();
-
     // One walk of the page tree finds every page object; looking each page up from the root
     // instead costs a scan of the tree per page, quadratic in a flat tree of thousands.
-    int found = 0;
-    bool walked = true;
-    fz_try(ctx) {
-        collect_pages(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"), objects, count, &found,
-                      0);
+    const detail::PageTreeScan scan = detail::scan_page_tree(ctx, owners_->doc.get());
+    const size_t pages = std::min(scan.pages.size(), size_t(owners_->pages));
+    std::vector<QRectF> bounds;
+    try {
+        bounds.reserve(pages);
+    } catch (const std::bad_alloc&) {
+        throw Error("memoria insufficiente per le dimensioni delle pagine");
     }
-    fz_catch(ctx) {
-        walked = false;
-    }
-    // A tree that claims more pages than it holds shows the pages it does hold; one that holds
-    // more than it claims shows as many as it claims, as MuPDF counts them. A tree that cannot be
-    // walked at all is left to MuPDF's own lookup of each page.
-    const int pages = walked ? std::min(found, count) : count;
-
-    std::vector<fz_rect> rects(size_t(pages), fz_empty_rect);
-    fz_rect* out = rects.data();
-    guarded(ctx, [&] {
-        for (int i = 0; i < pages; ++i) {
+    for (size_t i = 0; i < pages; ++i) {
+        fz_rect rect = fz_empty_rect;
+        pdf_obj* page = scan.pages[i];
+        guarded(ctx, [&] {
             fz_rect mediabox;
             fz_matrix ctm;
-            pdf_obj* page = walked ? objects[i] : pdf_lookup_page_obj(ctx, doc, i);
             pdf_page_obj_transform(ctx, page, &mediabox, &ctm);
-            out[i] = fz_transform_rect(mediabox, ctm);
-        }
-    });
-
-    std::vector<QRectF> bounds;
-    bounds.reserve(rects.size());
-    for (const fz_rect& r : rects)
-        bounds.emplace_back(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+            rect = fz_transform_rect(mediabox, ctm);
+        });
+        bounds.emplace_back(QPointF(rect.x0, rect.y0), QPointF(rect.x1, rect.y1));
+    }
     return bounds;
 }
 

@@ -32,13 +32,16 @@ public:
 
     bool needs_password() const;
     // Tries an opening password; true when it unlocks the document. The password is not kept.
+    // Throws engine::Error when the unlocked document holds no readable page.
     bool authenticate(const QString& password);
 
+    // The pages the file really holds. A page tree that lies about its size, repeats itself or
+    // loops is read as the pages that can be reached, each once, in order, and MuPDF's page
+    // numbers (render_page, and every page index of the engine) follow that reading.
     int page_count() const;
 
     // The rectangle of every page in points, the page's rotation applied (MuPDF's page bounds),
     // read from the page tree without loading page contents: cheap even for thousands of pages.
-    // A damaged tree that claims more pages than it holds gives fewer rectangles than page_count().
     std::vector<QRectF> page_bounds() const;
 
     // Renders one whole page at `scale` pixels per point: an RGB raster without alpha laid into a
@@ -51,6 +54,7 @@ private:
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
     void require_unlocked() const;
+    void read_page_tree();
     std::unique_ptr<Owners> owners_;
 };
 

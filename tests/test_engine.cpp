@@ -34,7 +34,8 @@ void EngineTest::opening_data() {
     QTest::newRow("valid") << "valid" << Outcome::Opens << 3;
     QTest::newRow("bad xref offset: repaired") << "bad xref offset" << Outcome::Opens << 3;
     QTest::newRow("no xref or trailer: repaired") << "no trailer" << Outcome::Opens << 3;
-    QTest::newRow("truncated: repaired") << "truncated" << Outcome::Opens << 3;
+    // Only the first page object survives the cut; the others are not in the file at all.
+    QTest::newRow("truncated: repaired") << "truncated" << Outcome::Opens << 1;
     QTest::newRow("page count larger than the tree") << "count too large" << Outcome::Opens << 3;
     QTest::newRow("header only") << "header only" << Outcome::Rejected << 0;
     QTest::newRow("empty file") << "empty" << Outcome::Rejected << 0;

@@ -1,0 +1,219 @@
+#include "engine/page_tree.h"
+
+#include "engine/error.h"
+
+#include <new>
+#include <unordered_set>
+
+namespace engine::detail {
+
+KeptObjects::~KeptObjects() {
+    fz_context* ctx = context();
+    for (pdf_obj* obj : objects_)
+        pdf_drop_obj(ctx, obj);
+}
+
+void KeptObjects::keep(fz_context* ctx, pdf_obj* obj) {
+    objects_.push_back(nullptr); // may throw before MuPDF is touched
+    objects_.back() = pdf_keep_obj(ctx, obj);
+}
+
+namespace {
+
+constexpr size_t MAX_INHERITANCE_DEPTH = 64;
+
+// One intermediate node being walked.
+struct Frame {
+    pdf_obj* kids;          // kept in `held`
+    int length;             // entries in /Kids
+    int next;               // next entry to look at
+    size_t pages_before;    // pages found before this node
+    int claimed;            // its /Count
+};
+
+// What one /Kids entry is, read under one fz_try.
+struct Kid {
+    pdf_obj* obj = nullptr;      // as found in the array: a reference or a direct object
+    pdf_obj* kids = nullptr;     // its /Kids array when it is an intermediate node
+    int kids_length = 0;
+    int claimed = 0;             // its /Count when it is an intermediate node
+    int number = 0;              // object number, 0 for a direct object
+    bool node = false;           // an intermediate node, as MuPDF's numbering tells them apart
+    bool page = false;           // a dictionary that can be a page
+};
+
+// Plain C calls only: this runs between setjmp and longjmp.
+void read_kid(fz_context* ctx, pdf_obj* array, int index, Kid* out) {
+    pdf_obj* kid = pdf_array_get(ctx, array, index);
+    out->obj = kid;
+    out->number = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
+    if (!pdf_is_dict(ctx, kid))
+        return;
+    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+    // The same test MuPDF applies when it numbers pages, so both agree on what is a node.
+    out->node = type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+                     : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+    if (out->node) {
+        out->kids = pdf_dict_get(ctx, kid, PDF_NAME(Kids));
+        out->kids_length = pdf_array_len(ctx, out->kids);
+        out->claimed = pdf_dict_get_int(ctx, kid, PDF_NAME(Count));
+    } else {
+        out->page = !type || pdf_name_eq(ctx, type, PDF_NAME(Page));
+    }
+}
+
+bool try_read_kid(fz_context* ctx, pdf_obj* array, int index, Kid& kid) {
+    bool ok = true;
+    fz_try(ctx) {
+        read_kid(ctx, array, index, &kid);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    return ok;
+}
+
+struct Root {
+    pdf_obj* node = nullptr;
+    pdf_obj* kids = nullptr;
+    int length = 0;
+    int claimed = 0;
+    int number = 0;
+};
+
+bool try_read_root(fz_context* ctx, pdf_document* doc, Root& root) {
+    bool ok = true;
+    fz_try(ctx) {
+        root.node = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        root.number = pdf_is_indirect(ctx, root.node) ? pdf_to_num(ctx, root.node) : 0;
+        root.kids = pdf_dict_get(ctx, root.node, PDF_NAME(Kids));
+        root.length = pdf_array_len(ctx, root.kids);
+        // MuPDF's page count is this entry read as a plain int.
+        root.claimed = pdf_to_int(ctx, pdf_dict_get(ctx, root.node, PDF_NAME(Count)));
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    return ok;
+}
+
+PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
+    PageTreeScan scan;
+    scan.agrees_with_mupdf = true;
+    Root root;
+    if (!try_read_root(ctx, doc, root) || !root.kids) {
+        scan.agrees_with_mupdf = false;
+        return scan;
+    }
+    // Arrays on the walk's path stay kept, so a repair that MuPDF starts while it loads a later
+    // object cannot free them under the walk.
+    KeptObjects held;
+    std::unordered_set<int> seen;
+    if (root.number)
+        seen.insert(root.number);
+    held.keep(ctx, root.kids);
+    std::vector<Frame> path{{root.kids, root.length, 0, 0, root.claimed}};
+    while (!path.empty()) {
+        Frame& frame = path.back();
+        if (frame.next == frame.length) {
+            if (frame.claimed < 0 || scan.pages.size() - frame.pages_before != size_t(frame.claimed))
+                scan.agrees_with_mupdf = false;
+            path.pop_back();
+            continue;
+        }
+        Kid kid;
+        const int index = frame.next++;
+        if (!try_read_kid(ctx, frame.kids, index, kid) || (!kid.node && !kid.page)) {
+            scan.agrees_with_mupdf = false; // unreadable, or no page at all
+            continue;
+        }
+        // Each object once: a /Kids entry that points back at an ancestor, or at a page or subtree
+        // already reached, adds nothing.
+        if (kid.number && !seen.insert(kid.number).second) {
+            scan.agrees_with_mupdf = false;
+            continue;
+        }
+        if (kid.node) {
+            if (!kid.kids) {
+                scan.agrees_with_mupdf = kid.claimed == 0 && scan.agrees_with_mupdf;
+                continue;
+            }
+            // MuPDF looks up inherited attributes through at most about a hundred /Parent links
+            // and refuses the page beyond; a flat tree puts every page one link from the root.
+            if (path.size() >= MAX_INHERITANCE_DEPTH)
+                scan.agrees_with_mupdf = false;
+            held.keep(ctx, kid.kids);
+            path.push_back({kid.kids, kid.kids_length, 0, scan.pages.size(), kid.claimed});
+        } else {
+            scan.pages.keep(ctx, kid.obj);
+        }
+    }
+    return scan;
+}
+
+// Plain C calls only: makes `pages` the whole tree, one level deep.
+void flatten(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count) {
+    pdf_obj* kids = nullptr;
+    pdf_obj* node = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(kids);
+    fz_var(node);
+    fz_var(ref);
+    fz_try(ctx) {
+        for (int i = 0; i < count; ++i) {
+            // An attribute the page inherits from a node that is about to be left behind. A cycle
+            // of /Parent entries makes MuPDF refuse the lookup: the page keeps what it has.
+            fz_try(ctx) {
+                pdf_flatten_inheritable_page_items(ctx, pages[i]);
+            }
+            fz_catch(ctx) {
+            }
+        }
+        kids = pdf_new_array(ctx, doc, count);
+        for (int i = 0; i < count; ++i)
+            pdf_array_push(ctx, kids, pages[i]);
+        node = pdf_new_dict(ctx, doc, 3);
+        pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+        pdf_dict_put(ctx, node, PDF_NAME(Kids), kids);
+        pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
+        ref = pdf_add_object(ctx, doc, node);
+        for (int i = 0; i < count; ++i)
+            pdf_dict_put(ctx, pages[i], PDF_NAME(Parent), ref);
+        pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages), ref);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, node);
+        pdf_drop_obj(ctx, kids);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+} // namespace
+
+PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
+    try {
+        // MuPDF repairs a damaged file at most once, the first time it fails to load an object,
+        // and may then rebuild what the walk has read so far: a walk during which that happened is
+        // done again on the repaired file.
+        const int repairs_before = doc->repair_attempted;
+        PageTreeScan scan = scan_once(ctx, doc);
+        if (doc->repair_attempted != repairs_before || scan.pages.size() == 0)
+            scan = scan_once(ctx, doc);
+        return scan;
+    } catch (const std::bad_alloc&) {
+        throw Error("memoria insufficiente per leggere l'albero delle pagine");
+    }
+}
+
+int normalize_page_tree(fz_context* ctx, pdf_document* doc) {
+    PageTreeScan scan = scan_page_tree(ctx, doc);
+    const int count = int(scan.pages.size());
+    if (!scan.agrees_with_mupdf && count > 0)
+        guarded(ctx, [&] { flatten(ctx, doc, scan.pages.data(), count); });
+    return count;
+}
+
+} // namespace engine::detail

@@ -1,0 +1,55 @@
+#pragma once
+// Private to engine/: the page tree as the file really holds it, whatever it claims.
+//
+// A damaged or hostile file can claim billions of pages in /Count, point a /Kids entry back at an
+// ancestor, share one subtree between two parents, or list objects that are no pages. MuPDF numbers
+// pages by trusting the /Count entries, so on such a tree its page numbers reach pages that do not
+// exist and miss pages that do. The scan below finds the pages that can be reached, each once, in
+// order, with memory in proportion to the objects it visits; where MuPDF's own numbering would not
+// give exactly those pages, the tree is rebuilt in memory as one flat level that does.
+
+#include "engine/context.h"
+
+#include <vector>
+
+namespace engine::detail {
+
+// References to MuPDF objects, each kept once and dropped with the owner.
+class KeptObjects {
+public:
+    KeptObjects() = default;
+    ~KeptObjects();
+    KeptObjects(const KeptObjects&) = delete;
+    KeptObjects& operator=(const KeptObjects&) = delete;
+    KeptObjects(KeptObjects&& other) noexcept : objects_(std::move(other.objects_)) {}
+    KeptObjects& operator=(KeptObjects&& other) noexcept {
+        KeptObjects dropped(std::move(*this));
+        objects_ = std::move(other.objects_);
+        return *this;
+    }
+
+    // Takes a new reference to `obj` (kept until the owner goes).
+    void keep(fz_context* ctx, pdf_obj* obj);
+    size_t size() const { return objects_.size(); }
+    pdf_obj* operator[](size_t i) const { return objects_[i]; }
+    pdf_obj* const* data() const { return objects_.data(); }
+
+private:
+    std::vector<pdf_obj*> objects_;
+};
+
+struct PageTreeScan {
+    KeptObjects pages;        // every page reached, each once, in order
+    bool agrees_with_mupdf{}; // MuPDF's page numbering gives exactly these pages
+};
+
+// Walks the page tree from Root/Pages. Never throws on a damaged tree: what cannot be read is left
+// out. Throws engine::Error only when memory runs out.
+PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc);
+
+// Scans the tree and, where MuPDF's numbering disagrees with it, rebuilds it as one level holding
+// the pages found (inherited attributes copied onto each page first). Gives the number of pages,
+// which MuPDF's page count then reports too.
+int normalize_page_tree(fz_context* ctx, pdf_document* doc);
+
+} // namespace engine::detail

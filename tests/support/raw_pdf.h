@@ -1,0 +1,13 @@
+#pragma once
+// PDF files written object by object, for page trees no well-behaved writer would make.
+
+#include <QByteArray>
+#include <QList>
+
+// A file whose object n (from 1) has the body objects[n - 1], with a correct cross-reference table
+// and the catalog as object 1.
+QByteArray pdf_from_objects(const QList<QByteArray>& objects);
+
+// The body of a page object without content, `width` points wide and 100 high, so a test can tell
+// pages apart by their widths.
+QByteArray blank_page(int width, int parent = 2);
