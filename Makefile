@@ -1,14 +1,15 @@
 # Two entry points for a fresh Debian 12 machine:
 #   make run [PDF=file.pdf]   installs what is missing, builds and starts the program
 #   make test                 installs what is missing, builds with sanitizers and runs the test suite
-# and one on demand:
+# and two on demand:
 #   make bench                measures the program beside reference tools doing the same work
+#   make fuzz [FUZZ_SECONDS=1200]   fuzzes the page engine with libFuzzer (clang)
 
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTING := build/test
 
-.PHONY: run test bench setup build clean
+.PHONY: run test bench fuzz setup build clean
 
 setup:
 	scripts/setup
@@ -30,6 +31,18 @@ bench:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_BENCH=ON
 	cmake --build $(RELEASE) -j $(JOBS) --target benchmarks
 	@set -e; for b in $(RELEASE)/bench/*_bench; do echo "== $$(basename $$b)"; $$b; done
+
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 1200
+fuzz:
+	scripts/setup fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS) --target page_engine_fuzzer make_seeds
+	$(FUZZ)/fuzz/make_seeds $(FUZZ)/seeds tests/data tests/data/fuzz
+	mkdir -p $(FUZZ)/corpus $(FUZZ)/findings
+	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 $(FUZZ)/fuzz/page_engine_fuzzer \
+	    -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 \
+	    -dict=fuzz/pdf.dict -artifact_prefix=$(FUZZ)/findings/ -print_final_stats=1 $(FUZZ)/corpus $(FUZZ)/seeds
 
 clean:
 	rm -rf build

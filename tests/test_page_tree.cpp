@@ -3,6 +3,7 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "tests/support/engine_exercise.h"
 #include "tests/support/raw_pdf.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ private slots:
     void kept_files_data();
     void kept_files();
     void rebuilt_tree_keeps_inherited_attributes();
+    void fuzz_findings_data();
+    void fuzz_findings();
 };
 
 void PageTreeTest::lying_trees_data() {
@@ -159,6 +162,20 @@ void PageTreeTest::rebuilt_tree_keeps_inherited_attributes() {
     QCOMPARE(doc.page_count(), 1);
     QCOMPARE(doc.page_bounds().front().size(), QSizeF(100, 300));
     QCOMPARE(doc.render_page(0, 1.0).size(), QSize(100, 300));
+}
+
+void PageTreeTest::fuzz_findings_data() {
+    QTest::addColumn<QString>("path");
+    // Every input that once made the fuzzer report a crash, a hang or a memory blow-up.
+    const QDir findings(ZELKORA_TEST_DATA "/fuzz");
+    for (const QString& name : findings.entryList(QDir::Files))
+        if (name != "README.md")
+            QTest::newRow(qPrintable(name)) << findings.filePath(name);
+}
+
+void PageTreeTest::fuzz_findings() {
+    QFETCH(QString, path);
+    exercise_engine(path); // opens, or is refused with engine::Error; nothing else
 }
 
 QTEST_GUILESS_MAIN(PageTreeTest)
