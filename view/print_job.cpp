@@ -50,9 +50,10 @@ void print_document(const engine::Document& doc, QPrinter& printer) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     try {
         for (int index = 0; index < pages; ++index) {
+            // Rendered before its sheet is started, so a page that fails leaves no blank sheet.
+            const QImage image = doc.render_page(index, PRINT_SCALE);
             if (index > 0 && !printer.newPage())
                 throw std::runtime_error("impossibile iniziare una nuova pagina sulla stampante");
-            const QImage image = doc.render_page(index, PRINT_SCALE);
             painter.drawImage(fit_page_rect(image.size(), painter.viewport()), image);
         }
     } catch (...) {
