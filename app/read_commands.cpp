@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/prompt.h"
 #include "app/shared_routines.h"
+#include "app/utf8_text.h"
 #include "engine/document.h"
 #include "view/print_job.h"
 #include "view/text_search.h"
@@ -50,7 +51,7 @@ QString help_text(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QString("Impossibile leggere il file: %1").arg(path);
-    return QString::fromUtf8(bytes);
+    return decode_utf8_lossy(bytes);
 }
 
 } // namespace
