@@ -24,7 +24,7 @@ namespace {
 const QString SEARCH_ERROR_TITLE = QStringLiteral("Errore ricerca");
 const QString SEARCH_RESULTS_TITLE = QStringLiteral("Risultati ricerca");
 const QString PRINT_ERROR_TITLE = QStringLiteral("Errore stampa");
-// Longer lists would make a box taller than the screen; the first hit is what the view goes to.
+// The box names this many pages at most; the view goes to the first hit however many there are.
 constexpr int LISTED_HITS = 80;
 
 #ifdef Q_OS_WIN

@@ -15,8 +15,7 @@ using detail::guarded;
 int count_text_on_page(const Document& doc, int index, const QString& needle, int limit) {
     pdf_document* pdf = detail::pdf_of(doc);
     const QByteArray text = needle.toUtf8();
-    // MuPDF would take an empty needle as a match everywhere or nowhere depending on the version;
-    // nothing typed is found nowhere.
+    // Nothing typed, or a text that C would read as empty, has no place on a page: MuPDF is not asked.
     if (text.isEmpty() || text.front() == '\0')
         return 0;
     fz_context* ctx = context();
