@@ -1,11 +1,127 @@
 // Search, printing and the help menu.
 
 #include "app/main_window.h"
+#include "app/prompt.h"
+#include "app/shared_routines.h"
+#include "app/utf8_text.h"
+#include "engine/document.h"
+#include "view/print_job.h"
+#include "view/text_search.h"
 
-void MainWindow::search_text() {}
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
-void MainWindow::print_pdf() {}
+namespace {
 
-void MainWindow::show_text_file(const QString&, const QString&) {}
+const QString SEARCH_ERROR_TITLE = QStringLiteral("Errore ricerca");
+const QString SEARCH_RESULTS_TITLE = QStringLiteral("Risultati ricerca");
+const QString PRINT_ERROR_TITLE = QStringLiteral("Errore stampa");
+// The box names this many pages at most; the view goes to the first hit however many there are.
+constexpr int LISTED_HITS = 80;
 
-void MainWindow::show_about() {}
+#ifdef Q_OS_WIN
+const QString PRINT_SENT = QStringLiteral("Documento inviato alla stampante tramite lo spool di Windows.");
+#else
+const QString PRINT_SENT = QStringLiteral("Documento inviato alla stampante tramite lo spool del sistema.");
+#endif
+
+QString hits_text(const QList<int>& hits) {
+    QStringList numbers;
+    for (int page : hits.first(std::min<qsizetype>(hits.size(), LISTED_HITS)))
+        numbers << QString::number(page);
+    return "Trovato nelle pagine: " + numbers.join(", ");
+}
+
+// The whole file as UTF-8, each invalid sequence shown as U+FFFD; read afresh on every call.
+QString help_text(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString("File non trovato: %1").arg(path);
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        return QString("Impossibile leggere il file: %1").arg(path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QString("Impossibile leggere il file: %1").arg(path);
+    return decode_utf8_lossy(bytes);
+}
+
+} // namespace
+
+void MainWindow::search_text() {
+    if (!require_pdf())
+        return;
+    const std::optional<QString> text =
+        prompt_->text(this, "Cerca nel PDF", "Testo da cercare", false, QString());
+    if (!text || text->isEmpty())
+        return;
+    try {
+        QList<int> hits;
+        {
+            const engine::Document doc = open_current();
+            hits = find_text_pages(doc, *text);
+        }
+        if (hits.isEmpty()) {
+            prompt_->message(this, MessageKind::Information, SEARCH_RESULTS_TITLE,
+                             "Nessun risultato trovato.");
+            return;
+        }
+        prompt_->message(this, MessageKind::Information, SEARCH_RESULTS_TITLE, hits_text(hits));
+        // The page list scrolls the view when its current row changes, and only then.
+        thumbs->setCurrentRow(hits.first() - 1);
+    } catch (const std::exception& failure) {
+        show_error(*prompt_, this, SEARCH_ERROR_TITLE, failure);
+    }
+}
+
+void MainWindow::print_pdf() {
+    if (!require_pdf())
+        return;
+    try {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(QFileInfo(current_pdf).fileName());
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle("Stampa PDF");
+        if (prompt_->run(dialog) != QDialog::Accepted)
+            return;
+        {
+            const engine::Document doc = open_current();
+            print_document(doc, printer);
+        }
+        prompt_->message(this, MessageKind::Information, "Stampa", PRINT_SENT);
+    } catch (const std::exception& failure) {
+        show_error(*prompt_, this, PRINT_ERROR_TITLE, failure);
+    }
+}
+
+void MainWindow::show_text_file(const QString& title, const QString& path) {
+    QDialog dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.resize(720, 560);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* viewer_text = new QTextEdit;
+    viewer_text->setReadOnly(true);
+    viewer_text->setPlainText(help_text(path));
+    layout->addWidget(viewer_text, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    prompt_->run(dialog);
+}
+
+void MainWindow::show_about() {
+    prompt_->message(this, MessageKind::Information, "Informazioni su Zelkora PDF Manager",
+                     "Zelkora PDF Manager 2.0\n"
+                     "\n"
+                     "Gestisci, modifica e proteggi i tuoi PDF.\n"
+                     "\n"
+                     "Include Note di rilascio e Licenza d’uso nel pacchetto software.");
+}

@@ -1,0 +1,215 @@
+// "🔍 Cerca testo": the question, the hit list, the move to the first hit, and bad input.
+
+#include "engine/document.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/window_fixture.h"
+#include "tests/support/windows_left.h"
+#include "view/pdf_viewer.h"
+#include "view/text_search.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString WORD = QStringLiteral("Zelkora");
+
+// `count` pages, those in `hits` (1-based) holding `text`, the others "Pagina {n}".
+QList<PageSpec> pages_with(int count, const QList<int>& hits, const QString& text = WORD) {
+    QList<PageSpec> pages = pages_of(count, 300, 400);
+    for (int page : hits)
+        pages[page - 1].text = text;
+    return pages;
+}
+
+QString listed(const QList<int>& pages) {
+    QStringList numbers;
+    for (int p : pages)
+        numbers << QString::number(p);
+    return "Trovato nelle pagine: " + numbers.join(", ");
+}
+
+QList<int> range(int first, int last) {
+    QList<int> numbers;
+    for (int n = first; n <= last; ++n)
+        numbers << n;
+    return numbers;
+}
+
+} // namespace
+
+class SearchTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<WindowFixture> f;
+    MainWindow& w() { return *f->window; }
+    ScriptedPrompt& prompt() { return *f->prompt; }
+    int scrolled() { return w().viewer->verticalScrollBar()->value(); }
+
+    void open(const QString& name, const QByteArray& bytes) {
+        prompt().paths << write_file(dir.path(), name, bytes);
+        w().open_pdf();
+        QVERIFY(prompt().boxes().isEmpty());
+        prompt().shown.clear();
+    }
+    void open(const QList<PageSpec>& pages) { open("cerca.pdf", build_pdf(pages)); }
+
+    void search(const std::optional<QString>& text) {
+        prompt().texts << text;
+        for (auto* b : w().tools->findChildren<QPushButton*>())
+            if (b->text() == "🔍 Cerca testo")
+                b->click();
+    }
+
+private slots:
+    void init() {
+        f = std::make_unique<WindowFixture>();
+        QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
+    }
+    void cleanup() {
+        QVERIFY(prompt().unanswered.isEmpty());
+        f.reset();
+        QVERIFY(no_windows_left());
+    }
+
+    void hit_list_data() {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QList<int>>("hits");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("one hit") << 6 << QList<int>{5} << WORD << WORD << "Trovato nelle pagine: 5";
+        QTest::newRow("three hits") << 12 << QList<int>{3, 7, 12} << WORD << WORD
+                                    << "Trovato nelle pagine: 3, 7, 12";
+        QTest::newRow("81 hits list the first 80")
+            << 90 << range(2, 82) << WORD << WORD << listed(range(2, 81));
+        QTest::newRow("several matches on a page count once")
+            << 4 << QList<int>{2} << "Zelkora, Zelkora, Zelkora" << WORD << "Trovato nelle pagine: 2";
+        // MuPDF's default search ignores letter case.
+        QTest::newRow("letter case follows MuPDF") << 4 << QList<int>{4} << WORD << "ZELKORA"
+                                                   << "Trovato nelle pagine: 4";
+        QTest::newRow("none") << 5 << QList<int>{} << WORD << WORD << "Nessun risultato trovato.";
+    }
+    void hit_list() {
+        QFETCH(int, pages);
+        QFETCH(QList<int>, hits);
+        QFETCH(QString, written);
+        QFETCH(QString, typed);
+        QFETCH(QString, box);
+        open(pages_with(pages, hits, written));
+        search(typed);
+        const QList<Shown> expected{{"text", "Cerca nel PDF", "Testo da cercare"},
+                                    {"information", "Risultati ricerca", box}};
+        QCOMPARE(prompt().shown, expected);
+        QCOMPARE(w().thumbs->currentRow(), hits.isEmpty() ? -1 : hits.first() - 1);
+    }
+
+    // The list's move scrolls the view to the first hit's page, as choosing that entry would.
+    void view_goes_to_first_hit() {
+        open(pages_with(12, {3, 7, 12}));
+        QCOMPARE(scrolled(), 0);
+        search(WORD);
+        QCOMPARE(w().thumbs->currentRow(), 2);
+        const int after_search = scrolled();
+        QVERIFY(after_search > 0);
+        w().viewer->verticalScrollBar()->setValue(0);
+        w().viewer->goto_page(2);
+        QCOMPARE(after_search, scrolled());
+    }
+
+    // The page list reports only changes of its current row: a first hit whose row is already
+    // current leaves the view where the user scrolled it.
+    void first_hit_row_already_current() {
+        open(pages_with(12, {3, 7}));
+        w().thumbs->setCurrentRow(2);
+        w().viewer->verticalScrollBar()->setValue(0);
+        search(WORD);
+        QCOMPARE(prompt().boxes().size(), 1);
+        QCOMPARE(w().thumbs->currentRow(), 2);
+        QCOMPARE(scrolled(), 0);
+    }
+
+    void nothing_searched_data() {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::newRow("cancelled") << std::optional<QString>();
+        QTest::newRow("confirmed empty") << std::optional<QString>(QString());
+    }
+    void nothing_searched() {
+        QFETCH(std::optional<QString>, answer);
+        open(pages_with(3, {1}));
+        search(answer);
+        QCOMPARE(prompt().shown, (QList<Shown>{{"text", "Cerca nel PDF", "Testo da cercare"}}));
+        QCOMPARE(w().thumbs->currentRow(), -1);
+    }
+
+    void no_document_asks_nothing() {
+        search(WORD);
+        prompt().texts.clear();
+        QCOMPARE(prompt().shown, (QList<Shown>{{"warning", "PDF richiesto", "Apri prima un PDF."}}));
+    }
+
+    void long_text_is_searched() {
+        open(pages_with(3, {2}));
+        search(QString(10000, QChar('x')));
+        QCOMPARE(prompt().boxes(),
+                 (QList<Shown>{{"information", "Risultati ricerca", "Nessun risultato trovato."}}));
+    }
+
+    // The search reads the current document from disk: a page missing from the file is reported
+    // and leaves the list and the view where they were.
+    void missing_page_is_reported() {
+        QByteArray bytes = build_pdf(pages_with(3, {1}));
+        bytes.replace("/Count 3", "/Count 5");
+        open("albero.pdf", bytes);
+        w().thumbs->setCurrentRow(1);
+        const int before = scrolled();
+        search(WORD);
+        const QList<Shown> boxes = prompt().boxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].kind, QString("critical"));
+        QCOMPARE(boxes[0].title, QString("Errore ricerca"));
+        QVERIFY(boxes[0].text.startsWith("Errore ricerca\n\nDettagli: "));
+        QCOMPARE(w().thumbs->currentRow(), 1);
+        QCOMPARE(scrolled(), before);
+    }
+
+    // A content stream MuPDF cannot decode reads as a page without text; the other pages are
+    // still searched.
+    void undecodable_page_content() {
+        QByteArray bytes = build_pdf(pages_with(3, {1, 3}));
+        const qsizetype first_stream = bytes.indexOf("<< /Length ");
+        bytes.insert(first_stream + 3, "/Filter /FlateDecode ");
+        open("contenuto.pdf", bytes);
+        search(WORD);
+        QCOMPARE(prompt().boxes().size(), 1);
+        QCOMPARE(prompt().boxes()[0].text, QString("Trovato nelle pagine: 3"));
+        QCOMPARE(w().thumbs->currentRow(), 2);
+    }
+
+    // Until a protected document is unlocked for the operation, searching it is a reported failure.
+    void protected_document_is_reported() {
+        w().current_pdf = protected_pdf_path();
+        w().original_pdf = protected_pdf_path();
+        search(WORD);
+        const QList<Shown> boxes = prompt().boxes();
+        QVERIFY(!boxes.isEmpty());
+        QCOMPARE(boxes.last().kind, QString("critical"));
+        QCOMPARE(boxes.last().title, QString("Errore ricerca"));
+        prompt().unanswered.clear();
+    }
+
+    // The plain search without a window: the same document gives the same pages in page order.
+    void find_text_pages_in_order() {
+        const QString path = write_file(dir.path(), "ordine.pdf", build_pdf(pages_with(20, {19, 2, 11})));
+        const engine::Document doc = engine::Document::open(path);
+        QCOMPARE(find_text_pages(doc, WORD), (QList<int>{2, 11, 19}));
+        QCOMPARE(find_text_pages(doc, "Pagina 20"), (QList<int>{20}));
+        QCOMPARE(find_text_pages(doc, "assente"), QList<int>{});
+    }
+};
+
+QTEST_MAIN(SearchTest)
+#include "test_search.moc"

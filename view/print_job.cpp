@@ -1,0 +1,66 @@
+#include "view/print_job.h"
+
+#include "engine/document.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+#ifdef Q_OS_WIN
+const char* const SPOOL_NOT_STARTED = "Impossibile avviare lo spool di stampa di Windows.";
+#else
+const char* const SPOOL_NOT_STARTED = "Impossibile avviare lo spool di stampa del sistema.";
+#endif
+
+} // namespace
+
+QRect fit_page_rect(const QSize& image, const QRect& viewport) {
+    const int vx = viewport.x();
+    const int vy = viewport.y();
+    // An invalid viewport counts as an empty one rather than giving negative sizes.
+    const int vw = std::max(0, viewport.width());
+    const int vh = std::max(0, viewport.height());
+    const double rs = double(std::max(0, image.width())) / double(std::max(1, image.height()));
+    const double rt = double(vw) / double(std::max(1, vh));
+    if (rs > rt) {
+        const int w = vw;
+        const int h = int(std::trunc(w / rs));
+        return QRect(vx, vy + int(std::floor((vh - h) / 2.0)), w, h);
+    }
+    const int h = vh;
+    const int w = int(std::trunc(h * rs));
+    return QRect(vx + int(std::floor((vw - w) / 2.0)), vy, w, h);
+}
+
+void print_document(const engine::Document& doc, QPrinter& printer) {
+    // Read before the job starts: a document that cannot be read at all, a locked one among
+    // them, must not send an empty job to the spooler.
+    const int pages = doc.page_count();
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error(SPOOL_NOT_STARTED);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    try {
+        for (int index = 0; index < pages; ++index) {
+            // Rendered before its sheet is started, so a page that fails leaves no blank sheet.
+            const QImage image = doc.render_page(index, PRINT_SCALE);
+            if (index > 0 && !printer.newPage())
+                throw std::runtime_error("impossibile iniziare una nuova pagina sulla stampante");
+            painter.drawImage(fit_page_rect(image.size(), painter.viewport()), image);
+        }
+    } catch (...) {
+        // The pages drawn so far make up the job; it is completed, never aborted.
+        painter.end();
+        throw;
+    }
+    if (!painter.end())
+        throw std::runtime_error("impossibile completare il lavoro di stampa");
+}

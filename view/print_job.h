@@ -1,0 +1,27 @@
+#pragma once
+// Printing a document: every page drawn as an image on a printer, fitted to its printable area.
+
+#include <QRect>
+#include <QSize>
+
+namespace engine {
+class Document;
+}
+class QPrinter;
+
+// Pages are rendered for the printer at this scale (144 pixels per inch) whatever its resolution.
+inline constexpr double PRINT_SCALE = 2.0;
+
+// Where a page image of `image` pixels goes in `viewport`: its whole width when the page is
+// relatively wider than the viewport, its whole height otherwise (equal ratios included), sizes
+// truncated to whole pixels, and centred in the other direction with the slack halved downwards.
+QRect fit_page_rect(const QSize& image, const QRect& viewport);
+
+// Prints every page of `doc`, first to last, one printer page each, on `printer` as it is set up
+// (a page range chosen on it is not consulted). Each page image is drawn into its fitted
+// rectangle of the painter's viewport and the paint engine scales it to the printer's
+// resolution, so no printer-sized copy of a page is ever made.
+// Throws std::runtime_error when the printer cannot begin, before anything is printed, and
+// engine::Error when the document cannot be read; a page that fails ends the job with the pages
+// printed before it, and its failure is thrown once the job is complete.
+void print_document(const engine::Document& doc, QPrinter& printer);
