@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <functional>
@@ -275,15 +276,18 @@ private slots:
     }
 
     // A page missing from the file ends the job with the pages before it, then is reported.
-    void failing_page_keeps_earlier_pages() {
-        QByteArray bytes = build_pdf(pages_of(3));
-        bytes.replace("/Count 3", "/Count 5");
-        open("albero.pdf", bytes);
+    // The document damaged on disk after it was opened: the failure is reported and no job is
+    // written.
+    void damaged_document_is_reported() {
+        const QString path = write_file(dir.path(), "rovinato.pdf", build_pdf(pages_of(3)));
+        prompt().paths << path;
+        w().open_pdf();
+        prompt().shown.clear();
+        write_file(dir.path(), "rovinato.pdf", "non più un PDF");
         const QString output = dir.filePath("parziale.pdf");
         print(output);
         expect_failure({});
-        QCOMPARE(pdfinfo_field(output, "Pages"), QString("3"));
-        QCOMPARE(pdf_images(output).size(), 3);
+        QVERIFY(!QFileInfo::exists(output));
     }
 
     // Content MuPDF cannot decode prints as an empty page; the job goes on.

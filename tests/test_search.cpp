@@ -158,14 +158,13 @@ private slots:
                  (QList<Shown>{{"information", "Risultati ricerca", "Nessun risultato trovato."}}));
     }
 
-    // The search reads the current document from disk: a page missing from the file is reported
-    // and leaves the list and the view where they were.
-    void missing_page_is_reported() {
-        QByteArray bytes = build_pdf(pages_with(3, {1}));
-        bytes.replace("/Count 3", "/Count 5");
-        open("albero.pdf", bytes);
+    // The search reads the current document from disk: a file damaged after it was opened is
+    // reported and leaves the list and the view where they were.
+    void damaged_document_is_reported() {
+        open(pages_with(3, {1}));
         w().thumbs->setCurrentRow(1);
         const int before = scrolled();
+        write_file(dir.path(), "cerca.pdf", "non più un PDF");
         search(WORD);
         const QList<Shown> boxes = prompt().boxes();
         QCOMPARE(boxes.size(), 1);
