@@ -19,7 +19,7 @@ enum class ErrorKind {
     OutOfMemory,
     Unsupported,
     EngineFailure,
-    // The file system's failures.
+    // The file system's failures, last of all (is_file_system_failure counts on it).
     FileNotFound,
     FolderNotFound,
     PermissionDenied,
@@ -31,6 +31,10 @@ enum class ErrorKind {
     FileInUse,
     FileSystemFailure,
 };
+
+inline bool is_file_system_failure(ErrorKind kind) {
+    return kind >= ErrorKind::FileNotFound;
+}
 
 class Error : public std::runtime_error {
 public:
