@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/main_window.h"
+#include "app/signal_exit.h"
 #include "app/start_document.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ int run_application(int argc, char** argv) {
     set_app_user_model_id();
 #endif
     QApplication app(argc, argv);
+    // Before the window, and so before its temporary folder exists.
+    end_event_loop_on_signals();
     QApplication::setApplicationName(APP_NAME);
     QApplication::setOrganizationName(ORGANIZATION_NAME);
     // Lets desktops match the window to its launcher entry and icon.

@@ -1,12 +1,14 @@
 // The document state: the shared routines of the operations, and the user's own commands on the
 // state (open, save, save as, return to the base document).
 
+#include "app/error_details.h"
 #include "app/file_copy.h"
 #include "app/main_window.h"
 #include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "app/status_text.h"
 #include "engine/document.h"
+#include "engine/error.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>
@@ -36,7 +38,12 @@ QString MainWindow::temp_pdf(const QString& kind) const {
 }
 
 engine::Document MainWindow::open_current() {
-    return engine::Document::open(current_pdf);
+    try {
+        return engine::Document::open(current_pdf);
+    } catch (engine::Error& failure) {
+        name_document(failure, current_pdf);
+        throw;
+    }
 }
 
 void MainWindow::set_modified(const QString& path) {
@@ -48,7 +55,12 @@ void MainWindow::set_modified(const QString& path) {
 void MainWindow::refresh() {
     if (current_pdf.isEmpty())
         return;
-    viewer->load_pdf(current_pdf);
+    try {
+        viewer->load_pdf(current_pdf);
+    } catch (engine::Error& failure) {
+        name_document(failure, current_pdf);
+        throw;
+    }
     build_thumbs();
     status->setText(status_text(current_pdf, viewer->page_count(), dirty));
 }

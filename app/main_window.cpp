@@ -114,6 +114,9 @@ void MainWindow::_build_ui() {
     thumbs = new QListWidget;
     thumbs->setObjectName("thumbs");
     thumbs->setFixedWidth(150);
+    // A style sheet that sets only the right border leaves the list its own frame on every side;
+    // without that frame the rule's right border is all there is.
+    thumbs->setFrameShape(QFrame::NoFrame);
     connect(thumbs, &QListWidget::currentRowChanged, this, &MainWindow::goto_thumb);
     body->addWidget(thumbs);
 

@@ -1,5 +1,6 @@
 #include "app/shared_routines.h"
 
+#include "app/error_details.h"
 #include "app/prompt.h"
 
 #include <QFileInfo>
@@ -9,7 +10,7 @@ void show_error(Prompt& prompt, QWidget* parent, const QString& title, const QSt
 }
 
 void show_error(Prompt& prompt, QWidget* parent, const QString& title, const std::exception& failure) {
-    show_error(prompt, parent, title, QString::fromUtf8(failure.what()));
+    show_error(prompt, parent, title, error_details(failure));
 }
 
 QString ask_save(Prompt& prompt, QWidget* parent, const QString& suggested) {

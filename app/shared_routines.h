@@ -8,7 +8,8 @@
 class Prompt;
 class QWidget;
 
-// A critical box over `parent` titled `title` with "{title}\n\nDettagli: {failure}".
+// A critical box over `parent` titled `title` with "{title}\n\nDettagli: {details}", the details
+// in Italian whatever raised the failure (app/error_details.h).
 void show_error(Prompt& prompt, QWidget* parent, const QString& title, const std::exception& failure);
 void show_error(Prompt& prompt, QWidget* parent, const QString& title, const QString& details);
 

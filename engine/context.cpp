@@ -35,8 +35,26 @@ fz_context* context() {
 }
 
 void throw_caught(fz_context* ctx) {
-    const char* message = fz_caught_message(ctx);
-    throw Error(message && *message ? message : "errore sconosciuto di MuPDF");
+    const char* caught = fz_caught_message(ctx);
+    const std::string message = caught && *caught ? caught : "errore sconosciuto di MuPDF";
+    // The code tells memory and interruptions apart for sure; anything else is read from the text.
+    ErrorKind kind = kind_of_engine_message(message);
+    switch (fz_caught(ctx)) {
+    case FZ_ERROR_MEMORY:
+        kind = ErrorKind::OutOfMemory;
+        break;
+    case FZ_ERROR_ABORT:
+    case FZ_ERROR_TRYLATER:
+        kind = ErrorKind::EngineFailure;
+        break;
+    case FZ_ERROR_SYNTAX:
+        if (kind == ErrorKind::EngineFailure)
+            kind = ErrorKind::Damaged;
+        break;
+    default:
+        break;
+    }
+    throw Error(message, kind);
 }
 
 void DropDocument::operator()(pdf_document* doc) const noexcept {

@@ -1,11 +1,13 @@
 #include "engine/replace_file.h"
 
 #include "engine/error.h"
+#include "engine/file_failure.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -22,12 +24,13 @@ std::filesystem::path native(const QString& path) {
 ReplacementFile::ReplacementFile(const QString& target) : target_(target) {
     const QFileInfo info(target);
     if (info.isDir())
-        throw Error(QString("impossibile scrivere %1: è una cartella").arg(target).toStdString());
+        throw_file_failure(FileAction::Write, target, std::make_error_code(std::errc::is_a_directory));
     QTemporaryFile file(info.absoluteDir().filePath("." + info.fileName() + ".XXXXXX.part"));
     file.setAutoRemove(false);
+    // The toolkit reports only a text; the system's reason is still in errno where it sets one.
+    errno = 0;
     if (!file.open())
-        throw Error(QString("impossibile scrivere nella cartella di %1: %2").arg(target, file.errorString())
-                        .toStdString());
+        throw_file_failure(FileAction::Write, target, errno, file.errorString());
     path_ = file.fileName();
     // A temporary file is private to its owner; the finished file gets the permissions the
     // target already had, or those of an ordinary new file.
@@ -48,9 +51,7 @@ void ReplacementFile::commit() {
     // MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows).
     std::filesystem::rename(native(path_), native(target_), error);
     if (error)
-        throw Error(QString("impossibile scrivere %1: %2")
-                        .arg(target_, QString::fromLocal8Bit(error.message().c_str()))
-                        .toStdString());
+        throw_file_failure(FileAction::Write, target_, error);
     committed_ = true;
 }
 

@@ -10,8 +10,8 @@ namespace engine {
 
 class ReplacementFile {
 public:
-    // Creates an empty, uniquely named file in the target's folder. Throws engine::Error when the
-    // folder cannot be written.
+    // Creates an empty, uniquely named file in the target's folder. Throws engine::FileError, naming the
+    // target and why, when the folder cannot be written.
     explicit ReplacementFile(const QString& target);
     // Removes the new file unless commit() succeeded.
     ~ReplacementFile();
@@ -21,7 +21,7 @@ public:
     // Where to write the complete contents.
     const QString& path() const { return path_; }
     const QString& target() const { return target_; }
-    // Renames the new file over the target in one step. Throws engine::Error.
+    // Renames the new file over the target in one step. Throws engine::FileError.
     void commit();
 
 private:

@@ -267,14 +267,14 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("from_empty");
         QTest::addColumn<QString>("details");
-        QTest::newRow("text named .pdf") << "text" << false << "impossibile aprire il file come PDF";
-        QTest::newRow("header only") << "header only" << false << "impossibile aprire il file come PDF";
+        QTest::newRow("text named .pdf") << "text" << false << "/bad.pdf non è un file PDF (";
+        QTest::newRow("header only") << "header only" << false << "/bad.pdf non è un file PDF (";
         QTest::newRow("empty file, from the empty window")
-            << "empty" << true << "impossibile aprire il file come PDF";
+            << "empty" << true << "/bad.pdf non è un file PDF (";
         QTest::newRow("protected") << "protected" << false << "protetto da una password";
         QTest::newRow("protected, from the empty window")
             << "protected" << true << "protetto da una password";
-        QTest::newRow("vanished") << "missing" << false << "impossibile aprire il file come PDF";
+        QTest::newRow("vanished") << "missing" << false << "/gone.pdf: file non trovato (";
     }
     void open_failures() {
         QFETCH(QString, kind);
@@ -323,10 +323,12 @@ private slots:
     void save_as_failures_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("details");
-        QTest::newRow("folder that does not exist") << "no/such/folder/x.pdf"
-                                                    << "impossibile scrivere";
-        QTest::newRow("a folder of that name") << "folder.pdf"
-                                               << "impossibile scrivere";
+        QTest::newRow("folder that does not exist")
+            << "no/such/folder/x.pdf"
+            << "impossibile scrivere " + path("no/such/folder/x.pdf") + ": la cartella non esiste";
+        QTest::newRow("a folder of that name")
+            << "folder.pdf"
+            << "impossibile scrivere " + path("folder.pdf") + ": è una cartella";
         QTest::newRow("the file shown itself") << "a.pdf"
                                                << "il file scelto è il documento mostrato";
     }

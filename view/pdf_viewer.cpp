@@ -32,6 +32,9 @@ PDFViewer::PDFViewer(QWidget* parent) : QScrollArea(parent) {
     container_ = new QWidget;
     setWidget(container_);
     setStyleSheet("QScrollArea { background:#e5e7eb; border:0; }");
+    // The scroll area fills its widget with the window grey; left clear, the widget shows the
+    // background the rule above gives the viewport.
+    container_->setAutoFillBackground(false);
 
     container_->installEventFilter(this);
     viewport()->installEventFilter(this);

@@ -1,0 +1,76 @@
+#include "engine/file_failure.h"
+
+#include "engine/error_text.h"
+
+#include <QFileInfo>
+
+namespace engine {
+
+ErrorKind file_failure_kind(FileAction action, const std::error_code& code) {
+    using std::errc;
+    if (code == errc::no_such_file_or_directory)
+        return action == FileAction::Write ? ErrorKind::FolderNotFound : ErrorKind::FileNotFound;
+    if (code == errc::permission_denied || code == errc::operation_not_permitted)
+        return ErrorKind::PermissionDenied;
+    if (code == errc::no_space_on_device || code == errc::file_too_large)
+        return ErrorKind::DiskFull;
+#ifdef EDQUOT
+    if (code == std::error_code(EDQUOT, std::generic_category()))
+        return ErrorKind::DiskFull;
+#endif
+    if (code == errc::is_a_directory)
+        return ErrorKind::IsFolder;
+    if (code == errc::not_a_directory)
+        return ErrorKind::NotAFolder;
+    if (code == errc::read_only_file_system)
+        return ErrorKind::ReadOnlyDisk;
+    if (code == errc::filename_too_long)
+        return ErrorKind::NameTooLong;
+    if (code == errc::device_or_resource_busy || code == errc::text_file_busy)
+        return ErrorKind::FileInUse;
+    return ErrorKind::FileSystemFailure;
+}
+
+ErrorKind probe_file_failure(FileAction action, const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return ErrorKind::IsFolder;
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists())
+        return ErrorKind::FolderNotFound;
+    if (!folder.isDir())
+        return ErrorKind::NotAFolder;
+    if (action == FileAction::Read && !info.exists())
+        return ErrorKind::FileNotFound;
+    return ErrorKind::FileSystemFailure;
+}
+
+QString file_failure_text(FileAction action, const QString& path, ErrorKind kind,
+                          const QString& system_text) {
+    QString text =
+        QString(action == FileAction::Read ? "impossibile leggere %1: %2" : "impossibile scrivere %1: %2")
+            .arg(path, kind_text(kind));
+    if (!system_text.isEmpty())
+        text += QString(" (%1)").arg(system_text);
+    return text;
+}
+
+void throw_file_failure(FileAction action, const QString& path, const std::error_code& code) {
+    throw FileError(file_failure_text(action, path, file_failure_kind(action, code),
+                                      QString::fromLocal8Bit(code.message().c_str()))
+                        .toStdString(),
+                    file_failure_kind(action, code));
+}
+
+void throw_file_failure(FileAction action, const QString& path, int saved_errno, const QString& system_text) {
+    if (saved_errno != 0) {
+        const std::error_code code(saved_errno, std::generic_category());
+        throw FileError(
+            file_failure_text(action, path, file_failure_kind(action, code), system_text).toStdString(),
+            file_failure_kind(action, code));
+    }
+    const ErrorKind kind = probe_file_failure(action, path);
+    throw FileError(file_failure_text(action, path, kind, system_text).toStdString(), kind);
+}
+
+} // namespace engine

@@ -1,0 +1,59 @@
+// The colours the style sheets name, as they reach the screen: the page view's background around
+// the pages, and the page list's one line on its right.
+
+#include "tests/support/pdf_builder.h"
+#include "tests/support/window_fixture.h"
+#include "tests/support/windows_left.h"
+#include "view/pdf_viewer.h"
+
+#include <QImage>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class WindowColoursTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    static QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+private slots:
+    void cleanup() { QVERIFY(no_windows_left()); }
+
+    void page_view_background() {
+        WindowFixture f;
+        const QString path = dir.filePath("a.pdf");
+        write_pdf(path, pages_of(2, 300, 200));
+        f.prompt->paths << path;
+        f.window->open_pdf();
+        QCOMPARE(f.window->viewer->page_count(), 2);
+        QCoreApplication::processEvents();
+
+        const QImage view = f.window->viewer->grab().toImage();
+        const QColor grey(0xe5, 0xe7, 0xeb);
+        // Left of the pages, right of them, and below the last one.
+        QCOMPARE(at(view, 3, view.height() / 4), grey);
+        QCOMPARE(at(view, view.width() - 30, view.height() / 4), grey);
+        QCOMPARE(at(view, view.width() / 2, view.height() - 3), grey);
+    }
+
+    void page_list_frame() {
+        WindowFixture f;
+        QCoreApplication::processEvents();
+        const QImage list = f.window->thumbs->grab().toImage();
+        QCOMPARE(list.width(), 150);
+        const QColor line(0xd1, 0xd5, 0xdb), fill(0xf3, 0xf4, 0xf6);
+        const int middle = list.height() / 2;
+        QCOMPARE(at(list, list.width() - 1, middle), line);
+        QCOMPARE(at(list, list.width() - 1, 0), line);
+        QCOMPARE(at(list, list.width() - 1, list.height() - 1), line);
+        // No frame on the other three sides.
+        QCOMPARE(at(list, 0, middle), fill);
+        QCOMPARE(at(list, list.width() / 2, 0), fill);
+        QCOMPARE(at(list, list.width() / 2, list.height() - 1), fill);
+        QCOMPARE(at(list, list.width() - 2, middle), fill);
+    }
+};
+
+QTEST_MAIN(WindowColoursTest)
+#include "test_window_colours.moc"
