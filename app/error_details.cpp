@@ -9,18 +9,7 @@
 
 namespace {
 
-// Opening a document words its failure in full but keeps only the engine's text, so what that
-// text means is read from it again.
-const std::string OPEN_FAILURE = "impossibile aprire il file come PDF: ";
-
 QString engine_details(const engine::Error& error) {
-    const std::string message = error.what();
-    if (error.kind() == engine::ErrorKind::Described && message.rfind(OPEN_FAILURE, 0) == 0) {
-        const std::string cause = message.substr(OPEN_FAILURE.size());
-        engine::Error reread(cause, engine::kind_of_engine_message(cause));
-        reread.set_file(error.file());
-        return engine::describe(reread);
-    }
     return engine::describe(error);
 }
 

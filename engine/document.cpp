@@ -38,8 +38,10 @@ Document Document::open(const QString& path) {
     pdf_document* doc = nullptr;
     try {
         guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
-    } catch (const Error& e) {
-        throw Error(std::string("impossibile aprire il file come PDF: ") + e.what());
+    } catch (Error& e) {
+        // MuPDF does not say which file it could not open; the kind of failure it found stays.
+        e.set_file(path.toStdString());
+        throw;
     }
     owners->doc.reset(doc);
     int needs = 0;

@@ -75,8 +75,8 @@ void EngineTest::opening() {
             engine::Document::open(path);
             QFAIL("a file that is not a readable PDF was opened");
         } catch (const engine::Error& e) {
-            QVERIFY2(QByteArray(e.what()).startsWith("impossibile aprire il file come PDF") ||
-                         QByteArray(e.what()).contains("pagine"),
+            // Either MuPDF's own failure, which names the file, or the engine's verdict on it.
+            QVERIFY2(QString::fromStdString(e.file()) == path || QByteArray(e.what()).contains("pagine"),
                      e.what());
         }
         break;

@@ -136,11 +136,6 @@ private slots:
         QTest::newRow("an operation's own failure") << std::function<void()>([] {
             throw std::runtime_error("nessuna pagina scelta: indica almeno una pagina");
         }) << "nessuna pagina scelta: indica almeno una pagina";
-        QTest::newRow("opening, worded before the kind was known") << std::function<void()>([] {
-            engine::Error failure("impossibile aprire il file come PDF: no objects found");
-            name_document(failure, "/doc/b.pdf");
-            throw failure;
-        }) << "/doc/b.pdf non è un file PDF (no objects found)";
         QTest::newRow("memory") << std::function<void()>([] { throw std::bad_alloc(); })
                                 << "memoria insufficiente";
         QTest::newRow("file system library") << std::function<void()>([] {
