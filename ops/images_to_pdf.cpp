@@ -60,7 +60,7 @@ void check_pixels(const QString& path, QSize size) {
                           .arg(MAX_PICTURE_PIXELS / 1'000'000));
 }
 
-void add_jpeg(engine::ImagePdf& pdf, const QString& path, const QByteArray& bytes, QImageReader& reader) {
+void add_jpeg(engine::ImagePdf& pdf, const QByteArray& bytes, QImageReader& reader) {
     const engine::JpegFacts facts = engine::inspect_jpeg(bytes, MAX_PICTURE_PIXELS);
     // Read only once the file is known to be whole: the orientation mark is in its header.
     const QImageIOHandler::Transformations turn = reader.transformation();
@@ -216,7 +216,7 @@ void add_file(engine::ImagePdf& pdf, const QString& path) {
     if (format.isEmpty())
         throw failure(path, "il file non è un'immagine PNG, JPEG, BMP o TIFF leggibile");
     if (format == "jpeg" || format == "jpg")
-        add_jpeg(pdf, path, bytes, reader);
+        add_jpeg(pdf, bytes, reader);
     else
         add_frames(pdf, path, reader);
 }

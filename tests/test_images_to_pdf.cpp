@@ -41,18 +41,26 @@ private slots:
     void jpeg_goes_in_by_its_own_bytes_data() {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("suffix");
         QTest::newRow("gray") << encoded(quarters({40, 30}).convertToFormat(QImage::Format_Grayscale8),
                                          "jpeg")
-                              << "gray";
-        QTest::newRow("rgb") << encoded(quarters({40, 30}), "jpeg") << "rgb";
+                              << "gray"
+                              << "jpg";
+        QTest::newRow("rgb") << encoded(quarters({40, 30}), "jpeg") << "rgb"
+                             << "jpg";
+        // Told by its contents, not its name.
+        QTest::newRow("rgb named png") << encoded(quarters({40, 30}), "jpeg") << "rgb"
+                                       << "png";
         QFile cmyk(QString(ZELKORA_TEST_DATA) + "/cmyk_adobe.jpg");
         QVERIFY(cmyk.open(QIODevice::ReadOnly));
-        QTest::newRow("inverted cmyk") << cmyk.readAll() << "cmyk";
+        QTest::newRow("inverted cmyk") << cmyk.readAll() << "cmyk"
+                                       << "jpeg";
     }
     void jpeg_goes_in_by_its_own_bytes() {
         QFETCH(QByteArray, jpeg);
         QFETCH(QString, colour);
-        const QString source = write_file(dir.path(), fresh("photo") + ".jpg", jpeg);
+        QFETCH(QString, suffix);
+        const QString source = write_file(dir.path(), fresh("photo") + "." + suffix, jpeg);
         const QString pdf = fresh("out") + ".pdf";
         write_images_pdf({source}, pdf);
         run_tool("qpdf", {"--check", pdf});
