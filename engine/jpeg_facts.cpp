@@ -130,6 +130,8 @@ JpegFacts inspect_jpeg(const QByteArray& jpeg, long long max_pixels) {
             throw Error("il file JPEG è troppo grande per la memoria disponibile");
         if (state.code == JERR_NO_SOI)
             throw Error("il file non è un JPEG");
+        if (state.code == JERR_BAD_PRECISION)
+            throw Error("il file JPEG usa una precisione di colore non supportata");
         throw Error("il file JPEG è danneggiato o incompleto");
     }
     if (state.damaged)

@@ -138,7 +138,7 @@ private slots:
         QFETCH(QString, choice);
         QFETCH(QString, extension);
         open(path("base.pdf"));
-        show_work_file(pages_of(2, 50, 100));
+        show_work_file(pages_of(3, 50, 100));
         const QString status = w().status->text();
         const QString folder = fresh_folder();
         prompt().paths << folder;
@@ -148,7 +148,8 @@ private slots:
                  (QList<Shown>{{"existing_folder", "Cartella dove salvare le immagini", {}},
                                {"item", "Formato immagine", "Formato"},
                                {"information", "PDF convertito", "Immagini salvate in:\n" + folder}}));
-        const QStringList names = {"pagina_001." + extension, "pagina_002." + extension};
+        const QStringList names = {"pagina_001." + extension, "pagina_002." + extension,
+                                   "pagina_003." + extension};
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
         for (const QString& name : names)
             QCOMPARE(QImage(QDir(folder).filePath(name)).size(), QSize(100, 200));

@@ -8,9 +8,11 @@
 #include "tests/support/image_fixtures.h"
 #include "tests/support/windows_left.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +50,14 @@ private slots:
                               << "jpg";
         QTest::newRow("rgb") << encoded(quarters({40, 30}), "jpeg") << "rgb"
                              << "jpg";
+        QByteArray progressive;
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(quarters({40, 30})));
+        QTest::newRow("progressive rgb") << progressive << "rgb"
+                                         << "jpg";
         // Told by its contents, not its name.
         QTest::newRow("rgb named png") << encoded(quarters({40, 30}), "jpeg") << "rgb"
                                        << "png";
