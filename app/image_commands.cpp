@@ -1,8 +1,56 @@
 // Operations of the tool panel, wired to their functions in ops/ and overlay/.
 
 #include "app/main_window.h"
+#include "app/prompt.h"
+#include "app/shared_routines.h"
+#include "engine/document.h"
+#include "ops/images_to_pdf.h"
+#include "ops/page_images.h"
 
-void MainWindow::images_to_pdf() {}
+namespace {
+const QString IMAGES_ERROR_TITLE = QStringLiteral("Errore conversione immagini");
+const QString PAGES_ERROR_TITLE = QStringLiteral("Errore conversione PDF in immagini");
+} // namespace
 
-void MainWindow::pdf_to_images() {}
+void MainWindow::images_to_pdf() {
+    const QStringList images =
+        prompt().open_files(this, "Scegli immagini", "Immagini (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)");
+    if (images.isEmpty())
+        return;
+    const QString path = ask_save(prompt(), this, "immagini_zelkora.pdf");
+    if (path.isEmpty())
+        return;
+    try {
+        write_images_pdf(images, path);
+        // The new file is the document from here on, even if it cannot be shown.
+        current_pdf = path;
+        original_pdf = path;
+        dirty = false;
+        refresh();
+    } catch (const std::exception& failure) {
+        show_error(prompt(), this, IMAGES_ERROR_TITLE, failure);
+    }
+}
 
+void MainWindow::pdf_to_images() {
+    if (!require_pdf())
+        return;
+    const QString folder = prompt().existing_folder(this, "Cartella dove salvare le immagini");
+    if (folder.isEmpty())
+        return;
+    const std::optional<QString> choice =
+        prompt().item(this, "Formato immagine", "Formato", {"PNG", "JPG"}, 0);
+    if (!choice)
+        return;
+    const engine::PageImageFormat format =
+        *choice == "JPG" ? engine::PageImageFormat::Jpeg : engine::PageImageFormat::Png;
+    try {
+        const engine::Document doc = open_current();
+        write_page_images(doc, folder, format);
+    } catch (const std::exception& failure) {
+        show_error(prompt(), this, PAGES_ERROR_TITLE, failure);
+        return;
+    }
+    prompt().message(this, MessageKind::Information, "PDF convertito",
+                     QString("Immagini salvate in:\n%1").arg(folder));
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Every page of a document written as a picture file into a folder.
+
+#include "engine/page_image.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace engine {
+class Document;
+}
+
+// Pixels per point of the page pictures: 144 per inch.
+inline constexpr double PAGE_IMAGE_SCALE = 2.0;
+
+// The file names of the pictures of a document of `page_count` pages, first page first:
+// "pagina_001.png" … "pagina_999.png", then "pagina_1000.png" and on ("jpg" for JPEG).
+QStringList page_image_names(int page_count, engine::PageImageFormat format);
+
+// Writes every page of `doc`, first to last, to its file in `folder`, each file whole before the
+// next page is drawn; files of those names are replaced, every other file is left alone. Throws
+// engine::Error; the pictures written before the failure stay.
+void write_page_images(const engine::Document& doc, const QString& folder, engine::PageImageFormat format);
