@@ -130,6 +130,67 @@ QByteArray hex_string(const std::vector<int>& codes, int digits) {
     return out + ">";
 }
 
+// A ToUnicode map for the glyphs of one text: MuPDF's own map, made from the whole face, cuts
+// characters beyond the first plane (an emoji) down to four hex digits, and the text would read
+// back wrong. Surrogate pairs carry those here.
+QByteArray to_unicode_map(const std::vector<int>& glyphs, const QList<uint>& code_points) {
+    std::vector<std::pair<int, uint>> pairs;
+    for (qsizetype i = 0; i < code_points.size(); ++i) {
+        const int glyph = glyphs[size_t(i)];
+        if (std::none_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == glyph; }))
+            pairs.emplace_back(glyph, code_points[i]);
+    }
+    QByteArray map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    // At most a hundred entries to a block, as the CMap format asks.
+    for (size_t first = 0; first < pairs.size(); first += 100) {
+        const size_t last = std::min(pairs.size(), first + 100);
+        map += QByteArray::number(qulonglong(last - first)) + " beginbfchar\n";
+        for (size_t i = first; i < last; ++i) {
+            const char32_t c = pairs[i].second;
+            const QString utf16 = QString::fromUcs4(&c, 1);
+            QByteArray units;
+            for (QChar unit : utf16)
+                units += QByteArray::number(unit.unicode(), 16).rightJustified(4, '0');
+            map +=
+                "<" + QByteArray::number(pairs[i].first, 16).rightJustified(4, '0') + "> <" + units + ">\n";
+        }
+        map += "endbfchar\n";
+    }
+    return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// Plain C under the caller's fz_try: a font dictionary of its own, sharing the embedded face of
+// `shared` (which MuPDF may hand out again for other text), with `map` as its ToUnicode.
+pdf_obj* font_with_map(fz_context* ctx, pdf_document* doc, pdf_obj* shared, const char* map, size_t map_len) {
+    pdf_obj* copy = nullptr;
+    fz_buffer* buffer = nullptr;
+    pdf_obj* stream = nullptr;
+    pdf_obj* font = nullptr;
+    fz_var(copy);
+    fz_var(buffer);
+    fz_var(stream);
+    fz_var(font);
+    fz_try(ctx) {
+        copy = pdf_copy_dict(ctx, shared);
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(map), map_len);
+        stream = pdf_add_stream(ctx, doc, buffer, nullptr, 0);
+        pdf_dict_put(ctx, copy, PDF_NAME(ToUnicode), stream);
+        font = pdf_add_object(ctx, doc, copy);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, copy);
+        fz_drop_buffer(ctx, buffer);
+        pdf_drop_obj(ctx, stream);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return font;
+}
+
 QString described(char32_t c) {
     return QString("«%1» (U+%2)")
         .arg(QString::fromUcs4(&c, 1), QString::number(uint(c), 16).toUpper().rightJustified(4, '0'));
@@ -186,8 +247,23 @@ TextStamper::TextStamper(Document& doc, const TextLine& line) : doc_(doc) {
         // Identity-H: the string holds glyph numbers, two bytes each, and the font carries a
         // ToUnicode map so the text can still be searched and copied.
         const FontOwner face = load_font(line.font_file);
-        shown_ = hex_string(glyphs_of(face.get(), code_points), 4);
-        guarded(ctx, [&] { font = pdf_add_cid_font(ctx, pdf, face.get()); });
+        const std::vector<int> glyphs = glyphs_of(face.get(), code_points);
+        shown_ = hex_string(glyphs, 4);
+        const QByteArray map = to_unicode_map(glyphs, code_points);
+        const char* map_data = map.constData();
+        const size_t map_size = size_t(map.size());
+        guarded(ctx, [&] {
+            pdf_obj* shared = pdf_add_cid_font(ctx, pdf, face.get());
+            fz_try(ctx) {
+                font = font_with_map(ctx, pdf, shared, map_data, map_size);
+            }
+            fz_always(ctx) {
+                pdf_drop_obj(ctx, shared);
+            }
+            fz_catch(ctx) {
+                fz_rethrow(ctx);
+            }
+        });
     }
     font_ = font;
 
