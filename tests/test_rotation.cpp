@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +36,7 @@ private slots:
     void turns_the_selected_pages_only();
     void rewrites_its_own_file();
     void bad_selection_writes_nothing();
+    void keeps_the_protection();
 };
 
 void RotationTest::adds_the_angle_data() {
@@ -122,6 +124,15 @@ void RotationTest::bad_selection_writes_nothing() {
     QCOMPARE(QFileInfo(target).size(), 0);
     QVERIFY_THROWS_EXCEPTION(engine::Error, engine::page_rotation(doc, 1));
     QVERIFY(leftovers().isEmpty());
+}
+
+void RotationTest::keeps_the_protection() {
+    engine::Document doc = engine::Document::open(protected_pdf_path());
+    QVERIFY(doc.authenticate(PROTECTED_PASSWORD));
+    const QString target = dir.filePath("protected_rotated.pdf");
+    write_rotation(doc, RotationOptions{90, "2"}, target);
+    QCOMPARE(QProcess::execute("qpdf", {"--requires-password", target}), 0);
+    QCOMPARE(poppler_rotations(target, PROTECTED_PASSWORD), (QList<int>{0, 90}));
 }
 
 QTEST_GUILESS_MAIN(RotationTest)

@@ -6,6 +6,7 @@
 #include "engine/error.h"
 #include "ops/font_choice.h"
 #include "ops/watermark.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/page_tree_pdf.h"
 #include "tests/support/windows_left.h"
@@ -77,6 +78,7 @@ private slots:
     void character_no_font_has();
     void empty_text_still_writes();
     void rewrites_its_own_file();
+    void keeps_the_protection();
 };
 
 void WatermarkTest::baseline_data() {
@@ -110,6 +112,11 @@ void WatermarkTest::placed_as_the_page_is_shown_data() {
                                    TreePage{595, 842, -90, {}}, TreePage{250, 400, 0, {}}};
     QTest::newRow("mixed sizes and rotations, centre") << mixed << Rotation() << WatermarkPosition::Centre;
     QTest::newRow("mixed sizes and rotations, top") << mixed << Rotation() << WatermarkPosition::Top;
+    QTest::newRow("crop boxes off the origin, top")
+        << QList<TreePage>{TreePage{595, 842, 0, {}, "50 100 545 742"},
+                           TreePage{595, 842, 90, {}, "50 100 545 742"},
+                           TreePage{842, 595, 270, {}, "300 50 842 500"}}
+        << Rotation() << WatermarkPosition::Top;
     QTest::newRow("rotation inherited from the tree, bottom")
         << QList<TreePage>{TreePage{595, 842, {}, {}}, TreePage{842, 595, {}, {}}} << Rotation(270)
         << WatermarkPosition::Bottom;
@@ -300,6 +307,15 @@ void WatermarkTest::rewrites_its_own_file() {
     }
     QVERIFY(qpdf_check(work));
     QVERIFY(leftovers().isEmpty());
+}
+
+void WatermarkTest::keeps_the_protection() {
+    engine::Document doc = engine::Document::open(protected_pdf_path());
+    QVERIFY(doc.authenticate(PROTECTED_PASSWORD));
+    const QString target = path("protected_watermark.pdf");
+    write_watermark(doc, WatermarkOptions{"Riservato", 24, 18, 0, WatermarkPosition::Centre}, target);
+    QCOMPARE(QProcess::execute("qpdf", {"--requires-password", target}), 0);
+    QCOMPARE(poppler_text(target, PROTECTED_PASSWORD).count("Riservato"), 2);
 }
 
 QTEST_MAIN(WatermarkTest)

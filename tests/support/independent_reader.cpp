@@ -15,11 +15,16 @@ QByteArray run(const QString& program, const QStringList& arguments, int* exit_c
     return process.readAllStandardOutput();
 }
 
+QStringList with_password(const QString& password) {
+    return password.isEmpty() ? QStringList() : QStringList{"-upw", password};
+}
+
 } // namespace
 
-QList<int> poppler_rotations(const QString& path) {
+QList<int> poppler_rotations(const QString& path, const QString& password) {
     int code = 0;
-    const QString info = QString::fromUtf8(run("pdfinfo", {"-f", "1", "-l", "100000", path}, &code));
+    const QString info = QString::fromUtf8(
+        run("pdfinfo", with_password(password) + QStringList{"-f", "1", "-l", "100000", path}, &code));
     QList<int> rotations;
     if (code != 0)
         return rotations;
@@ -30,13 +35,14 @@ QList<int> poppler_rotations(const QString& path) {
     return rotations;
 }
 
-QString poppler_text(const QString& path) {
-    return QString::fromUtf8(run("pdftotext", {"-enc", "UTF-8", path, "-"}));
+QString poppler_text(const QString& path, const QString& password) {
+    return QString::fromUtf8(
+        run("pdftotext", with_password(password) + QStringList{"-enc", "UTF-8", path, "-"}));
 }
 
 QList<PopplerWord> poppler_words(const QString& path, int page) {
-    const QByteArray html =
-        run("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), path, "-"});
+    const QByteArray html = run("pdftotext", {"-bbox", "-cropbox", "-f", QString::number(page), "-l",
+                                              QString::number(page), path, "-"});
     QList<PopplerWord> words;
     QXmlStreamReader xml(html);
     while (!xml.atEnd()) {

@@ -6,11 +6,13 @@
 #include <QRectF>
 #include <QString>
 
-// Every page's rotation as pdfinfo reports it; empty when pdfinfo fails.
-QList<int> poppler_rotations(const QString& path);
+// Every page's rotation as pdfinfo reports it; empty when pdfinfo fails. `password` opens a
+// protected file.
+QList<int> poppler_rotations(const QString& path, const QString& password = {});
 // The text of every page as pdftotext extracts it, in reading order.
-QString poppler_text(const QString& path);
-// Each word pdftotext finds on page `page` (1-based), with its box on the page as shown.
+QString poppler_text(const QString& path, const QString& password = {});
+// Each word pdftotext finds on page `page` (1-based), with its box on the page as shown (its crop
+// box, turned by its rotation).
 struct PopplerWord {
     QString text;
     QRectF box;

@@ -27,6 +27,8 @@ QByteArray page_tree_pdf(const QList<TreePage>& pages, std::optional<int> tree_r
                           QByteArray::number(first_page + 2 * i + 1) + " 0 R";
         if (p.rotate)
             page += " /Rotate " + QByteArray::number(*p.rotate);
+        if (!p.crop_box.isEmpty())
+            page += " /CropBox [" + p.crop_box + "]";
         object(page + " >>");
         object("<< /Length " + QByteArray::number(p.content.size()) + " >>\nstream\n" + p.content +
                "\nendstream");

@@ -14,6 +14,7 @@ struct TreePage {
     double height = 792;
     std::optional<int> rotate; // none: the page inherits whatever the tree says
     QByteArray content;        // the content stream as written; empty draws nothing
+    QByteArray crop_box;       // the /CropBox array's numbers, such as "50 100 545 742"; none when empty
 };
 
 // `tree_rotate`: a /Rotate on the root /Pages node, when given.
