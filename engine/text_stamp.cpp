@@ -265,7 +265,7 @@ TextStamper::TextStamper(Document& doc, const TextLine& line) : doc_(doc) {
             }
         });
     }
-    font_ = font;
+    font_.reset(font);
 
     pdf_obj* state = nullptr;
     const float opacity = float(std::clamp(line.opacity, 0.0, 1.0));
@@ -274,16 +274,16 @@ TextStamper::TextStamper(Document& doc, const TextLine& line) : doc_(doc) {
         pdf_dict_put(ctx, state, PDF_NAME(Type), PDF_NAME(ExtGState));
         pdf_dict_put_real(ctx, state, PDF_NAME(ca), opacity);
     });
-    state_ = state;
+    state_.reset(state);
 
     style_ = number(line.red) + " " + number(line.green) + " " + number(line.blue) + " rg /ZkF " +
              number(line.size) + " Tf ";
 }
 
-TextStamper::~TextStamper() {
-    fz_context* ctx = context();
-    pdf_drop_obj(ctx, font_);
-    pdf_drop_obj(ctx, state_);
+TextStamper::~TextStamper() = default;
+
+void TextStamper::DropObject::operator()(pdf_obj* obj) const noexcept {
+    pdf_drop_obj(context(), obj);
 }
 
 void TextStamper::stamp(int index, QPointF origin, double angle) {
@@ -315,8 +315,8 @@ void TextStamper::stamp(int index, QPointF origin, double angle) {
                                number(tm.f) + " Tm " + shown_ + " Tj ET Q\n";
     const char* data = content.constData();
     const size_t size = size_t(content.size());
-    pdf_obj* font = font_;
-    pdf_obj* state = state_;
+    pdf_obj* font = font_.get();
+    pdf_obj* state = state_.get();
     guarded(ctx, [&] { wrap_and_stamp(ctx, pdf, page, box, data, size, font, state); });
 }
 

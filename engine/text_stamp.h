@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct pdf_obj;
@@ -48,8 +49,11 @@ private:
     Document& doc_;
     QByteArray shown_; // the text as a PDF string in the face's encoding
     QByteArray style_; // size and colour operators
-    pdf_obj* font_ = nullptr;
-    pdf_obj* state_ = nullptr;
+    struct DropObject {
+        void operator()(pdf_obj* obj) const noexcept;
+    };
+    std::unique_ptr<pdf_obj, DropObject> font_;
+    std::unique_ptr<pdf_obj, DropObject> state_;
 };
 
 } // namespace engine

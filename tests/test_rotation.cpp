@@ -52,6 +52,7 @@ void RotationTest::adds_the_angle_data() {
     QTest::newRow("180 + 180") << none << Rotation(180) << 180 << 180 << 0;
     QTest::newRow("stored -90 + 90") << none << Rotation(-90) << 90 << 270 << 0;
     QTest::newRow("stored 450 + 90") << none << Rotation(450) << 90 << 90 << 180;
+    QTest::newRow("stored 100, shown as 90, + 90") << none << Rotation(100) << 90 << 90 << 180;
     QTest::newRow("stored 720 + 270") << none << Rotation(720) << 270 << 0 << 270;
     QTest::newRow("inherited 90 + 90") << Rotation(90) << none << 90 << 90 << 180;
     QTest::newRow("inherited 270 + 180") << Rotation(270) << none << 180 << 270 << 90;
