@@ -1,8 +1,62 @@
 // Operations of the tool panel, wired to their functions in ops/ and overlay/.
 
 #include "app/main_window.h"
+#include "app/prompt.h"
+#include "app/shared_routines.h"
+#include "engine/document.h"
+#include "ops/rotation.h"
+#include "ops/watermark.h"
+#include "ops/watermark_dialog.h"
 
-void MainWindow::rotate_pages() {}
+#include <exception>
 
-void MainWindow::watermark_pdf() {}
+namespace {
+const QString ROTATE_ERROR_TITLE = QStringLiteral("Errore rotazione");
+const QString WATERMARK_ERROR_TITLE = QStringLiteral("Errore filigrana");
+} // namespace
 
+void MainWindow::rotate_pages() {
+    if (!require_pdf())
+        return;
+    const std::optional<QString> angle =
+        prompt().item(this, "Ruota pagine", "Angolo", {"90", "180", "270"}, 0);
+    if (!angle)
+        return;
+    const std::optional<QString> pages =
+        prompt().text(this, "Pagine", "Pagine da ruotare: tutte oppure es. 1,3,5-8", false, "tutte");
+    if (!pages)
+        return;
+    try {
+        const QString target = temp_pdf("rotate");
+        {
+            // Closed before the work file is shown: some systems keep an open file from being replaced.
+            engine::Document doc = open_current();
+            write_rotation(doc, RotationOptions{angle->toInt(), *pages}, target);
+        }
+        set_modified(target);
+    } catch (const std::exception& failure) {
+        show_error(prompt(), this, ROTATE_ERROR_TITLE, failure);
+    }
+}
+
+void MainWindow::watermark_pdf() {
+    if (!require_pdf())
+        return;
+    WatermarkOptions options;
+    {
+        WatermarkDialog dialog(this);
+        if (prompt().run(dialog) != QDialog::Accepted)
+            return;
+        options = dialog.options();
+    }
+    try {
+        const QString target = temp_pdf("watermark");
+        {
+            engine::Document doc = open_current();
+            write_watermark(doc, options, target);
+        }
+        set_modified(target);
+    } catch (const std::exception& failure) {
+        show_error(prompt(), this, WATERMARK_ERROR_TITLE, failure);
+    }
+}

@@ -1,0 +1,33 @@
+#include "ops/watermark.h"
+
+#include "engine/document.h"
+#include "engine/save.h"
+#include "engine/text_stamp.h"
+#include "ops/font_choice.h"
+
+#include <vector>
+
+QPointF watermark_baseline(QSizeF page, WatermarkPosition position) {
+    const double h = page.height();
+    const double y = position == WatermarkPosition::Top      ? 0.18 * h
+                     : position == WatermarkPosition::Bottom ? 0.82 * h
+                                                             : h / 2;
+    return {page.width() / 2 - 140, y};
+}
+
+void write_watermark(engine::Document& doc, const WatermarkOptions& options, const QString& target) {
+    engine::TextLine line;
+    line.text = options.text;
+    line.size = options.size;
+    line.red = 0.85;
+    line.green = 0.05;
+    line.blue = 0.05;
+    line.opacity = options.opacity / 100.0;
+    line.font_file = font_for_text(options.text);
+
+    const std::vector<QRectF> pages = doc.page_bounds();
+    engine::TextStamper stamper(doc, line);
+    for (size_t i = 0; i < pages.size(); ++i)
+        stamper.stamp(int(i), watermark_baseline(pages[i].size(), options.position), options.angle);
+    engine::save_document(doc, target);
+}
