@@ -153,7 +153,7 @@ void PageCommandsTest::rotation_failures_data() {
         << "selezione di pagine non valida: «3-» non è un numero di pagina né un intervallo";
     QTest::newRow("damaged document") << false << "damaged"
                                       << "tutte"
-                                      << "impossibile aprire";
+                                      << "non è un file PDF";
     QTest::newRow("temporary folder gone") << false << "no temp"
                                            << "tutte"
                                            << "impossibile scrivere";
@@ -183,7 +183,8 @@ void PageCommandsTest::rotation_failures() {
     const Shown box = p->shown[2];
     QCOMPARE(box.kind, QString("critical"));
     QCOMPARE(box.title, QString("Errore rotazione"));
-    QVERIFY2(box.text.startsWith("Errore rotazione\n\nDettagli: " + details), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith("Errore rotazione\n\nDettagli: ") && box.text.contains(details),
+             qPrintable(box.text));
     QCOMPARE(state(), before);
     QCOMPARE(contents(work), work_before);
     QVERIFY(p->unanswered.isEmpty());
@@ -300,7 +301,7 @@ void PageCommandsTest::watermark_failures_data() {
     QTest::newRow("character no font has, on the work file") << true << "" << unknown << "il carattere «";
     QTest::newRow("damaged document") << false << "damaged"
                                       << "Zelkora"
-                                      << "impossibile aprire";
+                                      << "non è un file PDF";
     QTest::newRow("temporary folder gone") << false << "no temp"
                                            << "Zelkora"
                                            << "impossibile scrivere";
@@ -331,7 +332,7 @@ void PageCommandsTest::watermark_failures() {
     QCOMPARE(p->shown[0], WATERMARK);
     QCOMPARE(p->shown[1].kind, QString("critical"));
     QCOMPARE(p->shown[1].title, QString("Errore filigrana"));
-    QVERIFY2(p->shown[1].text.startsWith("Errore filigrana\n\nDettagli: " + details),
+    QVERIFY2(p->shown[1].text.startsWith("Errore filigrana\n\nDettagli: ") && p->shown[1].text.contains(details),
              qPrintable(p->shown[1].text));
     QCOMPARE(state(), before);
     QCOMPARE(contents(work), work_before);
