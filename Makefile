@@ -39,6 +39,8 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS) --target page_engine_fuzzer make_seeds
 	$(FUZZ)/fuzz/make_seeds $(FUZZ)/seeds tests/data tests/data/fuzz
+	# Object streams and a cross-reference stream, which only an outside writer makes.
+	qpdf --object-streams=generate $(FUZZ)/seeds/mixed.pdf $(FUZZ)/seeds/object_streams.pdf
 	mkdir -p $(FUZZ)/corpus $(FUZZ)/findings
 	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 $(FUZZ)/fuzz/page_engine_fuzzer \
 	    -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 \
