@@ -1,0 +1,11 @@
+#include "ops/merge.h"
+
+#include "engine/document.h"
+#include "engine/page_writer.h"
+
+void merge_documents(const QList<const engine::Document*>& sources, const QString& target) {
+    engine::PageWriter writer;
+    for (const engine::Document* source : sources)
+        writer.add_all_pages(*source);
+    writer.write(target);
+}
