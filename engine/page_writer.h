@@ -22,7 +22,7 @@ public:
     // Appends pages `first` to `last` (0-based, inclusive) of `source`, in ascending order, with
     // their contents and resources copied in. The pages of one call share one map of what has been
     // copied, so fonts and images they share are written once. `source` may be closed afterwards.
-    // Throws engine::Error for a page the source does not hold.
+    // Throws engine::Error for a page the source does not hold; the pages added before it stay.
     void add_pages(const Document& source, int first, int last);
     // Appends every page `source` holds (page_bounds().size(), so a tree that claims more pages
     // than it holds gives the pages it does hold).
@@ -35,6 +35,7 @@ public:
     void write(const QString& target, const SaveOptions& options = {});
 
 private:
+    void set_count();
     struct Owners;
     std::unique_ptr<Owners> owners_;
     int pages_ = 0;

@@ -5,6 +5,7 @@
 #include "engine/page_writer.h"
 #include "ops/kept_protection.h"
 #include "ops/output_names.h"
+#include "ops/page_files.h"
 
 #include <QDir>
 
@@ -12,12 +13,12 @@ void extract_pages(const engine::Document& source, int first, int last, const QS
                    const QString& password) {
     engine::PageWriter writer;
     writer.add_pages(source, first, last);
-    writer.write(target, keeping_protection(source, password));
+    writer.write(target, keeping_protection(source, password, PAGE_FILE_OPTIONS));
 }
 
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
                  const QString& password) {
-    const engine::SaveOptions options = keeping_protection(source, password);
+    const engine::SaveOptions options = keeping_protection(source, password, PAGE_FILE_OPTIONS);
     // The whole range is checked before the first file is written.
     const int held = int(source.page_bounds().size());
     if (first < 0 || last < first || last >= held)
