@@ -279,6 +279,16 @@ private slots:
         QCOMPARE(page_widths(out, "nuova"), (QList<int>{300, 300}));
     }
 
+    void a_password_too_long_for_aes_256_is_refused() {
+        // AES-256 reads at most 127 bytes of a password; one cut short would not be what was typed.
+        engine::Document doc = engine::Document::open(a);
+        const QString out = write_file(dir.path(), "long.pdf", "prima");
+        QVERIFY_THROWS_EXCEPTION(engine::Error, protect_document(doc, QString(64, QChar(u'è')), out));
+        QCOMPARE(contents(out), QByteArray("prima"));
+        protect_document(doc, QString(63, QChar(u'è')) + "x", out);
+        QVERIFY(qpdf_checks(out, QString(63, QChar(u'è')) + "x"));
+    }
+
     void failed_writes_leave_the_target_data() {
         QTest::addColumn<QString>("operation");
         QTest::newRow("merge") << "merge";
