@@ -39,7 +39,10 @@ QString MainWindow::temp_pdf(const QString& kind) const {
 
 engine::Document MainWindow::open_current() {
     try {
-        return engine::Document::open(current_pdf);
+        engine::Document doc = engine::Document::open(current_pdf);
+        if (doc.needs_password() && !doc.authenticate(password_))
+            throw engine::PasswordRequired("il PDF è protetto e la sua password non lo apre più");
+        return doc;
     } catch (engine::Error& failure) {
         name_document(failure, current_pdf);
         throw;
@@ -52,11 +55,21 @@ void MainWindow::set_modified(const QString& path) {
     refresh();
 }
 
+void MainWindow::new_base(const QString& path, const QString& password) {
+    // The caller's password may be the one kept: copy it before the old one is wiped.
+    const QString kept = password;
+    current_pdf = path;
+    original_pdf = path;
+    dirty = false;
+    _keep_password(kept);
+    refresh();
+}
+
 void MainWindow::refresh() {
     if (current_pdf.isEmpty())
         return;
     try {
-        viewer->load_pdf(current_pdf);
+        viewer->load_pdf(current_pdf, password_);
     } catch (engine::Error& failure) {
         name_document(failure, current_pdf);
         throw;
@@ -65,7 +78,20 @@ void MainWindow::refresh() {
     status->setText(status_text(current_pdf, viewer->page_count(), dirty));
 }
 
-bool MainWindow::_show_state(const QString& current, const QString& original, bool is_dirty) {
+bool MainWindow::_show_state(const QString& current, const QString& original, bool is_dirty,
+                             const QString& known) {
+    QString password;
+    try {
+        // Only to learn the password: the page view opens its own copy.
+        if (!_open_unlocked(current, known, password))
+            return false;
+    } catch (const std::exception& failure) {
+        show_error(*prompt_, this, OPEN_ERROR_TITLE, failure);
+        return false;
+    }
+    QString previous_password = password_;
+    password_ = password;
+    wipe_password(password);
     const QString previous_current = current_pdf;
     const QString previous_original = original_pdf;
     const bool previous_dirty = dirty;
@@ -74,8 +100,11 @@ bool MainWindow::_show_state(const QString& current, const QString& original, bo
     dirty = is_dirty;
     try {
         refresh();
+        wipe_password(previous_password);
         return true;
     } catch (const std::exception& failure) {
+        _keep_password(previous_password);
+        wipe_password(previous_password);
         // A failed load leaves the view, the page list and the status line as they were, so
         // putting the fields back is all it takes to return to the document still on show.
         current_pdf = previous_current;
@@ -94,7 +123,7 @@ void MainWindow::open_at_start(const QString& path) {
         // What the start-up document replaces is the empty window.
         current_pdf.clear();
         original_pdf.clear();
-        _show_state(path, path, false);
+        _show_state(path, path, false, {});
     });
 }
 
@@ -102,7 +131,7 @@ void MainWindow::open_pdf() {
     const QString path = prompt_->open_file(this, "Apri PDF", "PDF (*.pdf)");
     if (path.isEmpty())
         return;
-    _show_state(path, path, false);
+    _show_state(path, path, false, {});
 }
 
 void MainWindow::save_pdf() {
@@ -129,12 +158,14 @@ void MainWindow::save_as_pdf() {
         show_error(*prompt_, this, SAVE_ERROR_TITLE, failure);
         return;
     }
-    if (_show_state(path, original_pdf, false))
+    // The copy has the bytes, so the password, of the document shown.
+    if (_show_state(path, original_pdf, false, password_))
         prompt_->message(this, MessageKind::Information, "Salvato", QString("PDF salvato:\n%1").arg(path));
 }
 
 void MainWindow::reset_original() {
     if (original_pdf.isEmpty())
         return;
-    _show_state(original_pdf, original_pdf, false);
+    // Every file of this family (base, work files, copies) shares one password.
+    _show_state(original_pdf, original_pdf, false, password_);
 }

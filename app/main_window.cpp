@@ -2,6 +2,7 @@
 #include "app/prompt.h"
 
 #include "app/constants.h"
+#include "app/shared_routines.h"
 #include "app/status_text.h"
 #include "app/widget_prompt.h"
 #include "view/pdf_viewer.h"
@@ -31,6 +32,7 @@ MainWindow::~MainWindow() {
     // The page view may hold a work file open; close it before the temporary folder goes, since
     // some systems refuse to remove an open file.
     viewer->close_document();
+    wipe_password(password_);
 }
 
 void MainWindow::_build_ui() {

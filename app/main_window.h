@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/prompt.h"
+#include "engine/document.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -8,10 +9,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
-namespace engine {
-class Document;
-}
 class PDFViewer;
 class Prompt;
 class QFrame;
@@ -47,6 +46,11 @@ public:
     // temporary folder. Throws std::runtime_error when that folder could not be created.
     QString temp_pdf(const QString& kind) const;
     void set_modified(const QString& path);
+    // The new-base step: a file an operation produced on request becomes current and base, not
+    // modified, and is shown. `password` unlocks it when it is protected; it is kept, in memory
+    // only, while that document family is current. Throws engine::Error when it cannot be shown;
+    // the state names the new file all the same.
+    void new_base(const QString& path, const QString& password = {});
     // Reloads the page view and the page list from `current_pdf` and sets the status line.
     // Throws engine::Error when the document cannot be shown; nothing on show changes then.
     void refresh();
@@ -94,7 +98,21 @@ private:
     void _build_menu();
     // Makes the given state current and shows it. When the document cannot be shown the failure is
     // reported under "Errore apertura PDF" and the previous state comes back, still on show.
-    bool _show_state(const QString& current, const QString& original, bool is_dirty);
+    // A protected `current` is unlocked with `known` when that opens it, and otherwise with a
+    // password asked of the user; a cancelled question changes nothing and shows nothing.
+    bool _show_state(const QString& current, const QString& original, bool is_dirty, const QString& known);
+
+    // Passwords (app/document_passwords.cpp).
+    // Opens `path`, unlocked with `known` when that is its password, otherwise with one asked of
+    // the user (hidden echo) until it is right. No value when the user cancels. `password` gets the
+    // password that unlocked it, empty for a file that needs none. Throws engine::Error.
+    std::optional<engine::Document> _open_unlocked(const QString& path, const QString& known,
+                                                   QString& password);
+    // Replaces the password kept for the current document, wiping the one it replaces.
+    void _keep_password(const QString& password);
+    // The opening password of the document on show and of the files made from it; empty when it
+    // needs none. Never shown, logged or written.
+    QString password_;
 
     std::unique_ptr<Prompt> prompt_;
 };

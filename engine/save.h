@@ -3,19 +3,36 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace engine {
 
 class Document;
+
+// An AES-256 protection for a file being written. Passwords are used as given (UTF-8, at most 127
+// bytes each, as AES-256 allows) and kept only for the length of the save.
+struct Encryption {
+    QString user_password;  // the opening password
+    QString owner_password; // the password that lifts the restrictions below
+    int permissions = 0;    // PDF permission flags: PDF_PERM_PRINT, …, as MuPDF numbers them
+};
 
 struct SaveOptions {
     int garbage = 4;     // MuPDF's garbage collection level: 4 also merges duplicate objects
     bool deflate = true; // compress uncompressed streams with deflate
     bool clean = false;  // rewrite page content streams in a clean form
+    // Without it a protected document keeps its own encryption and passwords, and any other is
+    // written in clear; with it the file is encrypted anew under these passwords.
+    std::optional<Encryption> encryption;
 };
+
+// The PDF permission flag for text and graphics extraction for accessibility (bit 10, 512).
+extern const int PERMIT_ACCESSIBILITY;
 
 // Writes `doc` as a complete PDF to `target` through a ReplacementFile, so `target` may be the very
 // file `doc` was opened from. A document that was opened with a password is written encrypted as
-// it was, with the same password. Throws engine::Error; the target is then untouched.
+// it was, with the same password, unless `options.encryption` says otherwise. Throws engine::Error;
+// the target is then untouched.
 void save_document(Document& doc, const QString& target, const SaveOptions& options = {});
 
 } // namespace engine

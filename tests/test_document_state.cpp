@@ -271,9 +271,6 @@ private slots:
         QTest::newRow("header only") << "header only" << false << "/bad.pdf non è un file PDF (";
         QTest::newRow("empty file, from the empty window")
             << "empty" << true << "/bad.pdf non è un file PDF (";
-        QTest::newRow("protected") << "protected" << false << "protetto da una password";
-        QTest::newRow("protected, from the empty window")
-            << "protected" << true << "protetto da una password";
         QTest::newRow("vanished") << "missing" << false << "/gone.pdf: file non trovato (";
     }
     void open_failures() {
@@ -283,9 +280,7 @@ private slots:
         if (!from_empty)
             run("open:a edit");
         QString bad = path("gone.pdf");
-        if (kind == "protected")
-            bad = protected_pdf_path();
-        else if (kind != "missing")
+        if (kind != "missing")
             bad = write_file(dir.path(), "bad.pdf", damaged_pdf(kind));
         const QString status_before = w().status->text();
         const QString current = w().current_pdf, original = w().original_pdf;

@@ -43,8 +43,10 @@ PDFViewer::PDFViewer(QWidget* parent) : QScrollArea(parent) {
 
 PDFViewer::~PDFViewer() = default;
 
-void PDFViewer::load_pdf(const QString& path) {
+void PDFViewer::load_pdf(const QString& path, const QString& password) {
     engine::Document opened = engine::Document::open(path);
+    if (opened.needs_password() && !password.isEmpty())
+        opened.authenticate(password);
     // A protected document throws PasswordRequired here until it is unlocked.
     std::vector<QRectF> bounds = opened.page_bounds();
 

@@ -24,9 +24,10 @@ public:
     explicit PDFViewer(QWidget* parent = nullptr);
     ~PDFViewer() override;
 
-    // Opens `path` and shows it at the current zoom. Throws engine::Error (PasswordRequired for a
-    // protected file) when it cannot be opened; the document on show then stays as it was.
-    void load_pdf(const QString& path);
+    // Opens `path` and shows it at the current zoom, unlocked with `password` when it is protected
+    // (the password is not kept). Throws engine::Error (PasswordRequired for a protected file that
+    // `password` does not open) when it cannot be opened; the document on show then stays as it was.
+    void load_pdf(const QString& path, const QString& password = {});
     // Closes the document and removes every page; the view shows only its background.
     void close_document();
 

@@ -40,9 +40,10 @@ QString ScriptedPrompt::existing_folder(QWidget*, const QString& caption) {
     return next(paths, "existing_folder", caption, QString());
 }
 
-std::optional<QString> ScriptedPrompt::text(QWidget*, const QString& title, const QString& label, bool,
+std::optional<QString> ScriptedPrompt::text(QWidget*, const QString& title, const QString& label, bool secret,
                                             const QString&) {
     shown.append({"text", title, label});
+    secret_texts.append(secret);
     return next(texts, "text", title, std::optional<QString>());
 }
 

@@ -29,6 +29,7 @@ public:
 
     QList<Shown> shown;
     QStringList unanswered;
+    QList<bool> secret_texts; // for each text question asked, whether what is typed was hidden
 
     // The message boxes shown (information, warning, critical), in order.
     QList<Shown> boxes() const;

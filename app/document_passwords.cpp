@@ -1,0 +1,45 @@
+// Protected documents: asking for a file's opening password, and keeping the current document's
+// password in memory only while that document is current.
+
+#include "app/main_window.h"
+#include "app/prompt.h"
+#include "app/shared_routines.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString PASSWORD_TITLE = QStringLiteral("Password del PDF");
+} // namespace
+
+std::optional<engine::Document> MainWindow::_open_unlocked(const QString& path, const QString& known,
+                                                           QString& password) {
+    wipe_password(password);
+    engine::Document doc = engine::Document::open(path);
+    if (!doc.needs_password())
+        return doc;
+    if (!known.isEmpty() && doc.authenticate(known)) {
+        password = known;
+        return doc;
+    }
+    const QString name = QFileInfo(path).fileName();
+    QString label = QString("Il file %1 è protetto.\nPassword di apertura:").arg(name);
+    for (;;) {
+        std::optional<QString> answer = prompt_->text(this, PASSWORD_TITLE, label, true);
+        if (!answer)
+            return std::nullopt;
+        if (doc.authenticate(*answer)) {
+            password = *answer;
+            wipe_password(*answer);
+            return doc;
+        }
+        wipe_password(*answer);
+        label = QString("La password non è corretta.\nPassword di apertura di %1:").arg(name);
+    }
+}
+
+void MainWindow::_keep_password(const QString& password) {
+    if (&password == &password_)
+        return;
+    wipe_password(password_);
+    password_ = password;
+}

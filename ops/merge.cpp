@@ -1,0 +1,12 @@
+#include "ops/merge.h"
+
+#include "engine/document.h"
+#include "engine/page_writer.h"
+#include "ops/page_files.h"
+
+void merge_documents(const QList<const engine::Document*>& sources, const QString& target) {
+    engine::PageWriter writer;
+    for (const engine::Document* source : sources)
+        writer.add_all_pages(*source);
+    writer.write(target, PAGE_FILE_OPTIONS);
+}

@@ -1,0 +1,9 @@
+#include "ops/protect.h"
+
+#include "engine/save.h"
+
+void protect_document(engine::Document& doc, const QString& password, const QString& target) {
+    engine::SaveOptions options{0, false, false,
+                                engine::Encryption{password, password, engine::PERMIT_ACCESSIBILITY}};
+    engine::save_document(doc, target, options);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// An encrypted copy of a document.
+
+#include <QString>
+
+namespace engine {
+class Document;
+}
+
+// Writes `doc` to `target` encrypted with AES-256, `password` (used exactly as given) as both the
+// opening and the owner password, and only the permission to extract for accessibility, under
+// MuPDF's default garbage-collection and compression settings. `target` may be the document's own
+// file. Throws engine::Error; `target` is then untouched.
+void protect_document(engine::Document& doc, const QString& password, const QString& target);

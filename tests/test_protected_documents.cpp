@@ -1,0 +1,287 @@
+// A protected PDF as a document like any other: its password asked with hidden echo wherever it
+// is opened, kept in memory only while it is current, and every reopening, work file, copy and
+// merge source unlocked with the right password.
+
+#include "engine/document.h"
+#include "engine/error.h"
+#include "engine/save.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/pdf_tools.h"
+#include "tests/support/window_fixture.h"
+#include "tests/support/windows_left.h"
+#include "view/pdf_viewer.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString ASKED = QStringLiteral("Il file protected.pdf è protetto.\nPassword di apertura:");
+const QString WRONG = QStringLiteral("La password non è corretta.\nPassword di apertura di protected.pdf:");
+
+} // namespace
+
+class ProtectedDocumentsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<WindowFixture> f;
+    QString plain, other; // other: protected by qpdf with "perché"
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    MainWindow& w() { return *f->window; }
+    ScriptedPrompt& prompt() { return *f->prompt; }
+
+    // Opens `file` from the tool panel, answering `passwords` in turn.
+    void open(const QString& file, const QList<std::optional<QString>>& passwords = {}) {
+        prompt().paths << file;
+        prompt().texts << passwords;
+        w().open_pdf();
+    }
+    void open_protected() {
+        open(protected_pdf_path(), {QString(PROTECTED_PASSWORD)});
+        QCOMPARE(w().current_pdf, protected_pdf_path());
+        prompt().shown.clear();
+        prompt().secret_texts.clear();
+    }
+    // No text the user was shown names a password.
+    void expect_no_password_shown() {
+        for (const Shown& s : std::as_const(prompt().shown))
+            for (const QString& password : {QString(PROTECTED_PASSWORD), QString("perché")})
+                QVERIFY2(!s.text.contains(password) && !s.title.contains(password), qPrintable(s.text));
+        QVERIFY(!w().status->text().contains(PROTECTED_PASSWORD));
+        QVERIFY(!w().windowTitle().contains(PROTECTED_PASSWORD));
+    }
+
+private slots:
+    void initTestCase() {
+        plain = path("plain.pdf");
+        write_pdf(plain, pages_from_width(3, 400));
+        other = path("other.pdf");
+        const ToolRun made = qpdf_encrypt(plain, other, "perché", "proprietario", "aes-128");
+        QVERIFY2(made.exit_code == 0, qPrintable(made.output));
+    }
+    void init() { f = std::make_unique<WindowFixture>(); }
+    void cleanup() {
+        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
+        expect_no_password_shown();
+        f.reset();
+        QVERIFY(no_windows_left());
+        for (const QString& name : QDir(dir.path()).entryList({"out*"}))
+            QFile::remove(path(name));
+    }
+
+    void opening_asks_for_the_password_data() {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("tool panel") << "panel";
+        QTest::newRow("File menu") << "menu";
+        QTest::newRow("command line") << "command line";
+    }
+    void opening_asks_for_the_password() {
+        QFETCH(QString, from);
+        prompt().texts << QString("sbagliata") << QString(PROTECTED_PASSWORD);
+        if (from == "command line") {
+            w().open_at_start(protected_pdf_path());
+            QTRY_COMPARE(w().viewer->page_count(), 2);
+        } else {
+            prompt().paths << protected_pdf_path();
+            if (from == "panel") {
+                for (QPushButton* button : w().findChildren<QPushButton*>())
+                    if (button->text() == "📂 Apri PDF")
+                        button->click();
+            } else {
+                for (QAction* action : w().menuBar()->actions().first()->menu()->actions())
+                    if (action->text() == "Apri PDF")
+                        action->trigger();
+            }
+        }
+        QList<Shown> asked;
+        for (const Shown& s : std::as_const(prompt().shown))
+            if (s.kind == "text")
+                asked << s;
+        QCOMPARE(asked,
+                 (QList<Shown>{{"text", "Password del PDF", ASKED}, {"text", "Password del PDF", WRONG}}));
+        QCOMPARE(prompt().secret_texts, (QList<bool>{true, true}));
+        QVERIFY(prompt().boxes().isEmpty());
+        QCOMPARE(w().current_pdf, protected_pdf_path());
+        QCOMPARE(w().original_pdf, protected_pdf_path());
+        QCOMPARE(w().status->text(), QString("Aperto: protected.pdf — 2 pagine"));
+        QCOMPARE(w().thumbs->count(), 2);
+        QVERIFY(!w().viewer->page_labels().isEmpty());
+    }
+
+    void cancel_leaves_the_state_data() {
+        QTest::addColumn<bool>("from_empty");
+        QTest::addColumn<bool>("wrong_first");
+        QTest::newRow("over a document") << false << false;
+        QTest::newRow("over a document, after a wrong password") << false << true;
+        QTest::newRow("from the empty window") << true << false;
+    }
+    void cancel_leaves_the_state() {
+        QFETCH(bool, from_empty);
+        QFETCH(bool, wrong_first);
+        if (!from_empty)
+            open(plain);
+        QList<std::optional<QString>> answers;
+        if (wrong_first)
+            answers << QString("sbagliata");
+        answers << std::nullopt;
+        open(protected_pdf_path(), answers);
+        QVERIFY(prompt().boxes().isEmpty());
+        QCOMPARE(w().current_pdf, from_empty ? QString() : plain);
+        QCOMPARE(w().original_pdf, from_empty ? QString() : plain);
+        QCOMPARE(w().viewer->page_count(), from_empty ? 0 : 3);
+        QCOMPARE(w().status->text(),
+                 from_empty ? QString("Nessun PDF aperto") : QString("Aperto: plain.pdf — 3 pagine"));
+    }
+
+    void cancel_at_start_leaves_the_empty_window() {
+        prompt().texts << std::nullopt;
+        w().open_at_start(protected_pdf_path());
+        QTRY_COMPARE(prompt().shown.size(), 1);
+        QVERIFY(w().current_pdf.isEmpty() && w().original_pdf.isEmpty());
+        QCOMPARE(w().status->text(), QString("Nessun PDF aperto"));
+    }
+
+    void operations_reopen_with_the_kept_password() {
+        open_protected();
+        const engine::Document doc = w().open_current();
+        QVERIFY(!doc.needs_password());
+        QCOMPARE(doc.page_count(), 2);
+
+        // Compressed, then extracted: each copy keeps the password and is shown without a question.
+        prompt().paths << path("out_compressed.pdf");
+        w().compress_pdf();
+        QCOMPARE(w().current_pdf, path("out_compressed.pdf"));
+        QVERIFY(requires_password(w().current_pdf));
+        prompt().dialogs << [](QDialog&) { return int(QDialog::Accepted); }; // all pages, one file
+        prompt().paths << path("out_extract.pdf");
+        w().split_pdf();
+        QCOMPARE(w().current_pdf, path("out_extract.pdf"));
+        QCOMPARE(w().viewer->page_count(), 2);
+        QVERIFY(requires_password(w().current_pdf));
+        QCOMPARE(page_widths(w().current_pdf, PROTECTED_PASSWORD).size(), 2);
+        QCOMPARE(prompt().boxes(),
+                 (QList<Shown>{{"information", "Compressione completata", "PDF compresso e salvato."}}));
+        for (const Shown& s : std::as_const(prompt().shown))
+            QVERIFY(s.kind != "text");
+    }
+
+    void work_files_and_copies_stay_protected() {
+        open_protected();
+        // An editing operation: open through the window, save to its work file, show it.
+        {
+            engine::Document doc = w().open_current();
+            engine::save_document(doc, w().temp_pdf("rotate"));
+        }
+        w().set_modified(w().temp_pdf("rotate"));
+        QCOMPARE(w().status->text(), QString("Aperto: work_rotate.pdf — 2 pagine — modificato"));
+        QVERIFY(requires_password(w().current_pdf));
+        QCOMPARE(run_tool("qpdf", {QString("--password=") + PROTECTED_PASSWORD, "--check", w().current_pdf})
+                     .exit_code,
+                 0);
+
+        // Save as copies the protected work file byte for byte and shows the copy unasked.
+        const QByteArray work = contents(w().current_pdf);
+        prompt().paths << path("out_copy.pdf");
+        w().save_as_pdf();
+        QCOMPARE(contents(path("out_copy.pdf")), work);
+        QCOMPARE(w().current_pdf, path("out_copy.pdf"));
+        QCOMPARE(w().viewer->page_count(), 2);
+
+        // And the way back to the base needs no question either.
+        w().reset_original();
+        QCOMPARE(w().current_pdf, protected_pdf_path());
+        QCOMPARE(w().viewer->page_count(), 2);
+        for (const Shown& s : std::as_const(prompt().shown))
+            QVERIFY(s.kind != "text");
+    }
+
+    void the_password_goes_with_its_document_data() {
+        QTest::addColumn<QString>("next"); // what becomes current after the protected document
+        QTest::newRow("another document opened") << "open";
+        QTest::newRow("a merge") << "merge";
+    }
+    void the_password_goes_with_its_document() {
+        QFETCH(QString, next);
+        open_protected();
+        if (next == "open") {
+            open(plain);
+        } else {
+            prompt().path_lists << QStringList{plain, plain};
+            prompt().paths << path("out_merged.pdf");
+            w().merge_pdf();
+        }
+        QVERIFY(prompt().boxes().isEmpty());
+        // The old document, pointed at again, no longer opens with a password kept for it.
+        w().current_pdf = protected_pdf_path();
+        QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, w().open_current());
+        // Opened again, it is asked for again.
+        open(protected_pdf_path(), {QString(PROTECTED_PASSWORD)});
+        QCOMPARE(prompt().shown.last(), (Shown{"text", "Password del PDF", ASKED}));
+        QCOMPARE(w().viewer->page_count(), 2);
+    }
+
+    void protect_makes_the_password_current() {
+        open(plain);
+        prompt().texts << QString("perché");
+        prompt().paths << path("out_locked.pdf");
+        w().protect_pdf();
+        QCOMPARE(w().viewer->page_count(), 3);
+        // A later operation reopens the encrypted base with the password just typed.
+        const engine::Document doc = w().open_current();
+        QCOMPARE(doc.page_count(), 3);
+        prompt().paths << path("out_locked_small.pdf");
+        w().compress_pdf();
+        QCOMPARE(run_tool("qpdf", {"--password=perché", "--check", path("out_locked_small.pdf")}).exit_code,
+                 0);
+        QCOMPARE(prompt().secret_texts, QList<bool>{true});
+    }
+
+    void merge_asks_each_protected_source_once() {
+        prompt().path_lists << QStringList{protected_pdf_path(), plain, other, protected_pdf_path()};
+        prompt().paths << path("out_joined.pdf");
+        prompt().texts << QString(PROTECTED_PASSWORD) << QString("sbagliata") << QString("perché");
+        w().merge_pdf();
+        QList<Shown> asked;
+        for (const Shown& s : std::as_const(prompt().shown))
+            if (s.kind == "text")
+                asked << s;
+        QCOMPARE(asked, (QList<Shown>{{"text", "Password del PDF", ASKED},
+                                      {"text", "Password del PDF",
+                                       "Il file other.pdf è protetto.\nPassword di apertura:"},
+                                      {"text", "Password del PDF",
+                                       "La password non è corretta.\nPassword di apertura di other.pdf:"}}));
+        QCOMPARE(prompt().secret_texts, (QList<bool>{true, true, true}));
+        QVERIFY(prompt().boxes().isEmpty());
+        QCOMPARE(page_widths(path("out_joined.pdf")),
+                 (QList<int>{300, 300, 400, 401, 402, 400, 401, 402, 300, 300}));
+        QVERIFY(!requires_password(path("out_joined.pdf")));
+        QCOMPARE(w().current_pdf, path("out_joined.pdf"));
+    }
+
+    void merge_stops_when_a_password_is_cancelled() {
+        open(plain);
+        prompt().path_lists << QStringList{plain, protected_pdf_path()};
+        prompt().paths << path("out_never.pdf");
+        prompt().texts << std::nullopt;
+        w().merge_pdf();
+        QVERIFY(prompt().boxes().isEmpty());
+        QVERIFY(!QFile::exists(path("out_never.pdf")));
+        QCOMPARE(w().current_pdf, plain);
+    }
+};
+
+QTEST_MAIN(ProtectedDocumentsTest)
+#include "test_protected_documents.moc"
