@@ -73,8 +73,8 @@ private slots:
         const QString source = write_file(dir.path(), fresh("photo") + "." + suffix, jpeg);
         const QString pdf = fresh("out") + ".pdf";
         write_images_pdf({source}, pdf);
-        run_tool("qpdf", {"--check", pdf});
-        const QString list = QString::fromUtf8(run_tool("pdfimages", {"-list", pdf}));
+        tool_output("qpdf", {"--check", pdf});
+        const QString list = QString::fromUtf8(tool_output("pdfimages", {"-list", pdf}));
         QVERIFY2(list.contains(QRegularExpression("\\b" + colour + "\\s+\\d\\s+8\\s+jpeg\\b")),
                  qPrintable(list));
         const QStringList files = extracted_images(pdf, fresh("extract"));
@@ -175,8 +175,8 @@ private slots:
         const QImage expected = QImage(source).convertToFormat(QImage::Format_RGB32);
         const QString pdf = fresh("lossless") + ".pdf";
         write_images_pdf({source}, pdf);
-        run_tool("qpdf", {"--check", pdf});
-        QVERIFY(!QString::fromUtf8(run_tool("pdfimages", {"-list", pdf})).contains("jpeg"));
+        tool_output("qpdf", {"--check", pdf});
+        QVERIFY(!QString::fromUtf8(tool_output("pdfimages", {"-list", pdf})).contains("jpeg"));
         const QImage stored = single_extracted(pdf).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(stored.size(), expected.size());
         QVERIFY(stored == expected);
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(QImage(source).format(), deep.format());
         const QString pdf = fresh("deep") + ".pdf";
         write_images_pdf({source}, pdf);
-        const QString list = QString::fromUtf8(run_tool("pdfimages", {"-list", pdf}));
+        const QString list = QString::fromUtf8(tool_output("pdfimages", {"-list", pdf}));
         QVERIFY2(list.contains(QRegularExpression(gray ? "\\bgray\\s+1\\s+16\\b" : "\\brgb\\s+3\\s+16\\b")),
                  qPrintable(list));
         QVERIFY(picture_samples(pdf) == samples);
@@ -231,7 +231,7 @@ private slots:
         const QString source = write_file(dir.path(), fresh("alpha") + ".png", encoded(picture, "png"));
         const QString pdf = fresh("alpha") + ".pdf";
         write_images_pdf({source}, pdf);
-        const QString list = QString::fromUtf8(run_tool("pdfimages", {"-list", pdf}));
+        const QString list = QString::fromUtf8(tool_output("pdfimages", {"-list", pdf}));
         QVERIFY2(!list.contains("smask") && list.contains(format == QImage::Format_RGBA64 ? " 16 " : "  8 "),
                  qPrintable(list));
         // Red stays red, half blue turns light blue, nothing turns white; 16-bit samples are read

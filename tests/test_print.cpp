@@ -2,6 +2,7 @@
 // file through the print dialog's seam, read back with poppler's tools page by page.
 
 #include "tests/support/fixtures.h"
+#include "tests/support/tool_run.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/windows_left.h"
 #include "view/print_job.h"
@@ -30,18 +31,13 @@ struct PrinterSeen {
     QSize device_size;        // the painter's viewport: the printable area in device pixels
 };
 
-QString run_tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+QString tool_text(const QString& program, const QStringList& arguments) {
+    return QString::fromUtf8(tool_output(program, arguments));
 }
 
 // A field of pdfinfo's report, e.g. "Pages" or "Title".
 QString pdfinfo_field(const QString& pdf, const QString& field) {
-    for (const QString& line : run_tool("pdfinfo", {pdf}).split('\n'))
+    for (const QString& line : tool_text("pdfinfo", {pdf}).split('\n'))
         if (line.startsWith(field + ":"))
             return line.mid(field.size() + 1).trimmed();
     return QString();
@@ -54,7 +50,7 @@ struct ImageListed {
 // The images pdfimages finds, in page order.
 QList<ImageListed> pdf_images(const QString& pdf) {
     QList<ImageListed> images;
-    const QStringList lines = run_tool("pdfimages", {"-list", pdf}).split('\n');
+    const QStringList lines = tool_text("pdfimages", {"-list", pdf}).split('\n');
     for (const QString& line : lines.mid(2)) {
         const QStringList cells = line.simplified().split(' ');
         if (cells.size() > 4)
@@ -66,7 +62,7 @@ QList<ImageListed> pdf_images(const QString& pdf) {
 // Page `page` of `pdf` drawn by poppler at 72 pixels per inch, so that a pixel is a point.
 QImage poppler_page(const QString& pdf, int page, const QString& folder) {
     const QString prefix = folder + "/poppler";
-    run_tool("pdftoppm", {"-r", "72", "-png", "-f", QString::number(page), "-l", QString::number(page),
+    tool_text("pdftoppm", {"-r", "72", "-png", "-f", QString::number(page), "-l", QString::number(page),
                           "-singlefile", pdf, prefix});
     return QImage(prefix + ".png");
 }

@@ -52,23 +52,9 @@ QByteArray with_exif_orientation(const QByteArray& jpeg, int orientation) {
     return out;
 }
 
-QByteArray run_tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        QTest::qFail(qPrintable(QString("%1 %2 failed: %3")
-                                    .arg(program, arguments.join(' '),
-                                         QString::fromLocal8Bit(process.readAllStandardError()))),
-                     __FILE__, __LINE__);
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
-
 QStringList extracted_images(const QString& pdf, const QString& folder) {
     QDir().mkpath(folder);
-    run_tool("pdfimages", {"-all", pdf, QDir(folder).filePath("img")});
+    tool_output("pdfimages", {"-all", pdf, QDir(folder).filePath("img")});
     QStringList files;
     for (const QString& name : QDir(folder).entryList({"img-*"}, QDir::Files, QDir::Name))
         files.append(QDir(folder).filePath(name));
@@ -78,13 +64,13 @@ QStringList extracted_images(const QString& pdf, const QString& folder) {
 QImage poppler_page(const QString& pdf, int page, int dpi, const QString& folder) {
     QDir().mkpath(folder);
     const QString stem = QDir(folder).filePath(QString("page%1").arg(page));
-    run_tool("pdftoppm", {"-png", "-r", QString::number(dpi), "-f", QString::number(page), "-l",
+    tool_output("pdftoppm", {"-png", "-r", QString::number(dpi), "-f", QString::number(page), "-l",
                           QString::number(page), "-singlefile", pdf, stem});
     return QImage(stem + ".png");
 }
 
 QList<QSizeF> poppler_page_sizes(const QString& pdf) {
-    const QString info = QString::fromUtf8(run_tool("pdfinfo", {"-f", "1", "-l", "100000", pdf}));
+    const QString info = QString::fromUtf8(tool_output("pdfinfo", {"-f", "1", "-l", "100000", pdf}));
     QList<QSizeF> sizes;
     static const QRegularExpression line(R"(Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts)");
     for (auto it = line.globalMatch(info); it.hasNext();) {
@@ -152,14 +138,14 @@ QByteArray png_claiming(QSize size) {
 }
 
 QByteArray picture_samples(const QString& pdf) {
-    const int objects = QString::fromUtf8(run_tool("qpdf", {"--show-npages", pdf})).toInt() * 4 + 8;
+    const int objects = QString::fromUtf8(tool_output("qpdf", {"--show-npages", pdf})).toInt() * 4 + 8;
     for (int object = 1; object <= objects; ++object) {
         QProcess qpdf;
         qpdf.start("qpdf", {QString("--show-object=%1").arg(object), pdf});
         qpdf.waitForFinished();
         if (qpdf.exitCode() != 0 || !qpdf.readAllStandardOutput().contains("/Subtype /Image"))
             continue;
-        return run_tool("qpdf", {QString("--show-object=%1").arg(object), "--filtered-stream-data", pdf});
+        return tool_output("qpdf", {QString("--show-object=%1").arg(object), "--filtered-stream-data", pdf});
     }
     return {};
 }

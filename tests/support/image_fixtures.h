@@ -2,6 +2,8 @@
 // Pictures for the image conversion tests, and readings of written PDFs by poppler's tools, which
 // share no code with the engine that wrote them.
 
+#include "tests/support/tool_run.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -21,9 +23,6 @@ QByteArray encoded(const QImage& image, const char* format, int quality = 95);
 // `jpeg` with an Exif block carrying orientation `orientation` (1 to 8) right after its start.
 QByteArray with_exif_orientation(const QByteArray& jpeg, int orientation);
 
-// Runs `program` with `arguments`; fails the calling test when it does not end with status 0.
-// Gives its standard output.
-QByteArray run_tool(const QString& program, const QStringList& arguments);
 
 // The pictures of `pdf` as poppler's `pdfimages -all` extracts them into `folder`, in page order:
 // a JPEG by its stored bytes, other pictures as PNG.

@@ -1,5 +1,7 @@
 #include "tests/support/independent_reader.h"
 
+#include "tests/support/tool_run.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -7,12 +9,10 @@
 namespace {
 
 QByteArray run(const QString& program, const QStringList& arguments, int* exit_code = nullptr) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
+    const ToolRun result = run_tool(program, arguments);
     if (exit_code)
-        *exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return process.readAllStandardOutput();
+        *exit_code = result.exit_code;
+    return result.standard_output;
 }
 
 QStringList with_password(const QString& password) {

@@ -7,16 +7,6 @@
 
 #include <stdexcept>
 
-ToolRun run_tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(120'000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
-}
-
 QList<int> page_widths(const QString& path, const QString& password) {
     engine::Document doc = engine::Document::open(path);
     if (doc.needs_password() && !doc.authenticate(password))

@@ -2,18 +2,11 @@
 // Reading written PDFs back, with the engine and with independent tools (qpdf, poppler-utils).
 
 #include "tests/support/pdf_builder.h"
+#include "tests/support/tool_run.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-struct ToolRun {
-    int exit_code = -1; // -1 when the program could not be run
-    QString output;     // standard output and standard error together
-};
-
-// Runs `program` with `arguments` and waits for it.
-ToolRun run_tool(const QString& program, const QStringList& arguments);
 
 // The width in points of every page of the file at `path`, opened with the engine (unlocked with
 // `password` when given). Pages of distinct widths tell where each page came from.
