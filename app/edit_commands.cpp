@@ -3,11 +3,18 @@
 #include "app/main_window.h"
 #include "app/shared_routines.h"
 #include "engine/document.h"
+#include "engine/error.h"
 #include "overlay/dialog_messages.h"
 #include "overlay/multi_text_edit_dialog.h"
+#include "overlay/signature_dialog.h"
+#include "overlay/signature_placement_dialog.h"
 #include "overlay/stamping.h"
 #include "overlay/temporary_files.h"
 #include "view/pdf_viewer.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 
 namespace {
 
@@ -22,6 +29,9 @@ DialogMessages messages_through(Prompt& prompt, QWidget* parent) {
     };
     messages.question = [&prompt, parent](const QString& title, const QString& text) {
         return prompt.question(parent, title, text);
+    };
+    messages.open_file = [&prompt, parent](const QString& caption, const QString& filter) {
+        return prompt.open_file(parent, caption, filter);
     };
     messages.error = [&prompt, parent](const QString& title, const std::exception& failure) {
         show_error(prompt, parent, title, failure);
@@ -68,4 +78,55 @@ void MainWindow::simple_edit_pdf() {
     }
 }
 
-void MainWindow::sign_pdf() {}
+void MainWindow::sign_pdf() {
+    if (!require_pdf())
+        return;
+    SignatureDialog options(viewer->page_count(), this, messages_through(prompt(), this));
+    if (prompt().run(options) != QDialog::Accepted)
+        return;
+    try {
+        engine::Document doc = open_current();
+        const int page_index = options.page->value() - 1;
+        if (page_index >= doc.page_count())
+            throw engine::Error(
+                QString("la pagina %1 non esiste nel documento").arg(page_index + 1).toStdString());
+        const QPoint start(options.x->value(), options.y->value());
+        const auto opener = [this] { return open_current(); };
+        const QString out = temp_pdf("signed");
+        if (options.mode->currentText() == WRITTEN_SIGNATURE) {
+            const QString text = options.text->text().trimmed();
+            if (text.isEmpty()) {
+                prompt().message(this, MessageKind::Warning, "Firma mancante",
+                                 "Scrivi il testo della firma.");
+                return;
+            }
+            SignaturePlacementDialog placement(current_pdf, page_index, text, options.font_size->value(), {},
+                                               options.width->value(), this, start, opener);
+            if (prompt().run(placement) != QDialog::Accepted)
+                return;
+            const RasterText picture = placement.export_text_signature_png();
+            // Only needed until the work file is written, whether or not it is.
+            const TemporaryFiles made({picture.png});
+            apply_signature(doc, page_index, QRectF(placement.pdf_x, placement.pdf_y, picture.w, picture.h),
+                            picture.png, out);
+        } else {
+            // The path as typed or picked, untrimmed.
+            const QString image = options.file->text();
+            if (image.isEmpty()) {
+                prompt().message(this, MessageKind::Warning, "Firma mancante",
+                                 "Scegli un'immagine di firma PNG/JPG.");
+                return;
+            }
+            SignaturePlacementDialog placement(current_pdf, page_index, {}, options.font_size->value(), image,
+                                               options.width->value(), this, start, opener);
+            if (prompt().run(placement) != QDialog::Accepted)
+                return;
+            apply_signature(doc, page_index,
+                            QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image,
+                            out);
+        }
+        set_modified(out);
+    } catch (const std::exception& failure) {
+        show_error(prompt(), this, SIGN_ERROR_TITLE, failure);
+    }
+}

@@ -1,5 +1,6 @@
 #include "overlay/dialog_messages.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 void DialogMessages::inform(QWidget* parent, const QString& title, const QString& text) const {
@@ -29,4 +30,10 @@ void DialogMessages::report(QWidget* parent, const QString& title, const std::ex
     else
         QMessageBox::critical(parent, title,
                               QString("%1\n\nDettagli: %2").arg(title, QString::fromUtf8(failure.what())));
+}
+
+QString DialogMessages::choose_file(QWidget* parent, const QString& caption, const QString& filter) const {
+    if (open_file)
+        return open_file(caption, filter);
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }

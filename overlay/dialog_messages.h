@@ -15,6 +15,8 @@ struct DialogMessages {
     std::function<void(const QString& title, const QString& text)> warning;
     // A yes/no question; true for yes.
     std::function<bool(const QString& title, const QString& text)> question;
+    // An open-file dialog; empty text when cancelled.
+    std::function<QString(const QString& caption, const QString& filter)> open_file;
     // A failure, reported under the operation's failure title.
     std::function<void(const QString& title, const std::exception& failure)> error;
 
@@ -23,4 +25,5 @@ struct DialogMessages {
     void warn(QWidget* parent, const QString& title, const QString& text) const;
     bool ask(QWidget* parent, const QString& title, const QString& text) const;
     void report(QWidget* parent, const QString& title, const std::exception& failure) const;
+    QString choose_file(QWidget* parent, const QString& caption, const QString& filter) const;
 };

@@ -22,7 +22,8 @@ public:
     std::optional<QPoint> drag_pos;
     QString text_value;
     QString image_path;
-    // Loaded once from image_path; every preview size is scaled from it, never from a scaled copy.
+    // Loaded once from image_path, at the file's own resolution up to 4096 pixels on its longer
+    // side; every preview size is scaled from it, never from a scaled copy.
     QPixmap original_pixmap;
 
     bool image_mode() const { return !original_pixmap.isNull(); }

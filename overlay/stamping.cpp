@@ -18,3 +18,8 @@ void apply_text_boxes(engine::Document& doc, const QList<Modification>& records,
         stamps.append(Stamp{m.page, QRectF(m.x, m.y, m.w, m.h), m.png});
     write_stamped(doc, stamps, target);
 }
+
+void apply_signature(engine::Document& doc, int page, const QRectF& rect, const QString& image,
+                     const QString& target) {
+    write_stamped(doc, {Stamp{page, rect, image}}, target);
+}

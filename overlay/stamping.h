@@ -35,3 +35,8 @@ void write_stamped(engine::Document& doc, const QList<Stamp>& stamps, const QStr
 
 // The text boxes' records as stamps, written to `target` as write_stamped does.
 void apply_text_boxes(engine::Document& doc, const QList<Modification>& records, const QString& target);
+
+// One signature picture (the user's own image file, or a written signature's PNG) into `rect` of
+// page `page`, written to `target` as write_stamped does.
+void apply_signature(engine::Document& doc, int page, const QRectF& rect, const QString& image,
+                     const QString& target);
