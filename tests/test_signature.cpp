@@ -80,8 +80,12 @@ class SignatureTest : public QObject {
         };
         if (place || placed == QDialog::Rejected)
             prompt().dialogs << [place, placed](QDialog& d) {
+                auto& placement = dynamic_cast<SignaturePlacementDialog&>(d);
                 if (place)
-                    place(dynamic_cast<SignaturePlacementDialog&>(d));
+                    place(placement);
+                // As the OK button does: the results are computed on acceptance.
+                if (placed == QDialog::Accepted && placement.result() != QDialog::Accepted)
+                    placement.accept();
                 return placed;
             };
     }
@@ -394,9 +398,18 @@ void SignatureTest::image_files_go_in_as_they_are_data() {
 void SignatureTest::image_files_go_in_as_they_are() {
     QFETCH(QString, image);
     const QString file = dir.filePath(image);
-    open(document("image.pdf", pages_of(1)));
+    const QString source = document("image.pdf", pages_of(1));
+    open(source);
+    QRect stamped; // in preview pixels
+    double scale = 0;
     when_signing([&](SignatureDialog& d) { d.file->setText(file); },
-                 [](SignaturePlacementDialog& d) { d.sig->move(30, 80); });
+                 [&](SignaturePlacementDialog& d) {
+                     // Over the page's heading rule.
+                     d.sig->move(30, 80);
+                     d.accept();
+                     scale = d.scale;
+                     stamped = QRectF(d.pdf_x * scale, d.pdf_y * scale, d.pdf_w * scale, d.pdf_h * scale).toRect();
+                 });
     w().sign_pdf();
     const QString work = w().temp_pdf("signed");
     QCOMPARE(w().current_pdf, work);
@@ -412,25 +425,33 @@ void SignatureTest::image_files_go_in_as_they_are() {
         raw.start("qpdf", {QString("--show-object=%1").arg(rows[0][10]), "--raw-stream-data", work});
         QVERIFY(raw.waitForFinished());
         QCOMPARE(raw.readAllStandardOutput(), bytes_of(file));
-    } else {
-        // The transparency travels as a soft mask: the page shows through around the strokes.
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[1][2], QString("smask"));
-        SignaturePlacementDialog probe(work, 0, {}, 34, {}, 180);
-        const double scale = probe.scale;
-        const QImage before = engine::Document::open(dir.filePath("image.pdf")).render_page(0, scale);
-        const QImage after = engine::Document::open(work).render_page(0, scale);
-        // The page's heading rule runs under the signature's right half, where it has no strokes.
-        int rule_pixels = 0, kept = 0;
-        for (int x = 36 + 5 + 300 * 180 / 300 / 2; x < 36 + 5 + 170; ++x)
-            for (int y = 0; y < before.height(); ++y)
-                if (y > 80 && y < 80 + 90 && qGray(before.pixel(x, y)) < 60) {
-                    ++rule_pixels;
-                    kept += qGray(after.pixel(x, y)) < 60 ? 1 : 0;
-                }
-        QVERIFY(rule_pixels > 0);
-        QCOMPARE(kept, rule_pixels);
+        return;
     }
+    // The transparency travels as a soft mask: around the strokes the page shows through, its
+    // rule and its blank paper alike.
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1][2], QString("smask"));
+    const QImage before = engine::Document::open(source).render_page(0, scale);
+    const QImage after = engine::Document::open(work).render_page(0, scale);
+    const QImage strokes = signature_image().scaled(stamped.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int around = 0, unchanged = 0;
+    for (int y = 0; y < stamped.height(); ++y)
+        for (int x = 0; x < stamped.width(); ++x) {
+            if (qAlpha(strokes.pixel(x, y)) > 0)
+                continue;
+            // Away from the strokes' antialiased edges.
+            bool clear = true;
+            for (int dy = -3; dy <= 3 && clear; ++dy)
+                for (int dx = -3; dx <= 3 && clear; ++dx)
+                    clear = !strokes.valid(x + dx, y + dy) || qAlpha(strokes.pixel(x + dx, y + dy)) == 0;
+            if (!clear)
+                continue;
+            const QPoint p = stamped.topLeft() + QPoint(x, y);
+            ++around;
+            unchanged += std::abs(qGray(before.pixel(p)) - qGray(after.pixel(p))) < 8 ? 1 : 0;
+        }
+    QVERIFY(around > 1000);
+    QVERIFY(unchanged > around * 0.98);
 }
 
 void SignatureTest::second_signature_in_a_row() {
