@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <utility>
+
 class TemporaryFiles {
 public:
     TemporaryFiles() = default;
