@@ -1,8 +1,132 @@
 // Operations of the tool panel, wired to their functions in ops/ and overlay/.
 
 #include "app/main_window.h"
+#include "app/shared_routines.h"
+#include "engine/document.h"
+#include "engine/error.h"
+#include "overlay/dialog_messages.h"
+#include "overlay/multi_text_edit_dialog.h"
+#include "overlay/signature_dialog.h"
+#include "overlay/signature_placement_dialog.h"
+#include "overlay/stamping.h"
+#include "overlay/temporary_files.h"
+#include "view/pdf_viewer.h"
 
-void MainWindow::simple_edit_pdf() {}
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 
-void MainWindow::sign_pdf() {}
+namespace {
 
+// The overlay dialogs' own boxes go through the window's prompt like every other question.
+DialogMessages messages_through(Prompt& prompt, QWidget* parent) {
+    DialogMessages messages;
+    messages.information = [&prompt, parent](const QString& title, const QString& text) {
+        prompt.message(parent, MessageKind::Information, title, text);
+    };
+    messages.warning = [&prompt, parent](const QString& title, const QString& text) {
+        prompt.message(parent, MessageKind::Warning, title, text);
+    };
+    messages.question = [&prompt, parent](const QString& title, const QString& text) {
+        return prompt.question(parent, title, text);
+    };
+    messages.open_file = [&prompt, parent](const QString& caption, const QString& filter) {
+        return prompt.open_file(parent, caption, filter);
+    };
+    messages.error = [&prompt, parent](const QString& title, const std::exception& failure) {
+        show_error(prompt, parent, title, failure);
+    };
+    return messages;
+}
+
+QStringList pictures_of(const QList<Modification>& records) {
+    QStringList paths;
+    for (const Modification& record : records)
+        paths << record.png;
+    return paths;
+}
+
+} // namespace
+
+void MainWindow::simple_edit_pdf() {
+    if (!require_pdf())
+        return;
+    try {
+        MultiTextEditDialog dialog(current_pdf, viewer->page_count(), this, messages_through(prompt(), this),
+                                   [this] { return open_current(); });
+        if (prompt().run(dialog) != QDialog::Accepted)
+            return;
+        const QList<Modification> records = dialog.modifications();
+        // The pictures are only needed until the work file is written, whether or not it is.
+        const TemporaryFiles pictures(pictures_of(records));
+        if (records.isEmpty()) {
+            prompt().message(this, MessageKind::Information, "Nessuna modifica",
+                             "Non hai inserito nessun testo nel PDF.");
+            return;
+        }
+        const QString out = temp_pdf("edited");
+        {
+            engine::Document doc = open_current();
+            apply_text_boxes(doc, records, out);
+        }
+        set_modified(out);
+        prompt().message(
+            this, MessageKind::Information, "Modifiche applicate",
+            "Tutti i testi inseriti sono stati applicati al PDF. Ora puoi salvare il documento.");
+    } catch (const std::exception& failure) {
+        show_error(prompt(), this, EDIT_ERROR_TITLE, failure);
+    }
+}
+
+void MainWindow::sign_pdf() {
+    if (!require_pdf())
+        return;
+    SignatureDialog options(viewer->page_count(), this, messages_through(prompt(), this));
+    if (prompt().run(options) != QDialog::Accepted)
+        return;
+    try {
+        engine::Document doc = open_current();
+        const int page_index = options.page->value() - 1;
+        if (page_index >= doc.page_count())
+            throw engine::Error(
+                QString("la pagina %1 non esiste nel documento").arg(page_index + 1).toStdString());
+        const QPoint start(options.x->value(), options.y->value());
+        const auto opener = [this] { return open_current(); };
+        const QString out = temp_pdf("signed");
+        if (options.mode->currentText() == WRITTEN_SIGNATURE) {
+            const QString text = options.text->text().trimmed();
+            if (text.isEmpty()) {
+                prompt().message(this, MessageKind::Warning, "Firma mancante",
+                                 "Scrivi il testo della firma.");
+                return;
+            }
+            SignaturePlacementDialog placement(current_pdf, page_index, text, options.font_size->value(), {},
+                                               options.width->value(), this, start, opener);
+            if (prompt().run(placement) != QDialog::Accepted)
+                return;
+            const RasterText picture = placement.export_text_signature_png();
+            // Only needed until the work file is written, whether or not it is.
+            const TemporaryFiles made({picture.png});
+            apply_signature(doc, page_index, QRectF(placement.pdf_x, placement.pdf_y, picture.w, picture.h),
+                            picture.png, out);
+        } else {
+            // The path as typed or picked, untrimmed.
+            const QString image = options.file->text();
+            if (image.isEmpty()) {
+                prompt().message(this, MessageKind::Warning, "Firma mancante",
+                                 "Scegli un'immagine di firma PNG/JPG.");
+                return;
+            }
+            SignaturePlacementDialog placement(current_pdf, page_index, {}, options.font_size->value(), image,
+                                               options.width->value(), this, start, opener);
+            if (prompt().run(placement) != QDialog::Accepted)
+                return;
+            apply_signature(doc, page_index,
+                            QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image,
+                            out);
+        }
+        set_modified(out);
+    } catch (const std::exception& failure) {
+        show_error(prompt(), this, SIGN_ERROR_TITLE, failure);
+    }
+}

@@ -13,7 +13,7 @@ QByteArray number(double value) {
 QByteArray content_for(const PageSpec& page, int index) {
     const QByteArray text =
         (page.text.isEmpty() ? QString("Pagina %1").arg(index + 1) : page.text).toLatin1();
-    QByteArray c;
+    QByteArray c = page.content_prefix;
     c += "0.20 0.40 0.80 rg 36 36 " + number(page.width - 72) + " 24 re f\n";
     c += "0 0 0 RG 2 w 36 " + number(page.height - 90) + " m " + number(page.width - 36) + " " +
          number(page.height - 90) + " l S\n";

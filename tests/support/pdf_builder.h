@@ -14,6 +14,9 @@ struct PageSpec {
     int rotate = 0;
     QRectF crop_box; // none when null
     QString text;    // ASCII; "Pagina {n}" when empty
+    // Raw operators put before the page's drawing, e.g. an unbalanced "cm" that leaves the
+    // graphics state changed at the end of the content stream.
+    QByteArray content_prefix;
 };
 
 Q_DECLARE_METATYPE(PageSpec)

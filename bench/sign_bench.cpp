@@ -1,0 +1,145 @@
+// Measures "✍ Firma grafica" on a long document beside MuPDF's own tool doing the same save: one
+// written signature on page 1000, from the placement's acceptance to the work file on show,
+// beside `mutool clean -gggg -z` of the same file (the same garbage collection and compression,
+// the floor of any save). Prints one `name: value` line per figure on standard output; problems go
+// to standard error.
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/prompt.h"
+#include "overlay/signature_dialog.h"
+#include "overlay/signature_placement_dialog.h"
+#include "tests/support/pdf_builder.h"
+#include "view/pdf_viewer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr int PAGES = 2000;
+constexpr int PAGE_NUMBER = 1000;
+constexpr int RUNS = 3;
+
+// Chooses a written signature on page 1000 and accepts its placement, starting the clock there.
+class BenchPrompt : public Prompt {
+public:
+    QElapsedTimer clock;
+    QString path;
+    QString failure;
+
+    QString open_file(QWidget*, const QString&, const QString&) override { return path; }
+    QStringList open_files(QWidget*, const QString&, const QString&) override { return {}; }
+    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString existing_folder(QWidget*, const QString&) override { return {}; }
+    std::optional<QString> text(QWidget*, const QString&, const QString&, bool, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<int> integer(QWidget*, const QString&, const QString&, int, int, int) override {
+        return std::nullopt;
+    }
+    std::optional<QString> item(QWidget*, const QString&, const QString&, const QStringList&, int) override {
+        return std::nullopt;
+    }
+    void message(QWidget*, MessageKind, const QString& title, const QString& text) override {
+        failure = title + ": " + text;
+    }
+    bool question(QWidget*, const QString&, const QString&) override { return false; }
+    int run(QDialog& dialog) override {
+        if (auto* options = dynamic_cast<SignatureDialog*>(&dialog)) {
+            options->mode->setCurrentText("Firma scritta");
+            options->text->setText("Mario Rossi");
+            options->page->setValue(PAGE_NUMBER);
+            return QDialog::Accepted;
+        }
+        clock.start();
+        dialog.accept();
+        return dialog.result();
+    }
+};
+
+double timed_run(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, args);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode())
+        return -1;
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+template <typename Run> double best_of(Run&& run) {
+    double best = -1;
+    for (int i = 0; i < RUNS; ++i) {
+        const double t = run();
+        if (t >= 0 && (best < 0 || t < best))
+            best = t;
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    install_font_substitutions();
+    QTemporaryDir dir;
+    const QString source = dir.filePath("long.pdf");
+    QList<PageSpec> pages = pages_of(PAGES);
+    for (int i = 0; i < PAGES; i += 3)
+        pages[i] = PageSpec{842, 595};
+    write_pdf(source, pages);
+    const QString mutool = QStandardPaths::findExecutable("mutool");
+    if (mutool.isEmpty())
+        std::fprintf(stderr, "mutool not found: install mupdf-tools (scripts/setup bench)\n");
+
+    try {
+        auto owned = std::make_unique<BenchPrompt>();
+        BenchPrompt& prompt = *owned;
+        prompt.path = source;
+        MainWindow window(std::move(owned));
+        window.show();
+        window.open_pdf();
+        std::printf("pages: %d\n", window.viewer->page_count());
+
+        const double sign = best_of([&] {
+            window.reset_original();
+            prompt.failure.clear();
+            window.sign_pdf();
+            const double elapsed = double(prompt.clock.nsecsElapsed()) / 1e6;
+            if (!prompt.failure.isEmpty() || !window.dirty) {
+                std::fprintf(stderr, "sign_bench: %s\n", qPrintable(prompt.failure));
+                return -1.0;
+            }
+            return elapsed;
+        });
+        std::printf("written_signature_page1000_accept_to_shown_ms: %.1f\n", sign);
+        std::printf("work_file_pages: %d\n", window.viewer->page_count());
+        if (!mutool.isEmpty()) {
+            const QString cleaned = dir.filePath("cleaned.pdf");
+            const double clean = best_of([&] {
+                return timed_run(mutool, {"clean", "-gggg", "-z", source, cleaned});
+            });
+            std::printf("mutool_clean_gggg_z_ms: %.1f\n", clean);
+            if (clean > 0 && sign > 0)
+                std::printf("written_signature_over_mutool_clean: %.2f\n", sign / clean);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sign_bench: %s\n", e.what());
+        return 1;
+    }
+    std::fflush(stdout);
+    return 0;
+}

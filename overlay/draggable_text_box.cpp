@@ -1,0 +1,41 @@
+#include "overlay/draggable_text_box.h"
+
+#include "overlay/drag_handling.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+
+DraggableTextBox::DraggableTextBox(const QString& text, const QFont& font, const QString& color_hex,
+                                   bool white_bg, QWidget* parent)
+    : QLabel(parent), text_value(text), font_value(font), color_hex(color_hex), white_bg(white_bg) {
+    setText(text_value);
+    setFont(font_value);
+    setWordWrap(true);
+    setCursor(Qt::OpenHandCursor);
+    apply_style();
+    adjustSize();
+    const QSize fitted = size();
+    resize(std::max(160, fitted.width() + 20), std::max(40, fitted.height() + 14));
+}
+
+QString DraggableTextBox::background() const {
+    return white_bg ? "#ffffff" : "rgba(255,255,255,0)";
+}
+
+void DraggableTextBox::apply_style() {
+    setStyleSheet(QString("background:%1; color:%2; border:1px dashed #2563eb; padding:4px;")
+                      .arg(background(), color_hex));
+}
+
+void DraggableTextBox::mousePressEvent(QMouseEvent* event) {
+    start_drag(*this, drag_pos, *event);
+}
+
+void DraggableTextBox::mouseMoveEvent(QMouseEvent* event) {
+    continue_drag(*this, drag_pos, *event);
+}
+
+void DraggableTextBox::mouseReleaseEvent(QMouseEvent*) {
+    end_drag(*this, drag_pos);
+}

@@ -1,0 +1,47 @@
+#include "overlay/page_preview.h"
+
+#include "engine/document.h"
+#include "engine/error.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+double preview_scale(double page_width) {
+    return double(PREVIEW_WIDTH) / page_width;
+}
+
+PagePreview build_page_preview(const engine::Document& doc, int page_index) {
+    const std::vector<QRectF> bounds = doc.page_bounds();
+    if (page_index < 0 || page_index >= int(bounds.size()))
+        throw engine::Error(
+            QString("la pagina %1 non esiste nel documento").arg(page_index + 1).toStdString());
+    const double width = bounds[size_t(page_index)].width();
+    if (!(width > 0))
+        throw engine::Error(QString("la pagina %1 non ha larghezza").arg(page_index + 1).toStdString());
+    const double scale = preview_scale(width);
+    const QImage image = doc.render_page(page_index, scale);
+
+    auto overlay = std::make_unique<QWidget>();
+    overlay->setFixedSize(image.size());
+    auto* background = new QLabel(overlay.get());
+    background->setGeometry(0, 0, image.width(), image.height());
+    background->setPixmap(QPixmap::fromImage(image));
+    return PagePreview{scale, overlay.release()};
+}
+
+PreviewArea make_preview_area(QVBoxLayout* layout) {
+    PreviewArea area;
+    area.scroll = new QScrollArea;
+    area.scroll->setWidgetResizable(true);
+    area.holder = new QWidget;
+    area.holder_layout = new QVBoxLayout(area.holder);
+    area.holder_layout->setContentsMargins(20, 20, 20, 20);
+    area.holder_layout->setAlignment(Qt::AlignCenter);
+    area.scroll->setWidget(area.holder);
+    layout->addWidget(area.scroll, 1);
+    return area;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The page preview both placement dialogs show: one page 760 pixels wide, centred in a scroll
+// area with at least 20 pixels around it, under the items the user drags.
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+namespace engine {
+class Document;
+}
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+inline constexpr int PREVIEW_WIDTH = 760;
+
+// Preview pixels per point for a page `page_width` points wide (as shown: crop box, rotation).
+double preview_scale(double page_width);
+
+// Preview pixels and points share the page's top-left origin, y growing downwards.
+inline QPointF to_points(QPointF pixels, double scale) {
+    return pixels / scale;
+}
+inline QSizeF to_points(QSizeF pixels, double scale) {
+    return pixels / scale;
+}
+inline QRectF to_points(const QRectF& pixels, double scale) {
+    return {to_points(pixels.topLeft(), scale), to_points(pixels.size(), scale)};
+}
+
+struct PagePreview {
+    double scale = 1.0;
+    QWidget* overlay = nullptr; // the page image's size, its background label at (0, 0); no parent
+};
+
+// Renders page `page_index` of `doc` 760 pixels wide onto a new overlay, which the caller owns.
+// Throws engine::Error when the page cannot be read or rendered.
+PagePreview build_page_preview(const engine::Document& doc, int page_index);
+
+// The scroll area (added to `layout` with stretch 1) and its holder, whose centred layout takes
+// the one overlay on show.
+struct PreviewArea {
+    QScrollArea* scroll = nullptr;
+    QWidget* holder = nullptr;
+    QVBoxLayout* holder_layout = nullptr;
+};
+PreviewArea make_preview_area(QVBoxLayout* layout);

@@ -1,0 +1,71 @@
+#include "overlay/signature_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace {
+
+QSpinBox* spin_box(int minimum, int maximum, int value) {
+    auto* box = new QSpinBox;
+    box->setRange(minimum, maximum);
+    box->setValue(value);
+    return box;
+}
+
+} // namespace
+
+SignatureDialog::SignatureDialog(int max_page, QWidget* parent, DialogMessages messages)
+    : QDialog(parent), messages_(std::move(messages)) {
+    setWindowTitle("Firma grafica");
+    auto* form = new QFormLayout(this);
+
+    mode = new QComboBox;
+    mode->addItems({"Firma da immagine", WRITTEN_SIGNATURE});
+    mode->setCurrentIndex(0);
+    form->addRow("Tipo firma", mode);
+
+    file = new QLineEdit;
+    pick_btn = new QPushButton("Scegli firma PNG/JPG");
+    auto* file_row = new QHBoxLayout;
+    file_row->addWidget(file);
+    file_row->addWidget(pick_btn);
+    form->addRow("Immagine firma", file_row);
+
+    text = new QLineEdit("Firma");
+    form->addRow("Testo firma", text);
+    page = spin_box(1, std::max(1, max_page), 1);
+    form->addRow("Pagina", page);
+    width = spin_box(40, 700, 180);
+    form->addRow("Larghezza firma", width);
+    font_size = spin_box(10, 96, 34);
+    form->addRow("Dimensione testo", font_size);
+    x = spin_box(0, 2000, 80);
+    form->addRow("Distanza da sinistra", x);
+    y = spin_box(0, 2000, 80);
+    form->addRow("Distanza dall'alto", y);
+
+    hint = new QLabel("Per la firma scritta, dopo Attiva potrai spostarla con il mouse sulla pagina.");
+    hint->setWordWrap(true);
+    form->addRow(hint);
+
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+
+    connect(pick_btn, &QPushButton::clicked, this, &SignatureDialog::pick);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void SignatureDialog::pick() {
+    const QString chosen = messages_.choose_file(this, "Scegli firma", "Immagini (*.png *.jpg *.jpeg)");
+    if (!chosen.isEmpty())
+        file->setText(chosen);
+}

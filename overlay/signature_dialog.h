@@ -1,0 +1,41 @@
+#pragma once
+// "Firma grafica": what to sign with (an image file or a written text), on which page, at which
+// width, text size and starting place. It only gathers the choices; sign_pdf reads them.
+
+#include "overlay/dialog_messages.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+inline const char* const SIGN_ERROR_TITLE = "Errore firma";
+inline const char* const WRITTEN_SIGNATURE = "Firma scritta";
+
+class SignatureDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SignatureDialog(int max_page, QWidget* parent = nullptr, DialogMessages messages = {});
+
+    QComboBox* mode = nullptr;
+    QLineEdit* file = nullptr;
+    QPushButton* pick_btn = nullptr;
+    QLineEdit* text = nullptr;
+    QSpinBox* page = nullptr;
+    QSpinBox* width = nullptr;
+    QSpinBox* font_size = nullptr;
+    QSpinBox* x = nullptr;
+    QSpinBox* y = nullptr;
+    QLabel* hint = nullptr;
+    QDialogButtonBox* buttons = nullptr;
+
+    // "Scegli firma PNG/JPG": a chosen file replaces the path; cancelling leaves it.
+    void pick();
+
+private:
+    DialogMessages messages_;
+};

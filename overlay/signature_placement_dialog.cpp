@@ -1,0 +1,93 @@
+#include "overlay/signature_placement_dialog.h"
+
+#include "engine/document.h"
+#include "overlay/drag_handling.h"
+#include "overlay/draggable_signature.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+SignaturePlacementDialog::SignaturePlacementDialog(const QString& pdf_path, int page_index,
+                                                   const QString& text, int font_size,
+                                                   const QString& image_path, double initial_width,
+                                                   QWidget* parent, QPoint start, Opener opener)
+    : QDialog(parent), pdf_w(initial_width), base_font_size(font_size), image_path(image_path), text(text) {
+    setWindowTitle("Posiziona e ridimensiona firma");
+    resize(920, 800);
+    if (!opener)
+        opener = [pdf_path] { return engine::Document::open(pdf_path); };
+
+    auto* layout = new QVBoxLayout(this);
+    auto* help =
+        new QLabel("Trascina la firma sulla pagina. Usa il cursore per modificarne la dimensione, poi "
+                   "premi Attiva per inserirla nel PDF.");
+    help->setWordWrap(true);
+    layout->addWidget(help);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Dimensione firma:"));
+    size_slider = new QSlider(Qt::Horizontal);
+    size_slider->setRange(40, 700);
+    size_slider->setValue(std::max(40, std::min(700, int(initial_width))));
+    row->addWidget(size_slider, 1);
+    size_value = new QLabel(QString::number(size_slider->value()));
+    row->addWidget(size_value);
+    layout->addLayout(row);
+
+    const PagePreview shown = [&] {
+        const engine::Document doc = opener();
+        return build_page_preview(doc, page_index);
+    }();
+    scale = shown.scale;
+    preview = make_preview_area(layout);
+    overlay = shown.overlay;
+    preview.holder_layout->addWidget(overlay);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SignaturePlacementDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    sig = new DraggableSignature(text, image_path, overlay);
+    sig->set_preview_size(image_mode() ? initial_width * scale : initial_width, base_font_size);
+    sig->move(clamp_to_parent(start, sig->size(), overlay->size()));
+    sig->show();
+
+    connect(size_slider, &QSlider::valueChanged, this, &SignaturePlacementDialog::update_signature_size);
+}
+
+void SignaturePlacementDialog::update_signature_size(int value) {
+    size_value->setText(QString::number(value));
+    sig->set_preview_size(image_mode() ? value * scale : double(value), base_font_size);
+}
+
+void SignaturePlacementDialog::accept() {
+    const QRect content = sig->content_rect().translated(sig->pos());
+    if (image_mode()) {
+        pdf_w = size_slider->value();
+        const QSize shown = sig->pixmap().size();
+        if (!sig->pixmap().isNull() && shown.width() > 0) {
+            // The image's own place inside the frame, at the size it was shown.
+            pdf_x = content.x() / scale;
+            pdf_y = content.y() / scale;
+            pdf_w = shown.width() / scale;
+            pdf_h = pdf_w * (double(shown.height()) / std::max(1, shown.width()));
+        } else {
+            pdf_x = sig->x() / scale;
+            pdf_y = sig->y() / scale;
+        }
+    } else {
+        pdf_x = (content.x() - SIGNATURE_TEXT_LEFT) / scale;
+        pdf_y = (content.y() - SIGNATURE_TEXT_TOP) / scale;
+    }
+    QDialog::accept();
+}
+
+RasterText SignaturePlacementDialog::export_text_signature_png() const {
+    return rasterise_written_signature(text, sig->font(), scale);
+}
