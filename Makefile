@@ -24,7 +24,7 @@ run: build
 test: setup
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DZELKORA_SANITIZE=ON -DZELKORA_TESTS=ON
 	cmake --build $(TESTING) -j $(JOBS)
-	cd $(TESTING) && ctest --output-on-failure
+	cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
 
 bench:
 	scripts/setup bench

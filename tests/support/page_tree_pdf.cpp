@@ -1,25 +1,22 @@
 #include "tests/support/page_tree_pdf.h"
 
+#include "tests/support/raw_pdf.h"
+
 #include <QFile>
 
 #include <stdexcept>
 
 QByteArray page_tree_pdf(const QList<TreePage>& pages, std::optional<int> tree_rotate) {
-    QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.append(out.size());
-        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    QList<QByteArray> objects;
     const int first_page = 3; // objects 1-2: catalog, page tree
     QByteArray kids;
     for (int i = 0; i < pages.size(); ++i)
         kids += QByteArray::number(first_page + 2 * i) + " 0 R ";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.append("<< /Type /Catalog /Pages 2 0 R >>");
     QByteArray tree = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size());
     if (tree_rotate)
         tree += " /Rotate " + QByteArray::number(*tree_rotate);
-    object(tree + " >>");
+    objects.append(tree + " >>");
     for (int i = 0; i < pages.size(); ++i) {
         const TreePage& p = pages[i];
         QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(p.width) + " " +
@@ -29,17 +26,11 @@ QByteArray page_tree_pdf(const QList<TreePage>& pages, std::optional<int> tree_r
             page += " /Rotate " + QByteArray::number(*p.rotate);
         if (!p.crop_box.isEmpty())
             page += " /CropBox [" + p.crop_box + "]";
-        object(page + " >>");
-        object("<< /Length " + QByteArray::number(p.content.size()) + " >>\nstream\n" + p.content +
-               "\nendstream");
+        objects.append(page + " >>");
+        objects.append("<< /Length " + QByteArray::number(p.content.size()) + " >>\nstream\n" + p.content +
+                       "\nendstream");
     }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return pdf_from_objects(objects);
 }
 
 void write_page_tree_pdf(const QString& path, const QList<TreePage>& pages, std::optional<int> tree_rotate) {

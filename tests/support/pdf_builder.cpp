@@ -1,5 +1,7 @@
 #include "tests/support/pdf_builder.h"
 
+#include "tests/support/raw_pdf.h"
+
 #include <QFile>
 
 #include <stdexcept>
@@ -31,12 +33,8 @@ QList<PageSpec> pages_of(int count, double width, double height) {
 }
 
 QByteArray build_pdf(const QList<PageSpec>& pages) {
-    QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.append(out.size());
-        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    QList<QByteArray> objects;
+    auto object = [&](const QByteArray& body) { objects.append(body); };
     const int first_page = 4; // objects 1-3: catalog, page tree, font
     QByteArray kids;
     for (int i = 0; i < pages.size(); ++i)
@@ -58,13 +56,7 @@ QByteArray build_pdf(const QList<PageSpec>& pages) {
         const QByteArray content = content_for(p, i);
         object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream");
     }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return pdf_from_objects(objects);
 }
 
 void write_pdf(const QString& path, const QList<PageSpec>& pages) {
