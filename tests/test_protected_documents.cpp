@@ -178,6 +178,30 @@ private slots:
             QVERIFY(s.kind != "text");
     }
 
+    // The tool panel's own operations reopen the document through the window, unlocked with the
+    // kept password: each works without a question, and its work file stays protected.
+    void panel_operations_work_unlocked() {
+        open_protected();
+        prompt().items << QString("90");
+        prompt().texts << QString("tutte");
+        w().rotate_pages();
+        QCOMPARE(w().current_pdf, w().temp_pdf("rotate"));
+        QVERIFY(requires_password(w().current_pdf));
+        QCOMPARE(run_tool("pdfinfo", {"-upw", PROTECTED_PASSWORD, w().current_pdf}).exit_code, 0);
+
+        prompt().dialogs << [](QDialog&) { return int(QDialog::Accepted); }; // the watermark's defaults
+        w().watermark_pdf();
+        QCOMPARE(w().current_pdf, w().temp_pdf("watermark"));
+        QVERIFY(requires_password(w().current_pdf));
+
+        prompt().texts << QString("testo che non c'è");
+        w().search_text();
+        QCOMPARE(prompt().boxes(),
+                 (QList<Shown>{{"information", "Risultati ricerca", "Nessun risultato trovato."}}));
+        for (const Shown& s : std::as_const(prompt().shown))
+            QVERIFY(s.kind != "critical" && s.title != "Password del PDF");
+    }
+
     void work_files_and_copies_stay_protected() {
         open_protected();
         // An editing operation: open through the window, save to its work file, show it.
