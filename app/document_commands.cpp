@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <stdexcept>
@@ -48,8 +50,16 @@ void MainWindow::set_modified(const QString& path) {
 void MainWindow::refresh() {
     if (current_pdf.isEmpty())
         return;
-    viewer->load_pdf(current_pdf);
+    // A work file is a new version of the document on show: the page in view and the page list
+    // stay where they were. Any other document starts at its first page, the list at its top.
+    const int list_top = thumbs->verticalScrollBar()->value();
+    if (dirty)
+        viewer->reload_pdf(current_pdf);
+    else
+        viewer->load_pdf(current_pdf);
     build_thumbs();
+    thumbs->doItemsLayout();
+    thumbs->verticalScrollBar()->setValue(dirty ? list_top : 0);
     status->setText(status_text(current_pdf, viewer->page_count(), dirty));
 }
 
