@@ -50,26 +50,22 @@ struct RenderSession::State {
             std::rotate(found, found + 1, lists.end());
             return lists.back();
         }
-        fz_display_list* list = nullptr;
-        fz_rect bounds{};
-        fz_page* page = nullptr;
         fz_context* c = ctx;
         pdf_document* d = doc;
-        bool failed = false;
-        fz_var(page);
-        fz_try(c) {
-            page = fz_load_page(c, &d->super, index);
-            bounds = fz_bound_page(c, page);
-            list = fz_new_display_list_from_page(c, page);
-        }
-        fz_always(c) {
+        fz_page* page = nullptr;
+        guarded(c, [&] { page = fz_load_page(c, &d->super, index); });
+        fz_display_list* list = nullptr;
+        fz_rect bounds{};
+        try {
+            guarded(c, [&] {
+                bounds = fz_bound_page(c, page);
+                list = fz_new_display_list_from_page(c, page);
+            });
+        } catch (...) {
             fz_drop_page(c, page);
+            throw;
         }
-        fz_catch(c) {
-            failed = true;
-        }
-        if (failed)
-            detail::throw_caught(c);
+        fz_drop_page(c, page);
         if (lists.size() >= KEPT_PAGE_LISTS) {
             fz_drop_display_list(ctx, lists.front().list);
             lists.erase(lists.begin());
@@ -80,6 +76,8 @@ struct RenderSession::State {
 };
 
 RenderSession::RenderSession() : state_(std::make_unique<State>()) {
+    // Room for every list kept, so keeping one never fails once it is made.
+    state_->lists.reserve(KEPT_PAGE_LISTS);
     state_->ctx = fz_clone_context(detail::context());
     if (!state_->ctx)
         throw Error("impossibile preparare il disegno delle pagine (memoria insufficiente)");
@@ -101,16 +99,13 @@ void RenderSession::open(const QString& path, const QString& password) {
         return;
     QByteArray secret = password.toUtf8();
     int unlocked = 0;
-    bool failed = false;
-    fz_try(ctx) {
-        unlocked = pdf_authenticate_password(ctx, doc, secret.constData());
-    }
-    fz_catch(ctx) {
-        failed = true;
+    try {
+        guarded(ctx, [&] { unlocked = pdf_authenticate_password(ctx, doc, secret.constData()); });
+    } catch (...) {
+        secret.fill('\0');
+        throw;
     }
     secret.fill('\0');
-    if (failed)
-        detail::throw_caught(ctx);
     if (!unlocked)
         throw PasswordRequired("il PDF è protetto da una password di apertura");
 }
