@@ -543,6 +543,8 @@ int main(int argc, char** argv) {
         std::vector<double> view_ms;
         std::vector<double> returned_ms;
         std::vector<double> mutool_ms;
+        std::vector<double> measured_ms;
+        std::vector<double> slowest_ms;
         for (int run = 0; run < 3; ++run) {
             PDFViewer viewer;
             viewer.resize(1000, 800);
@@ -562,12 +564,20 @@ int main(int argc, char** argv) {
             if (painted < 0)
                 note("page 1 was not painted after opening the document");
             view_ms.push_back(painted);
+            // A long document is measured after its first page is painted, in one event.
+            timed_app()->longest_ms = 0;
+            pump_until([&] { return viewer.geometry_complete(); });
+            measured_ms.push_back(elapsed_ms(clock));
+            // In the program load_pdf itself runs inside an event (a click, the start-up timer).
+            slowest_ms.push_back(std::max(returned_ms.back(), timed_app()->longest_ms));
             if (auto r = mutool_draw(documents[pages], "82.8", "1"))
                 mutool_ms.push_back(r->wall_ms);
         }
         const std::string prefix = "open_" + std::to_string(pages) + "_pages";
         figure((prefix + "_page1_painted_ms").c_str(), median(view_ms));
         figure((prefix + "_load_pdf_returned_ms").c_str(), median(returned_ms));
+        figure((prefix + "_all_pages_measured_ms").c_str(), median(measured_ms));
+        figure((prefix + "_slowest_ui_event_ms").c_str(), median(slowest_ms));
         if (!mutool_ms.empty()) {
             figure((prefix + "_mutool_page1_ms").c_str(), median(mutool_ms));
             figure((prefix + "_ratio").c_str(), median(view_ms) / median(mutool_ms));

@@ -417,6 +417,15 @@ private slots:
         QCOMPARE(list->value(), 0);
     }
 
+    void page_list_follows_a_long_damaged_document() {
+        // It claims two pages more than it holds, which shows once all of its pages are measured.
+        const QString file = write_file(dir.path(), "long_damaged.pdf", damaged_pdf("count too large", 3500));
+        open(file);
+        QTRY_COMPARE(w().thumbs->count(), 3500);
+        QCOMPARE(w().viewer->page_count(), 3500);
+        QVERIFY(w().status->text().contains("3500 pagine"));
+    }
+
     void temporary_folder() {
         const QString folder = w().temp_dir.path();
         QVERIFY(QFileInfo(folder).isDir());

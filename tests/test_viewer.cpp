@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -351,6 +352,48 @@ private slots:
         viewer->reload_pdf(pdf("shorter.pdf", pages_of(5)));
         QCOMPARE(viewer->scroll_position(), viewer->page_top(4));
         QTRY_VERIFY(viewer->page_drawn(4));
+    }
+
+    void long_document_is_measured_after_its_first_page() {
+        // Letter and landscape A4 in turn, too many to measure before the first page shows.
+        QList<PageSpec> pages;
+        for (int i = 0; i < 3500; ++i)
+            pages.append(i % 2 ? PageSpec{842, 595} : PageSpec{612, 792});
+        const QString path = pdf("measured.pdf", pages);
+        viewer->load_pdf(path);
+        QCOMPARE(viewer->page_count(), 3500);
+        QVERIFY(!viewer->geometry_complete());
+        // Until measured, every page takes the first page's size.
+        QCOMPARE(viewer->label_size(1), viewer->label_size(0));
+        QTRY_VERIFY(viewer->geometry_complete());
+        QVERIFY(viewer->page_drawn(0));
+        QCOMPARE(viewer->label_size(1), engine::raster_size(QRectF(0, 0, 842, 595), 1.15) + QSize(28, 28));
+        const qint64 pair = viewer->page_top(2) - viewer->page_top(0);
+        QCOMPARE(viewer->page_top(3498), viewer->page_top(0) + 1749 * pair);
+
+        // An edit far down keeps its page in view through the provisional sizes and after.
+        viewer->goto_page(3001);
+        viewer->verticalScrollBar()->setValue(viewer->verticalScrollBar()->value() + 50);
+        viewer->reload_pdf(path);
+        QVERIFY(!viewer->geometry_complete());
+        QVERIFY(viewer->scroll_position() > viewer->page_top(3001));
+        QVERIFY(viewer->scroll_position() < viewer->page_top(3002));
+        QTRY_VERIFY(viewer->geometry_complete());
+        QVERIFY(qAbs(viewer->scroll_position() - viewer->page_top(3001) - 50) <= 1);
+        QTRY_VERIFY(viewer->page_drawn(3001));
+    }
+
+    void long_damaged_document_counts_the_pages_it_has() {
+        const QString path = write_file(dir.path(), "claims.pdf", damaged_pdf("count too large", 3500));
+        QSignalSpy changed(viewer.get(), &PDFViewer::page_count_changed);
+        viewer->load_pdf(path);
+        QCOMPARE(viewer->page_count(), 3502);
+        QTRY_VERIFY(viewer->geometry_complete());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(viewer->page_count(), 3500);
+        viewer->goto_page(3501);
+        viewer->goto_page(3499);
+        QTRY_VERIFY(viewer->page_drawn(3499));
     }
 
     void closing_leaves_the_background() {

@@ -2,6 +2,7 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/page_lookup.h"
 #include "view/render_worker.h"
 
 #include <QEvent>
@@ -9,8 +10,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -21,6 +24,11 @@ constexpr int TILE = 1024;
 // half a viewport width to the sides; images further than two viewports away are dropped.
 constexpr int AHEAD_VIEWPORTS = 1;
 constexpr int KEEP_VIEWPORTS = 2;
+// Measuring every page costs MuPDF about 5 µs a page; a document longer than this shows its first
+// page first and is measured once that page is painted.
+constexpr int MEASURED_AT_OPEN = 3000;
+// Measured in any case this long after opening, should the first page never come.
+constexpr int MEASURE_LATEST_MS = 250;
 
 // An interval of the column, from `first` to one before `last`.
 struct Span {
@@ -46,6 +54,9 @@ PDFViewer::PDFViewer(QWidget* parent) : QScrollArea(parent) {
     // geometry, since a widget cannot be taller than 16,777,215 pixels and a widget per page
     // costs memory and layout work for every page of a long document.
     setStyleSheet("QScrollArea { background:#e5e7eb; border:0; }");
+    geometry_timer_ = new QTimer(this);
+    geometry_timer_->setSingleShot(true);
+    connect(geometry_timer_, &QTimer::timeout, this, &PDFViewer::complete_geometry);
 }
 
 PDFViewer::~PDFViewer() {
@@ -72,17 +83,12 @@ void PDFViewer::open_document(const QString& path, const QString& password, bool
     });
     worker->start();
     // A protected document that is still locked throws PasswordRequired here.
-    std::vector<QRectF> bounds = opened.page_bounds();
-
-    // The page at the top of the view, and how far down it the view starts.
-    int anchor = -1;
-    double fraction = 0;
+    const int count = opened.page_count();
+    const bool measure_later = count > MEASURED_AT_OPEN;
+    std::vector<QRectF> bounds =
+        measure_later ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0)) : opened.page_bounds();
+    const Place place = keep_place ? place_in_view() : Place{};
     const int x = keep_place ? horizontalScrollBar()->value() : 0;
-    if (keep_place && column_.count() > 0) {
-        const qint64 y = scroll_position();
-        anchor = std::min(column_.first_ending_below(y), column_.count() - 1);
-        fraction = std::clamp(double(y - column_.top(anchor)) / column_.label_size(anchor).height(), 0.0, 1.0);
-    }
 
     // Only a document that opened and could be measured replaces the one on show, so a failed
     // load leaves the previous document and its pages in place.
@@ -91,18 +97,82 @@ void PDFViewer::open_document(const QString& path, const QString& password, bool
     bounds_ = std::move(bounds);
     current_path_ = path;
     labels_.clear();
+    geometry_pending_ = measure_later;
+    if (measure_later)
+        geometry_timer_->start(MEASURE_LATEST_MS);
+    else
+        geometry_timer_->stop();
 
     build_column();
-    qint64 y = 0;
-    if (anchor >= 0) {
-        anchor = std::min(anchor, column_.count() - 1);
-        y = column_.top(anchor) + qint64(fraction * column_.label_size(anchor).height());
+    show_at(y_of(place), x);
+}
+
+PDFViewer::Place PDFViewer::place_in_view() const {
+    if (column_.count() == 0)
+        return {};
+    const qint64 y = scroll_position();
+    const int page = std::min(column_.first_ending_below(y), column_.count() - 1);
+    return Place{page, std::clamp(double(y - column_.top(page)) / column_.label_size(page).height(), 0.0, 1.0)};
+}
+
+qint64 PDFViewer::y_of(const Place& place) const {
+    if (place.page < 0 || column_.count() == 0)
+        return 0;
+    const int page = std::min(place.page, column_.count() - 1);
+    return column_.top(page) + std::llround(place.fraction * column_.label_size(page).height());
+}
+
+void PDFViewer::complete_geometry() {
+    if (!geometry_pending_ || !doc_)
+        return;
+    geometry_pending_ = false;
+    geometry_timer_->stop();
+    std::vector<QRectF> bounds;
+    try {
+        bounds = doc_->page_bounds();
+    } catch (const engine::Error&) {
+        // The first page's size stands for the pages that cannot be measured.
+        return;
     }
-    show_at(y, x);
+    const Place place = place_in_view();
+    const int x = horizontalScrollBar()->value();
+    const bool count_changed = bounds.size() != bounds_.size();
+    const PageColumn before = column_;
+    bounds_ = std::move(bounds);
+    build_column();
+    // Images of a page whose size was only assumed may be of the wrong size.
+    for (auto it = labels_.begin(); it != labels_.end();) {
+        const int i = it->first;
+        if (i >= column_.count() || before.image_size(i) != column_.image_size(i))
+            it = labels_.erase(it);
+        else
+            ++it;
+    }
+    show_at(y_of(place), x);
+    if (count_changed)
+        emit page_count_changed();
+}
+
+bool PDFViewer::view_drawn() const {
+    const qint64 top = scroll_position();
+    for (int i = column_.first_ending_below(top); i < column_.count() && column_.top(i) < top + viewport()->height();
+         ++i) {
+        const auto found = labels_.find(i);
+        if (found != labels_.end() && !found->second.error().isEmpty())
+            continue;
+        const QRect label = label_rect_in_viewport(i);
+        const QRect image = label.adjusted(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET,
+                                           -PageColumn::IMAGE_OFFSET, -PageColumn::IMAGE_OFFSET);
+        if (image.intersects(viewport()->rect()) && !page_drawn(i))
+            return false;
+    }
+    return true;
 }
 
 void PDFViewer::close_document() {
     worker_.reset();
+    geometry_pending_ = false;
+    geometry_timer_->stop();
     labels_.clear();
     doc_.reset();
     bounds_.clear();
@@ -339,6 +409,9 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
         else
             PageLabel::paint_frame(painter, label);
     }
+    // The rest of a long document is measured once what is in view has been painted.
+    if (geometry_pending_ && view_drawn())
+        geometry_timer_->start(0);
 }
 
 QList<int> PDFViewer::pages_with_images() const {

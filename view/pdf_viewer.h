@@ -13,6 +13,7 @@
 #include <vector>
 
 struct RenderedTile;
+class QTimer;
 class RenderWorker;
 namespace engine {
 class Document;
@@ -25,7 +26,9 @@ class Document;
 // open copy of the document, the pages in view first; until its image arrives a page shows its
 // white frame, or after a zoom its previous image scaled. Big pages are drawn in tiles, only
 // the part near the viewport. The vertical scroll bar counts pixels of the column (several per
-// step only for columns beyond a billion pixels).
+// step only for columns beyond a billion pixels). A long document shows its first page before
+// every page has been measured: until then the pages not yet measured take the first page's
+// size, and the page in view stays in view when their sizes are known.
 class PDFViewer : public QScrollArea {
     Q_OBJECT
 public:
@@ -73,6 +76,15 @@ public:
     bool page_drawn(int index) const;
     // The pixels of every image held.
     qint64 image_pixels() const;
+    // Whether every page of a long document has been measured yet.
+    bool geometry_complete() const { return !geometry_pending_; }
+
+signals:
+    // Measuring every page found fewer than the page tree claimed (a damaged file): page_count()
+    // has changed.
+    void page_count_changed();
+
+public:
 
     static constexpr double MIN_ZOOM = 0.35;
     static constexpr double MAX_ZOOM = 3.0;
@@ -83,7 +95,16 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // A place in the column that survives a new layout: a page and how far down it.
+    struct Place {
+        int page = -1;
+        double fraction = 0;
+    };
+    Place place_in_view() const;
+    qint64 y_of(const Place& place) const;
     void open_document(const QString& path, const QString& password, bool keep_place);
+    void complete_geometry();
+    bool view_drawn() const;
     void build_column();
     void show_at(qint64 y, int x);
     void update_scroll_bars();
@@ -103,4 +124,6 @@ private:
     quint64 serial_ = 0;              // a new one for every layout: earlier results are ignored
     int unit_ = 1;                    // column pixels per step of the vertical scroll bar
     bool update_queued_ = false;
+    bool geometry_pending_ = false; // pages beyond the first still take its size
+    QTimer* geometry_timer_;
 };
