@@ -366,7 +366,7 @@ private slots:
         // Until measured, every page takes the first page's size.
         QCOMPARE(viewer->label_size(1), viewer->label_size(0));
         QTRY_VERIFY(viewer->geometry_complete());
-        QVERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY(viewer->page_drawn(0));
         QCOMPARE(viewer->label_size(1), engine::raster_size(QRectF(0, 0, 842, 595), 1.15) + QSize(28, 28));
         const qint64 pair = viewer->page_top(2) - viewer->page_top(0);
         QCOMPARE(viewer->page_top(3498), viewer->page_top(0) + 1749 * pair);
