@@ -76,14 +76,14 @@ void PDFViewer::open_document(const QString& path, const QString& password, bool
     engine::Document opened = engine::Document::open(path);
     if (opened.needs_password() && !password.isEmpty())
         opened.authenticate(password);
-    // The worker opens its own copy meanwhile, on its thread.
+    // A protected document that is still locked throws PasswordRequired here.
+    const int count = opened.page_count();
+    // The worker opens its own copy while this one is measured.
     auto worker = std::make_unique<RenderWorker>(path, password, [this](RenderedTile tile) {
         QMetaObject::invokeMethod(
             this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); }, Qt::QueuedConnection);
     });
     worker->start();
-    // A protected document that is still locked throws PasswordRequired here.
-    const int count = opened.page_count();
     const bool measure_later = count > MEASURED_AT_OPEN;
     std::vector<QRectF> bounds =
         measure_later ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0)) : opened.page_bounds();
