@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <stdexcept>
@@ -68,13 +70,21 @@ void MainWindow::new_base(const QString& path, const QString& password) {
 void MainWindow::refresh() {
     if (current_pdf.isEmpty())
         return;
+    // A work file is a new version of the document on show: the page in view and the page list
+    // stay where they were. Any other document starts at its first page, the list at its top.
+    const int list_top = thumbs->verticalScrollBar()->value();
     try {
-        viewer->load_pdf(current_pdf, password_);
+        if (dirty)
+            viewer->reload_pdf(current_pdf, password_);
+        else
+            viewer->load_pdf(current_pdf, password_);
     } catch (engine::Error& failure) {
         name_document(failure, current_pdf);
         throw;
     }
     build_thumbs();
+    thumbs->doItemsLayout();
+    thumbs->verticalScrollBar()->setValue(dirty ? list_top : 0);
     status->setText(status_text(current_pdf, viewer->page_count(), dirty));
 }
 

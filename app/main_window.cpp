@@ -124,6 +124,12 @@ void MainWindow::_build_ui() {
 
     viewer = new PDFViewer;
     body->addWidget(viewer, 1);
+    // A long document is measured after its first page shows; a damaged one may then turn out
+    // to have fewer pages than it claimed.
+    connect(viewer, &PDFViewer::page_count_changed, this, [this] {
+        build_thumbs();
+        status->setText(status_text(current_pdf, viewer->page_count(), dirty));
+    });
     root->addLayout(body, 1);
 
     setCentralWidget(central);

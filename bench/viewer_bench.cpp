@@ -1,16 +1,17 @@
-// Measures the page view on a long document of mixed page sizes, each figure beside MuPDF's own
-// `mutool draw` doing the same work on the same file, so a slow figure can be told apart from a
-// slow machine. Prints one `name: value` line per figure on standard output; progress and
-// problems go to standard error.
+// Measures the page view, each figure beside MuPDF's own `mutool draw` doing the same work on the
+// same file and no more: rasterising the same pages at the same resolution without writing them
+// anywhere (`-F pam -o /dev/null`), so a slow figure can be told apart from a slow machine. The
+// view's times end when the page is painted, not when its image is ready. Prints one `name:
+// value` line per figure on standard output; progress and problems go to standard error.
 
 #include "tests/support/pdf_builder.h"
-#include "view/page_label.h"
 #include "view/pdf_viewer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPixmap>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -30,6 +32,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +41,7 @@
 namespace {
 
 constexpr int PAGES = 2000;
+constexpr int PHOTO_PAGES = 300;
 constexpr int WAIT_LIMIT_MS = 30000;
 
 double now_ms() {
@@ -263,19 +268,90 @@ QList<PageSpec> mixed_pages(int count) {
     return pages;
 }
 
-bool has_image(const PDFViewer& viewer, int index) {
-    const PageLabel* label = viewer.page_labels().value(index);
-    return label && !label->pixmap().isNull();
+
+// Pages of one photograph each, different on every page, so that every page decodes and scales
+// its own picture as a scanned or photographic document does.
+void write_photo_pdf(const QString& path, int count) {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int page = 0; page < count; ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (int y = 0; y < photo.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = int(seed >> 29);
+                row[x] = qRgb((x / 7 + page * 13 + noise) & 255, (y / 5 + page * 7) & 255, ((x + y) / 11 + noise) & 255);
+            }
+        }
+        painter.drawImage(QRectF(20, 20, 555, 416), photo);
+        painter.drawImage(QRectF(20, 446, 555, 376), photo.copy(200, 100, 1200, 812));
+    }
 }
 
-// One pass of the event loop as the program's own loop makes it between user actions. Labels the
-// view drops are deleted later; outside a running loop Qt defers that to a loop that never comes,
-// so the old labels and their images would pile up here as they never do in the program.
+// The program's event loop: the longest single event handled on the user-interface thread.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        const double start = now_ms();
+        const bool handled = QApplication::notify(receiver, event);
+        longest_ms = std::max(longest_ms, now_ms() - start);
+        --depth_;
+        return handled;
+    }
+    double longest_ms = 0;
+
+private:
+    int depth_ = 0;
+};
+
+TimedApplication* timed_app() {
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
+// Sees every paint of the viewport: a paint that starts once the pages wanted are drawn shows them.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(PDFViewer& viewer) : viewer_(viewer) { viewer.viewport()->installEventFilter(this); }
+    ~PaintWatch() override { viewer_.viewport()->removeEventFilter(this); }
+    // Pages in view that must be drawn for a paint to count.
+    void want(std::function<bool()> ready) {
+        ready_ = std::move(ready);
+        painted_ = false;
+    }
+    bool painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && ready_ && ready_())
+            painted_ = true;
+        return false;
+    }
+
+private:
+    PDFViewer& viewer_;
+    std::function<bool()> ready_;
+    bool painted_ = false;
+};
+
 void pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Pumps the event loop until `done`; false when the limit passes first.
 template <class Done> bool pump_until(Done done, int limit_ms = WAIT_LIMIT_MS) {
     QElapsedTimer clock;
     clock.start();
@@ -287,7 +363,6 @@ template <class Done> bool pump_until(Done done, int limit_ms = WAIT_LIMIT_MS) {
     return true;
 }
 
-// Lets the event loop run on its own for a while, so the next figure starts from a quiet view.
 void settle(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -299,23 +374,114 @@ double elapsed_ms(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The page whose label covers the top edge of the viewport, from 0.
-int page_at_top(const PDFViewer& viewer) {
-    const int top = viewer.verticalScrollBar()->value();
-    const QList<PageLabel*>& labels = viewer.page_labels();
-    const auto it = std::partition_point(labels.cbegin(), labels.cend(),
-                                         [&](PageLabel* label) { return label->geometry().bottom() < top; });
-    return it == labels.cend() ? -1 : (*it)->page_index();
+// The pages any part of which is inside the viewport.
+std::pair<int, int> pages_in_view(const PDFViewer& viewer) {
+    const qint64 top = viewer.scroll_position();
+    const qint64 bottom = top + viewer.viewport()->height();
+    int first = -1;
+    int last = -1;
+    // Bisection over the column; pages are in order.
+    int low = 0;
+    int high = viewer.page_count();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (viewer.page_top(mid) + viewer.label_size(mid).height() <= top)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    first = low;
+    for (int i = first; i < viewer.page_count() && viewer.page_top(i) < bottom; ++i)
+        last = i;
+    return {first, last};
 }
 
-// Pages whose frame starts before the previous page's frame ends: none, unless the column is
-// squeezed somewhere (Qt's box layouts, for one, cannot grow past 524,287 pixels).
-long overlapping_pages(const PDFViewer& viewer) {
-    const QList<PageLabel*>& labels = viewer.page_labels();
-    long count = 0;
-    for (int i = 1; i < labels.size(); ++i)
-        count += labels[i]->geometry().top() <= labels[i - 1]->geometry().bottom();
-    return count;
+// Whether every page in view shows its image at the present zoom: pages whose image lies outside
+// the viewport (only a margin in view) count as shown.
+bool view_complete(const PDFViewer& viewer) {
+    const auto [first, last] = pages_in_view(viewer);
+    for (int i = first; i <= last; ++i) {
+        const qint64 top = viewer.page_top(i) + 14 - viewer.scroll_position();
+        const qint64 bottom = top + viewer.label_size(i).height() - 28;
+        const bool image_in_view = bottom > 0 && top < viewer.viewport()->height();
+        if (image_in_view && !viewer.page_drawn(i))
+            return false;
+    }
+    return true;
+}
+
+// Waits until the view is painted complete; the time it took, or -1.
+double until_painted(PDFViewer& viewer, PaintWatch& watch, const QElapsedTimer& clock, int limit_ms = WAIT_LIMIT_MS) {
+    watch.want([&] { return view_complete(viewer); });
+    viewer.viewport()->update();
+    if (!pump_until([&] { return watch.painted(); }, limit_ms))
+        return -1;
+    return elapsed_ms(clock);
+}
+
+// Returns the heap the benchmark itself freed (the documents it wrote) to the system, then
+// starts a new peak from the present size.
+double reset_peak_memory() {
+    malloc_trim(0);
+    // Writing 5 to clear_refs resets the peak resident size the kernel reports (VmHWM).
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    return mib(status_kib("VmRSS:"));
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+struct Scrolled {
+    double seconds = -1;
+    double slowest_event_ms = 0;
+    double slowest_step_ms = 0;
+    double peak_mib = 0;
+    double rss_before_mib = 0;
+    long steps = 0;
+    long pages_seen = 0;
+};
+
+// Scrolls the whole document a viewport height at a time, each step waiting until the view is
+// painted complete, as a reader paging through it would see it.
+Scrolled scroll_through(PDFViewer& viewer, PaintWatch& watch) {
+    Scrolled result;
+    viewer.goto_page(0);
+    settle(300);
+    result.rss_before_mib = reset_peak_memory();
+    QScrollBar* bar = viewer.verticalScrollBar();
+    const int step = std::max(1, viewer.viewport()->height());
+    std::vector<char> seen(size_t(viewer.page_count()), 0);
+    timed_app()->longest_ms = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int value = 0;; value += step) {
+        QElapsedTimer step_clock;
+        step_clock.start();
+        const double before = now_ms();
+        bar->setValue(std::min(value, bar->maximum()));
+        timed_app()->longest_ms = std::max(timed_app()->longest_ms, now_ms() - before);
+        if (until_painted(viewer, watch, step_clock) < 0) {
+            std::fprintf(stderr, "the view was not painted complete at %d\n", bar->value());
+            return result;
+        }
+        result.slowest_step_ms = std::max(result.slowest_step_ms, elapsed_ms(step_clock));
+        const auto [first, last] = pages_in_view(viewer);
+        for (int i = first; i <= last; ++i)
+            seen[size_t(i)] = 1;
+        ++result.steps;
+        if (value >= bar->maximum())
+            break;
+    }
+    result.seconds = elapsed_ms(clock) / 1e3;
+    result.slowest_event_ms = timed_app()->longest_ms;
+    result.peak_mib = mib(status_kib("VmHWM:"));
+    result.pages_seen = long(std::count(seen.begin(), seen.end(), 1));
+    return result;
 }
 
 } // namespace
@@ -328,176 +494,188 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
         note("cannot create a temporary folder");
         return 1;
     }
-    const QString pdf = dir.filePath("pagine.pdf");
+    const QString mutool = QStandardPaths::findExecutable("mutool");
+    if (mutool.isEmpty())
+        note("mutool not found (Debian package mupdf-tools): printing the page view's figures only");
+    // mutool rasterising pages into PAM images written to /dev/null: the view's drawing, no more.
+    auto mutool_draw = [&](const QString& pdf, const QString& dpi, const QString& pages) -> std::optional<ChildRun> {
+        if (mutool.isEmpty())
+            return std::nullopt;
+        QStringList argv{mutool, "draw", "-F", "pam", "-o", "/dev/null", "-r", dpi, pdf};
+        if (!pages.isEmpty())
+            argv << pages;
+        std::optional<ChildRun> run = launcher.run(argv);
+        if (!run)
+            note("mutool could not be started");
+        else if (!run->ok)
+            std::fprintf(stderr, "mutool draw of %s failed (wait status %d)\n", qPrintable(pdf), run->wait_status);
+        return run && run->ok ? run : std::nullopt;
+    };
+
+    auto make = [&](const QString& name, int pages) {
+        const QString path = dir.filePath(name);
+        write_pdf(path, mixed_pages(pages));
+        return path;
+    };
+    note("writing the documents...");
+    std::map<int, QString> documents;
     try {
-        write_pdf(pdf, mixed_pages(PAGES));
+        for (int pages : {10, 200, 2000, 20000, 100000})
+            documents[pages] = make(QString("pagine_%1.pdf").arg(pages), pages);
     } catch (const std::exception& e) {
         note(e.what());
         return 1;
     }
-    count_figure("pages", PAGES);
+    const QString photos = dir.filePath("foto.pdf");
+    write_photo_pdf(photos, PHOTO_PAGES);
 
-    const QString mutool = QStandardPaths::findExecutable("mutool");
-    if (mutool.isEmpty())
-        note("mutool not found (Debian package mupdf-tools): printing the page view's figures only");
-    auto mutool_draw = [&](const QStringList& args) -> std::optional<ChildRun> {
-        if (mutool.isEmpty())
-            return std::nullopt;
-        std::optional<ChildRun> run = launcher.run(QStringList{mutool, "draw"} + args);
-        if (!run)
-            note("mutool could not be started");
-        else if (!run->ok)
-            std::fprintf(stderr, "mutool draw %s failed (wait status %d)\n", qPrintable(args.join(' ')),
-                         run->wait_status);
-        return run && run->ok ? run : std::nullopt;
-    };
+    // Open until page 1 is painted, at the view's starting zoom 1.15 (82.8 dpi), against mutool
+    // drawing page 1 alone; the median of three runs each, every run in a new view.
+    for (int pages : {10, 200, 2000, 20000}) {
+        std::fprintf(stderr, "opening %d pages...\n", pages);
+        std::vector<double> view_ms;
+        std::vector<double> returned_ms;
+        std::vector<double> mutool_ms;
+        std::vector<double> measured_ms;
+        std::vector<double> slowest_ms;
+        for (int run = 0; run < 3; ++run) {
+            PDFViewer viewer;
+            viewer.resize(1000, 800);
+            viewer.show();
+            settle(100);
+            PaintWatch watch(viewer);
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                viewer.load_pdf(documents[pages]);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "the page view cannot open the document: %s\n", e.what());
+                return 1;
+            }
+            returned_ms.push_back(elapsed_ms(clock));
+            const double painted = until_painted(viewer, watch, clock);
+            if (painted < 0)
+                note("page 1 was not painted after opening the document");
+            view_ms.push_back(painted);
+            // A long document is measured after its first page is painted, in one event.
+            timed_app()->longest_ms = 0;
+            pump_until([&] { return viewer.geometry_complete(); });
+            measured_ms.push_back(elapsed_ms(clock));
+            // In the program load_pdf itself runs inside an event (a click, the start-up timer).
+            slowest_ms.push_back(std::max(returned_ms.back(), timed_app()->longest_ms));
+            if (auto r = mutool_draw(documents[pages], "82.8", "1"))
+                mutool_ms.push_back(r->wall_ms);
+        }
+        const std::string prefix = "open_" + std::to_string(pages) + "_pages";
+        figure((prefix + "_page1_painted_ms").c_str(), median(view_ms));
+        figure((prefix + "_load_pdf_returned_ms").c_str(), median(returned_ms));
+        figure((prefix + "_all_pages_measured_ms").c_str(), median(measured_ms));
+        figure((prefix + "_slowest_ui_event_ms").c_str(), median(slowest_ms));
+        if (!mutool_ms.empty()) {
+            figure((prefix + "_mutool_page1_ms").c_str(), median(mutool_ms));
+            figure((prefix + "_ratio").c_str(), median(view_ms) / median(mutool_ms));
+        }
+        settle(100);
+    }
 
     PDFViewer viewer;
     viewer.resize(1000, 800);
     viewer.show();
     settle(200);
-
-    // Opening the document until its first page is on show, against mutool drawing page 1 alone at
-    // the view's starting zoom (1.15 × 72 dpi ≈ 83 dpi).
-    note("opening the document...");
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        viewer.load_pdf(pdf);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "the page view cannot open the document: %s\n", e.what());
-        return 1;
-    }
-    const double load_returned_ms = elapsed_ms(clock);
-    if (pump_until([&] { return has_image(viewer, 0); }))
-        figure("first_page_visible_ms", elapsed_ms(clock));
-    else
-        note("page 1 was not drawn after opening the document");
-    figure("load_pdf_returned_ms", load_returned_ms);
-    pump();
-    count_figure("overlapping_pages_at_load", overlapping_pages(viewer));
-    if (viewer.page_count() != PAGES)
-        std::fprintf(stderr, "the page view counts %d pages\n", viewer.page_count());
-    if (auto run = mutool_draw({"-o", dir.filePath("p1.png"), "-r", "83", pdf, "1"}))
-        figure("mutool_page1_ms", run->wall_ms);
+    PaintWatch watch(viewer);
+    viewer.load_pdf(documents[PAGES]);
     settle(300);
 
-    // One zoom step to the largest zoom with page 1000 on show, against mutool drawing page 1000
-    // alone at that zoom (3 × 72 = 216 dpi). The view keeps its scroll offset through a zoom, so
-    // the step is done when the page then at the top of the view is drawn.
+    // One zoom step to the largest zoom with page 1000 on show, until the view is painted again,
+    // against mutool drawing page 1000 alone at that zoom (216 dpi).
     note("zooming at page 1000...");
     viewer.set_zoom(2.85);
     viewer.goto_page(999);
-    if (!pump_until([&] { return has_image(viewer, 999); }))
-        note("page 1000 was not drawn at zoom 2.85 after scrolling to it");
+    QElapsedTimer clock;
+    clock.start();
+    until_painted(viewer, watch, clock);
     settle(300);
+    const double rss_before_zoom = reset_peak_memory();
     clock.restart();
     viewer.set_zoom(3.0);
     const double set_zoom_returned_ms = elapsed_ms(clock);
-    if (pump_until([&] { return has_image(viewer, page_at_top(viewer)); }, 10000)) {
-        figure("zoom_step_at_3_ms", elapsed_ms(clock));
-    } else {
-        std::fprintf(stderr, "page %d, at the top, was not drawn within 10 s of the zoom step\n",
-                     page_at_top(viewer) + 1);
-    }
-    figure("set_zoom_returned_ms", set_zoom_returned_ms);
-    count_figure("page_at_top_after_zoom", page_at_top(viewer) + 1);
-    count_figure("overlapping_pages_at_3", overlapping_pages(viewer));
-    if (auto run = mutool_draw({"-r", "216", "-o", dir.filePath("p.png"), pdf, "1000"}))
-        figure("mutool_page1000_at_3_ms", run->wall_ms);
+    figure("zoom_step_at_3_painted_ms", until_painted(viewer, watch, clock));
+    figure("zoom_step_set_zoom_returned_ms", set_zoom_returned_ms);
+    if (auto r = mutool_draw(documents[PAGES], "216", "1000"))
+        figure("zoom_step_mutool_page1000_at_216dpi_ms", r->wall_ms);
+    figure("zoom_step_rss_before_mib", rss_before_zoom);
+    figure("zoom_step_peak_rss_mib", mib(status_kib("VmHWM:")));
     settle(300);
 
-    // Every page through the viewport at zoom 3, a viewport height at a time, against mutool
-    // drawing every page at 216 dpi. mutool 1.21 knows no "null" output format, and without -o
-    // it skips rasterising altogether; "-s 5" makes it draw each page into a pixmap and checksum
-    // it, close to the view's own work without encoding or disk writes.
+    // Every page through the viewport at zoom 3, against mutool drawing every page at 216 dpi.
     note("scrolling through every page at zoom 3...");
-    viewer.goto_page(0);
+    const Scrolled text = scroll_through(viewer, watch);
+    count_figure("scroll_2000_pages_steps", text.steps);
+    count_figure("scroll_2000_pages_pages_seen", text.pages_seen);
+    figure("scroll_2000_pages_at_3_s", text.seconds);
+    figure("scroll_2000_pages_slowest_step_ms", text.slowest_step_ms);
+    figure("scroll_2000_pages_slowest_ui_event_ms", text.slowest_event_ms);
+    figure("scroll_2000_pages_rss_before_mib", text.rss_before_mib);
+    figure("scroll_2000_pages_peak_rss_mib", text.peak_mib);
+    note("mutool drawing every page at 216 dpi...");
+    if (auto r = mutool_draw(documents[PAGES], "216", "")) {
+        figure("scroll_2000_pages_mutool_all_pages_at_216dpi_s", r->wall_ms / 1e3);
+        figure("scroll_2000_pages_ratio", text.seconds * 1e3 / r->wall_ms);
+        figure("scroll_2000_pages_mutool_peak_rss_mib", r->peak_rss_mib);
+    }
+
+    // The longest documents: their last page reached by goto_page and by the scroll bar's end,
+    // and the peak memory of opening, reaching the end and zooming to 3.0 there.
+    for (int pages : {20000, 100000}) {
+        std::fprintf(stderr, "reaching the last of %d pages...\n", pages);
+        viewer.set_zoom(1.15);
+        viewer.close_document();
+        settle(200);
+        const double rss_before = reset_peak_memory();
+        viewer.load_pdf(documents[pages]);
+        settle(100);
+        const std::string prefix = "last_of_" + std::to_string(pages) + "_pages";
+        viewer.goto_page(pages - 1);
+        clock.restart();
+        const bool by_goto = until_painted(viewer, watch, clock, 10000) >= 0 && viewer.page_drawn(pages - 1);
+        count_figure((prefix + "_by_goto_page").c_str(), by_goto);
+        viewer.goto_page(0);
+        settle(100);
+        viewer.verticalScrollBar()->setValue(viewer.verticalScrollBar()->maximum());
+        clock.restart();
+        const bool by_bar = until_painted(viewer, watch, clock, 10000) >= 0 && viewer.page_drawn(pages - 1);
+        count_figure((prefix + "_by_scroll_bar").c_str(), by_bar);
+        viewer.set_zoom(3.0);
+        viewer.verticalScrollBar()->setValue(viewer.verticalScrollBar()->maximum());
+        clock.restart();
+        const bool at_3 = until_painted(viewer, watch, clock, 10000) >= 0 && viewer.page_drawn(pages - 1);
+        count_figure((prefix + "_by_scroll_bar_at_3").c_str(), at_3);
+        figure((prefix + "_column_height_px").c_str(), double(viewer.column_height()));
+        figure((prefix + "_rss_before_mib").c_str(), rss_before);
+        figure((prefix + "_peak_rss_mib").c_str(), mib(status_kib("VmHWM:")));
+    }
+
+    // Photograph pages at the starting zoom: the slowest event while every page is decoded.
+    note("scrolling through the photograph pages...");
+    viewer.set_zoom(1.15);
+    viewer.load_pdf(photos);
     settle(300);
-    const double rss_before_mib = mib(status_kib("VmRSS:"));
-    const double peak_before_mib = mib(status_kib("VmHWM:"));
-    QScrollBar* bar = viewer.verticalScrollBar();
-    const int step = std::max(1, viewer.viewport()->height());
-    std::vector<char> drawn(size_t(viewer.page_count()), 0);
-    int held_most = 0;
-    long steps = 0;
-    long blank_steps = 0; // nothing of any page in the viewport
-    double rss_quarters[4] = {0, 0, 0, 0};
-    double counting_ms = 0;
-    clock.restart();
-    for (int value = 0;; value += step) {
-        bar->setValue(std::min(value, bar->maximum()));
-        pump();
-
-        // Counting is the benchmark's own work, kept out of the scrolling time.
-        const double count_start = now_ms();
-        int held = 0;
-        bool page_in_view = false;
-        const int view_top = bar->value();
-        const int view_bottom = view_top + step - 1;
-        const QList<PageLabel*>& labels = viewer.page_labels();
-        for (int i = 0; i < labels.size(); ++i) {
-            const QRect frame = labels[i]->geometry();
-            page_in_view = page_in_view || (frame.bottom() >= view_top && frame.top() <= view_bottom);
-            if (!labels[i]->pixmap().isNull()) {
-                drawn[size_t(i)] = 1;
-                ++held;
-            }
-        }
-        held_most = std::max(held_most, held);
-        ++steps;
-        blank_steps += !page_in_view;
-        const int quarter = bar->maximum() > 0 ? int(4LL * bar->value() / bar->maximum()) : 4;
-        for (int q = 0; q < std::min(quarter, 4); ++q)
-            if (rss_quarters[q] == 0)
-                rss_quarters[q] = mib(status_kib("VmRSS:"));
-        counting_ms += now_ms() - count_start;
-
-        if (value >= bar->maximum())
-            break;
-    }
-    const double scroll_ms = elapsed_ms(clock) - counting_ms;
-    const long pages_drawn = long(std::count(drawn.begin(), drawn.end(), 1));
-    if (pages_drawn < viewer.page_count()) {
-        std::fprintf(stderr, "pages never drawn while scrolling:");
-        int listed = 0;
-        for (size_t i = 0; i < drawn.size() && listed < 20; ++i)
-            if (!drawn[i]) {
-                std::fprintf(stderr, " %zu", i + 1);
-                ++listed;
-            }
-        std::fprintf(stderr, "%s\n", pages_drawn + listed < viewer.page_count() ? " ..." : "");
-    }
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
-    count_figure("pages_drawn_while_scrolling", pages_drawn);
-    count_figure("most_pages_held_at_once", held_most);
-    count_figure("scroll_steps", steps);
-    count_figure("scroll_steps_showing_no_page", blank_steps);
-    figure("scroll_all_pages_at_3_s", scroll_ms / 1e3);
-    figure("rss_before_scroll_mib", rss_before_mib);
-    figure("peak_rss_before_scroll_mib", peak_before_mib);
-    figure("rss_at_25pct_scroll_mib", rss_quarters[0]);
-    figure("rss_at_50pct_scroll_mib", rss_quarters[1]);
-    figure("rss_at_75pct_scroll_mib", rss_quarters[2]);
-    figure("rss_at_end_of_scroll_mib", mib(status_kib("VmRSS:")));
-    figure("peak_rss_mib", mib(self.ru_maxrss));
-    if (!mutool.isEmpty())
-        note("mutool drawing every page at 216 dpi...");
-    if (auto run = mutool_draw({"-r", "216", "-s", "5", pdf})) {
-        figure("mutool_all_pages_at_3_s", run->wall_ms / 1e3);
-        figure("mutool_peak_rss_mib", run->peak_rss_mib);
-        std::fprintf(stderr, "(mutool's launcher peaked at %.1f MiB, the lowest figure a child can report)\n",
-                     run->floor_mib);
-        if (run->peak_rss_mib <= run->floor_mib)
-            note("mutool's peak is no higher than its launcher's own: the figure only bounds it");
-    }
+    const Scrolled photo = scroll_through(viewer, watch);
+    count_figure("photo_pages", PHOTO_PAGES);
+    count_figure("photo_pages_seen", photo.pages_seen);
+    figure("photo_scroll_s", photo.seconds);
+    figure("photo_slowest_step_ms", photo.slowest_step_ms);
+    figure("photo_slowest_ui_event_ms", photo.slowest_event_ms);
+    figure("photo_rss_before_mib", photo.rss_before_mib);
+    figure("photo_peak_rss_mib", photo.peak_mib);
+    if (auto r = mutool_draw(photos, "82.8", ""))
+        figure("photo_mutool_all_pages_at_82.8dpi_s", r->wall_ms / 1e3);
     return 0;
 }

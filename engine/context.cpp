@@ -4,8 +4,21 @@
 
 #include <mupdf/pdf.h>
 
+#include <mutex>
+
 namespace engine::detail {
 namespace {
+
+// The page view draws on a thread of its own through a clone of this context, and MuPDF shares
+// its caches between clones only under locks the program provides.
+std::mutex mupdf_locks[FZ_LOCK_MAX];
+void lock_mupdf(void*, int lock) {
+    mupdf_locks[lock].lock();
+}
+void unlock_mupdf(void*, int lock) {
+    mupdf_locks[lock].unlock();
+}
+const fz_locks_context LOCKS{nullptr, lock_mupdf, unlock_mupdf};
 
 // MuPDF prints warnings and errors to stderr by default; the program reports failures through its
 // own boxes and logs nothing, so both callbacks stay silent.
@@ -14,7 +27,7 @@ void ignore_message(void*, const char*) {}
 struct ContextOwner {
     fz_context* ctx = nullptr;
     ContextOwner() {
-        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        ctx = fz_new_context(nullptr, &LOCKS, FZ_STORE_DEFAULT);
         if (ctx) {
             fz_set_warning_callback(ctx, ignore_message, nullptr);
             fz_set_error_callback(ctx, ignore_message, nullptr);

@@ -8,8 +8,8 @@
 
 namespace engine::detail {
 
-// The one MuPDF context of the program. MuPDF objects are made and used only on the
-// user-interface thread, so a single context without locks serves them all.
+// The program's MuPDF context, used on the user-interface thread. It is created with locks, so
+// that a clone of it (fz_clone_context) can draw on another thread while sharing its caches.
 fz_context* context();
 
 // Throws engine::Error with the message of the MuPDF error that was just caught.

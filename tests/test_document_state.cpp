@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -385,6 +386,41 @@ private slots:
         QFETCH(bool, dirty);
         QFETCH(QString, text);
         QCOMPARE(status_text(path, pages, dirty), text);
+    }
+
+    // An edit shows a new version of the same document: the page in view and the page list stay
+    // where they were. A document opened afterwards starts at its first page, the list at its top.
+    void place_in_view_after_an_edit_and_a_new_document() {
+        write_pdf(path("long.pdf"), pages_of(60));
+        open(path("long.pdf"));
+        QTest::qWait(0);
+        w().thumbs->setCurrentRow(40);
+        QCOMPARE(w().viewer->scroll_position(), w().viewer->page_top(40));
+        QScrollBar* list = w().thumbs->verticalScrollBar();
+        list->setValue(list->maximum() / 2);
+        const int list_top = list->value();
+        QVERIFY(list_top > 0);
+
+        edit();
+        QCOMPARE(w().viewer->current_path(), w().temp_pdf("rotate"));
+        QCOMPARE(w().viewer->scroll_position(), w().viewer->page_top(40));
+        QCOMPARE(list->value(), list_top);
+
+        open(path("a.pdf"));
+        QCOMPARE(w().viewer->verticalScrollBar()->value(), 0);
+        QCOMPARE(list->value(), 0);
+        run("open:long");
+        QCOMPARE(w().viewer->verticalScrollBar()->value(), 0);
+        QCOMPARE(list->value(), 0);
+    }
+
+    void page_list_follows_a_long_damaged_document() {
+        // It claims two pages more than it holds, which shows once all of its pages are measured.
+        const QString file = write_file(dir.path(), "long_damaged.pdf", damaged_pdf("count too large", 3500));
+        open(file);
+        QTRY_COMPARE(w().thumbs->count(), 3500);
+        QCOMPARE(w().viewer->page_count(), 3500);
+        QVERIFY(w().status->text().contains("3500 pagine"));
     }
 
     void temporary_folder() {

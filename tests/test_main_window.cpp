@@ -159,7 +159,7 @@ private slots:
         }
         // Choosing an entry scrolls the view to that page's top.
         w().thumbs->setCurrentRow(2);
-        QCOMPARE(w().viewer->verticalScrollBar()->value(), w().viewer->page_labels()[2]->y());
+        QCOMPARE(w().viewer->verticalScrollBar()->value(), w().viewer->page_top(2));
         // A new document rebuilds the list; the lost current row scrolls nothing.
         const int scrolled = w().viewer->verticalScrollBar()->value();
         w().build_thumbs();

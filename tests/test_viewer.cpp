@@ -1,28 +1,41 @@
-// The page view: label sizes and placement, zoom limits, scrolling to a page, drawing only what
-// is near the viewport, and a failed load that leaves the document on show alone.
+// The page view: label sizes and scroll positions, the picture of a page, columns longer than a
+// widget can be, drawing only near the viewport on the render worker (requests that are no
+// longer wanted dropped), tiles of big pages, and where a new or edited document starts.
 
 #include "engine/document.h"
 #include "engine/error.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/windows_left.h"
-#include "view/page_label.h"
+#include "view/page_column.h"
 #include "view/pdf_viewer.h"
+#include "view/render_queue.h"
+#include "view/render_worker.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <mutex>
+
 namespace {
 
-bool has_image(const PageLabel* label) {
-    return !label->pixmap().isNull();
+// The pixels of the image area of page `index` as the view paints it now.
+QImage painted_image(PDFViewer& viewer, int index) {
+    const QRect label(QPoint(viewer.page_left(index) - viewer.horizontalScrollBar()->value(),
+                             int(viewer.page_top(index) - viewer.scroll_position())),
+                      viewer.label_size(index));
+    return viewer.viewport()->grab(label).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-int drawn_count(const PDFViewer& viewer) {
+int non_white_pixels(const QImage& image) {
     int n = 0;
-    for (const PageLabel* label : viewer.page_labels())
-        n += has_image(label);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) != qRgb(255, 255, 255);
     return n;
 }
 
@@ -35,7 +48,8 @@ class ViewerTest : public QObject {
 
     QString pdf(const QString& name, const QList<PageSpec>& pages) {
         const QString path = dir.filePath(name);
-        write_pdf(path, pages);
+        if (!QFileInfo::exists(path))
+            write_pdf(path, pages);
         return path;
     }
 
@@ -54,14 +68,14 @@ private slots:
     void starts_empty() {
         QCOMPARE(viewer->page_count(), 0);
         QCOMPARE(viewer->zoom(), 1.15);
-        QVERIFY(viewer->page_labels().isEmpty());
+        QCOMPARE(viewer->column_height(), 0);
         QVERIFY(viewer->doc() == nullptr);
         // A zoom change without a document only stores the zoom; the next document uses it.
         viewer->set_zoom(0.7);
         QCOMPARE(viewer->zoom(), 0.7);
         viewer->load_pdf(pdf("a.pdf", pages_of(2)));
         QCOMPARE(viewer->zoom(), 0.7);
-        QCOMPARE(viewer->page_labels().front()->size(), QSize(429 + 28, 555 + 28));
+        QCOMPARE(viewer->label_size(0), QSize(429 + 28, 555 + 28));
     }
 
     void label_sizes_data() {
@@ -73,53 +87,110 @@ private slots:
         QTest::newRow("A4 at 0.35") << QSizeF(595, 842) << 0.35 << QSize(209 + 28, 295 + 28);
         QTest::newRow("odd size at 1.45") << QSizeF(101.5, 77.25) << 1.45 << QSize(148 + 28, 113 + 28);
     }
-    void label_sizes() {
+    // Each page looks as a label with the page's style sheet and its rendered image would.
+    void page_picture() {
         QFETCH(QSizeF, page);
         QFETCH(double, zoom);
         QFETCH(QSize, label);
+        viewer->resize(1000, 900);
         viewer->set_zoom(zoom);
-        viewer->load_pdf(pdf("sized.pdf", {PageSpec{page.width(), page.height()}}));
-        const PageLabel* shown = viewer->page_labels().front();
-        QCOMPARE(shown->size(), label);
-        QVERIFY(has_image(shown));
-        QCOMPARE(shown->pixmap().size(), label - QSize(28, 28));
+        const QString path = pdf(QString("sized-%1.pdf").arg(page.width()), {PageSpec{page.width(), page.height()}});
+        viewer->load_pdf(path);
+        QCOMPARE(viewer->label_size(0), label);
+        QTRY_VERIFY(viewer->page_drawn(0));
+
+        QLabel reference;
+        reference.setAlignment(Qt::AlignCenter);
+        reference.setStyleSheet("background: white; border: 1px solid #d1d5db; margin: 12px;");
+        reference.setPixmap(QPixmap::fromImage(engine::Document::open(path).render_page(0, zoom)));
+        reference.setFixedSize(label);
+        const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Within the viewport only; the margin shows the view's background.
+        const QRect visible = QRect(QPoint(12, 12), label - QSize(24, 24)) &
+                              QRect(QPoint(0, 0), viewer->viewport()->size() - QSize(viewer->page_left(0), 0));
+        QCOMPARE(painted_image(*viewer, 0).copy(visible), expected.copy(visible));
     }
+    void page_picture_data() { label_sizes_data(); }
 
     void column_of_mixed_sizes() {
         viewer->load_pdf(pdf("mixed.pdf", {PageSpec{612, 792}, PageSpec{842, 595}, PageSpec{300, 400},
                                            PageSpec{612, 792, 90}}));
-        const QList<PageLabel*>& labels = viewer->page_labels();
-        QCOMPARE(labels.size(), 4);
-        QCOMPARE(labels[3]->size(), QSize(911 + 28, 704 + 28)); // rotated: landscape
+        QCOMPARE(viewer->page_count(), 4);
+        QCOMPARE(viewer->label_size(3), QSize(911 + 28, 704 + 28)); // rotated: landscape
         // One column in page order, each page centred, with the same gap between neighbours.
-        const int gap = labels[1]->y() - labels[0]->geometry().bottom();
+        const qint64 gap = viewer->page_top(1) - (viewer->page_top(0) + viewer->label_size(0).height());
         QVERIFY(gap > 0);
-        for (int i = 0; i < labels.size(); ++i) {
-            QCOMPARE(labels[i]->page_index(), i);
-            QCOMPARE(labels[i]->parentWidget(), viewer->container());
-            QVERIFY2(qAbs(labels[i]->geometry().center().x() - viewer->container()->width() / 2) <= 1,
-                     qPrintable(QString("page %1 at %2 in %3")
-                                    .arg(i)
-                                    .arg(labels[i]->geometry().center().x())
-                                    .arg(viewer->container()->width())));
+        const int width = std::max(viewer->viewport()->width(), int(viewer->label_size(1).width() + 2 * 9));
+        for (int i = 0; i < 4; ++i) {
+            const int centre = viewer->page_left(i) + viewer->label_size(i).width() / 2;
+            QVERIFY2(qAbs(centre - width / 2) <= 12, qPrintable(QString("page %1 at %2").arg(i).arg(centre)));
             if (i > 0)
-                QCOMPARE(labels[i]->y() - labels[i - 1]->geometry().bottom(), gap);
+                QCOMPARE(viewer->page_top(i) - viewer->page_top(i - 1) - viewer->label_size(i - 1).height(), gap);
         }
-        QVERIFY(viewer->container()->height() > labels.last()->geometry().bottom());
+        // The widest page sets the column's width: the others are centred in it.
+        QCOMPARE(viewer->page_left(1) - viewer->page_left(0),
+                 (viewer->label_size(0).width() - viewer->label_size(1).width()) / 2);
+        QVERIFY(viewer->column_height() > viewer->page_top(3) + viewer->label_size(3).height());
     }
 
-    void long_column_keeps_every_page_in_place() {
-        // 600 pages at zoom 3 make a column of 1.4 million pixels, past the 524,287 that Qt's
-        // box layouts can hold.
+    void column_longer_than_a_widget() {
+        // 7,200 Letter pages at zoom 3 make a column of over 17 million pixels, past the
+        // 16,777,215 a widget can be tall.
         viewer->set_zoom(3.0);
-        viewer->load_pdf(pdf("tall.pdf", pages_of(600)));
-        const QList<PageLabel*>& labels = viewer->page_labels();
-        const int step = labels[1]->y() - labels[0]->y();
-        QCOMPARE(step, labels[0]->height() + labels[1]->y() - labels[0]->geometry().bottom() - 1);
-        QCOMPARE(labels[599]->y(), labels[0]->y() + 599 * step);
-        viewer->goto_page(450);
-        QCOMPARE(viewer->verticalScrollBar()->value(), labels[450]->y());
-        QTRY_VERIFY(has_image(labels[450]));
+        viewer->load_pdf(pdf("tall.pdf", pages_of(7200)));
+        QVERIFY(viewer->column_height() > 16'777'215);
+        const qint64 step = viewer->page_top(1) - viewer->page_top(0);
+        QCOMPARE(viewer->page_top(7199), viewer->page_top(0) + 7199 * step);
+        QScrollBar* bar = viewer->verticalScrollBar();
+        QVERIFY(qint64(bar->maximum()) >= viewer->column_height() - viewer->viewport()->height());
+
+        viewer->goto_page(7000);
+        QCOMPARE(viewer->scroll_position(), viewer->page_top(7000));
+        QTRY_VERIFY(viewer->page_drawn(7000));
+        QVERIFY(non_white_pixels(painted_image(*viewer, 7000)) > 1000);
+        // The end of the scroll bar shows the last page.
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(viewer->page_drawn(7199));
+        QVERIFY(viewer->scroll_position() + viewer->viewport()->height() >= viewer->column_height());
+    }
+
+    void scroll_units_data() {
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<int>("unit");
+        QTest::newRow("short") << qint64(5000) << 1;
+        QTest::newRow("past a widget's limit") << qint64(20'000'000) << 1;
+        QTest::newRow("100,000 pages at zoom 3") << qint64(241'000'000) << 1;
+        QTest::newRow("a billion pixels") << (qint64(1) << 30) << 1;
+        QTest::newRow("past a billion") << (qint64(1) << 30) + 1 << 2;
+        QTest::newRow("ten billion") << qint64(10'000'000'000) << 10;
+    }
+    void scroll_units() {
+        QFETCH(qint64, height);
+        QFETCH(int, unit);
+        QCOMPARE(scroll_unit(height), unit);
+        QVERIFY(height / scroll_unit(height) <= qint64(1) << 30);
+    }
+
+    void column_of_many_pages() {
+        // Only the geometry: 100,000 pages of two sizes at zoom 3.
+        std::vector<QRectF> bounds;
+        for (int i = 0; i < 100'000; ++i)
+            bounds.emplace_back(0, 0, i % 2 ? 842 : 612, i % 2 ? 595 : 792);
+        const PageColumn column(bounds, 3.0, ColumnMetrics{9, 9, 9, 9, 6});
+        QCOMPARE(column.count(), 100'000);
+        QCOMPARE(column.top(0), 9);
+        QCOMPARE(column.top(1), 9 + 2376 + 28 + 6);
+        const qint64 pair = column.top(2) - column.top(0);
+        QCOMPARE(column.top(99'998), 9 + 49'999 * pair);
+        QCOMPARE(column.height(), column.bottom(99'999) + 9);
+        QCOMPARE(column.width(), 2526 + 28 + 18);
+        for (int i : {0, 1, 5000, 99'999}) {
+            QCOMPARE(column.first_ending_below(column.top(i)), i);
+            QCOMPARE(column.first_ending_below(column.bottom(i) - 1), i);
+            QCOMPARE(column.first_ending_below(column.bottom(i)), i + 1);
+        }
+        QCOMPARE(column.first_ending_below(0), 0);
+        QCOMPARE(column.first_ending_below(column.height()), 100'000);
     }
 
     void zoom_limits_data() {
@@ -136,13 +207,23 @@ private slots:
         QFETCH(double, asked);
         QFETCH(double, zoom);
         viewer->load_pdf(pdf("z.pdf", pages_of(2)));
-        const PageLabel* before = viewer->page_labels().front();
         viewer->set_zoom(asked);
         QCOMPARE(viewer->zoom(), zoom);
-        // Every zoom call renders again, even when the value stays.
-        QVERIFY(viewer->page_labels().front() != before);
-        QCOMPARE(viewer->page_labels().front()->size(),
-                 engine::raster_size(QRectF(0, 0, 612, 792), zoom) + QSize(28, 28));
+        QCOMPARE(viewer->label_size(0), engine::raster_size(QRectF(0, 0, 612, 792), zoom) + QSize(28, 28));
+        QTRY_VERIFY(viewer->page_drawn(0));
+    }
+
+    void zoom_shows_the_previous_image_scaled() {
+        viewer->load_pdf(pdf("z.pdf", pages_of(2)));
+        QTRY_VERIFY(viewer->page_drawn(0));
+        const int drawn = non_white_pixels(painted_image(*viewer, 0));
+        QVERIFY(drawn > 1000);
+        // No event has run since the zoom: the worker's images for it cannot have arrived, yet
+        // the page is not a blank frame.
+        viewer->set_zoom(1.45);
+        QVERIFY(!viewer->page_drawn(0));
+        QVERIFY(non_white_pixels(painted_image(*viewer, 0)) > drawn);
+        QTRY_VERIFY(viewer->page_drawn(0));
     }
 
     void goto_page() {
@@ -150,14 +231,13 @@ private slots:
         viewer->set_zoom(0.35);
         viewer->load_pdf(pdf("nav.pdf", pages_of(12)));
         QScrollBar* bar = viewer->verticalScrollBar();
-        const QList<PageLabel*>& labels = viewer->page_labels();
         viewer->goto_page(4);
-        QCOMPARE(bar->value(), labels[4]->y());
+        QCOMPARE(bar->value(), viewer->page_top(4));
         viewer->goto_page(0);
-        QCOMPARE(bar->value(), labels[0]->y());
+        QCOMPARE(bar->value(), viewer->page_top(0));
         // The last page's top is beyond the scroll range: the bar stops at its end.
         viewer->goto_page(11);
-        QVERIFY(labels[11]->y() > bar->maximum());
+        QVERIFY(viewer->page_top(11) > bar->maximum());
         QCOMPARE(bar->value(), bar->maximum());
         // Outside the pages nothing moves.
         for (int index : {-1, 12, 1000}) {
@@ -169,24 +249,50 @@ private slots:
     void draws_only_near_the_viewport() {
         viewer->load_pdf(pdf("long.pdf", pages_of(300)));
         QCOMPARE(viewer->page_count(), 300);
-        QCOMPARE(viewer->page_labels().size(), 300);
-        QVERIFY(has_image(viewer->page_labels()[0]));
-        QVERIFY(drawn_count(*viewer) <= 4);
+        QTRY_VERIFY(viewer->page_drawn(0));
+        QVERIFY(viewer->pages_with_images().size() <= 4);
 
         viewer->goto_page(200);
-        QTRY_VERIFY(has_image(viewer->page_labels()[200]));
-        QVERIFY(!has_image(viewer->page_labels()[0]));
-        QVERIFY(!viewer->page_labels()[0]->isVisible());
-        QVERIFY(viewer->page_labels()[200]->isVisible());
-        QVERIFY(drawn_count(*viewer) <= 6);
+        QTRY_VERIFY(viewer->page_drawn(200));
+        QVERIFY(!viewer->pages_with_images().contains(0));
+        for (int page : viewer->pages_with_images())
+            QVERIFY2(page >= 197 && page <= 204, qPrintable(QString::number(page)));
 
         // A zoom change keeps the scroll position and draws what is then in view.
+        const int value = viewer->verticalScrollBar()->value();
         viewer->set_zoom(3.0);
-        const int top = viewer->verticalScrollBar()->value();
-        const auto in_view = std::find_if(viewer->page_labels().cbegin(), viewer->page_labels().cend(),
-                                          [&](PageLabel* l) { return l->geometry().bottom() >= top; });
-        QTRY_VERIFY(has_image(*in_view));
-        QVERIFY(drawn_count(*viewer) <= 6);
+        QCOMPARE(viewer->verticalScrollBar()->value(), value);
+        int in_view = 0;
+        while (viewer->page_top(in_view + 1) <= viewer->scroll_position())
+            ++in_view;
+        QTRY_VERIFY(viewer->page_drawn(in_view));
+        QVERIFY(viewer->pages_with_images().size() <= 6);
+    }
+
+    void poster_in_tiles() {
+        // 3,000 points square at zoom 3: an image of 9,000 pixels a side, 81 million pixels.
+        viewer->resize(1200, 900);
+        viewer->set_zoom(3.0);
+        viewer->load_pdf(pdf("poster.pdf", {PageSpec{3000, 3000, 0, {}, "Manifesto"}, PageSpec{612, 792}}));
+        QCOMPARE(viewer->label_size(0), QSize(9000 + 28, 9000 + 28));
+        QTRY_VERIFY(viewer->page_drawn(0));
+        // Only the tiles near the viewport are held: a few, not the 81 million pixels.
+        QVERIFY2(viewer->image_pixels() <= 16 * 1024 * 1024, qPrintable(QString::number(viewer->image_pixels())));
+        // Its middle, and its far corner, are drawn once scrolled to.
+        viewer->verticalScrollBar()->setValue(4500);
+        viewer->horizontalScrollBar()->setValue(4000);
+        QTRY_VERIFY(viewer->page_drawn(0));
+        viewer->verticalScrollBar()->setValue(viewer->page_top(1) - 400);
+        viewer->horizontalScrollBar()->setValue(viewer->horizontalScrollBar()->maximum());
+        QTRY_VERIFY(viewer->page_drawn(0));
+        QVERIFY(viewer->image_pixels() <= 16 * 1024 * 1024);
+    }
+
+    void protected_document_with_its_password() {
+        viewer->load_pdf(protected_pdf_path(), PROTECTED_PASSWORD);
+        QCOMPARE(viewer->page_count(), 2);
+        QTRY_VERIFY(viewer->page_drawn(0));
+        QVERIFY(non_white_pixels(painted_image(*viewer, 0)) > 100);
     }
 
     void failed_load_keeps_document_on_show_data() {
@@ -194,46 +300,173 @@ private slots:
         QTest::newRow("text named .pdf") << "text";
         QTest::newRow("empty") << "empty";
         QTest::newRow("protected") << "protected";
+        QTest::newRow("wrong password") << "wrong password";
         QTest::newRow("missing") << "missing";
     }
     void failed_load_keeps_document_on_show() {
         QFETCH(QString, kind);
         const QString good = pdf("good.pdf", pages_of(3));
         viewer->load_pdf(good);
-        const QList<PageLabel*> labels = viewer->page_labels();
+        viewer->goto_page(1);
+        const qint64 place = viewer->scroll_position();
         QString bad = dir.filePath("missing.pdf");
-        if (kind == "protected")
+        if (kind.contains("protected") || kind.contains("password"))
             bad = protected_pdf_path();
         else if (kind != "missing")
             bad = write_file(dir.path(), "bad.pdf", damaged_pdf(kind));
 
         try {
-            viewer->load_pdf(bad);
+            viewer->load_pdf(bad, kind == "wrong password" ? "sbagliata" : "");
             QFAIL("the file was loaded");
         } catch (const engine::PasswordRequired&) {
-            QCOMPARE(kind, QString("protected"));
+            QVERIFY(bad == protected_pdf_path());
         } catch (const engine::Error&) {
-            QVERIFY(kind != "protected");
+            QVERIFY(bad != protected_pdf_path());
         }
         QCOMPARE(viewer->current_path(), good);
         QCOMPARE(viewer->page_count(), 3);
-        QCOMPARE(viewer->page_labels(), labels);
-        // The document still answers: it was never closed.
+        QCOMPARE(viewer->scroll_position(), place);
+        // The document and its worker still answer: neither was closed.
+        QVERIFY(viewer->doc()->page_count() == 3);
         viewer->set_zoom(1.0);
-        QVERIFY(has_image(viewer->page_labels()[0]));
+        QTRY_VERIFY(viewer->page_drawn(1));
     }
 
-    void page_too_large_to_draw() {
-        // 14,400 points square at zoom 3 would be a raster of 43,200 pixels a side.
-        viewer->set_zoom(3.0);
-        viewer->load_pdf(pdf("huge.pdf", {PageSpec{14400, 14400}, PageSpec{612, 792}}));
-        const PageLabel* huge = viewer->page_labels()[0];
-        QCOMPARE(huge->size(), QSize(43200 + 28, 43200 + 28));
-        QVERIFY(!has_image(huge));
-        QVERIFY(huge->text().contains("Pagina 1"));
-        // Back at a sensible zoom it is drawn.
-        viewer->set_zoom(0.35);
-        QVERIFY(has_image(viewer->page_labels()[0]));
+    void new_document_starts_at_its_top_and_an_edit_keeps_the_page() {
+        viewer->load_pdf(pdf("first.pdf", pages_of(40)));
+        viewer->goto_page(25);
+        viewer->verticalScrollBar()->setValue(viewer->verticalScrollBar()->value() + 100);
+        const qint64 into_page = viewer->scroll_position() - viewer->page_top(25);
+        // An edit: a new version of the same document, here with its first page rotated.
+        QList<PageSpec> edited = pages_of(40);
+        edited[0].rotate = 90;
+        viewer->reload_pdf(pdf("edited.pdf", edited));
+        QCOMPARE(viewer->scroll_position() - viewer->page_top(25), into_page);
+        QTRY_VERIFY(viewer->page_drawn(25));
+        // Another document starts at its first page.
+        viewer->load_pdf(pdf("second.pdf", pages_of(40)));
+        QCOMPARE(viewer->verticalScrollBar()->value(), 0);
+        QTRY_VERIFY(viewer->page_drawn(0));
+        // An edit that takes pages away keeps the view inside the document.
+        viewer->goto_page(39);
+        viewer->reload_pdf(pdf("shorter.pdf", pages_of(5)));
+        QCOMPARE(viewer->scroll_position(), viewer->page_top(4));
+        QTRY_VERIFY(viewer->page_drawn(4));
+    }
+
+    void long_document_is_measured_after_its_first_page() {
+        // Letter and landscape A4 in turn, too many to measure before the first page shows.
+        QList<PageSpec> pages;
+        for (int i = 0; i < 3500; ++i)
+            pages.append(i % 2 ? PageSpec{842, 595} : PageSpec{612, 792});
+        const QString path = pdf("measured.pdf", pages);
+        viewer->load_pdf(path);
+        QCOMPARE(viewer->page_count(), 3500);
+        QVERIFY(!viewer->geometry_complete());
+        // Until measured, every page takes the first page's size.
+        QCOMPARE(viewer->label_size(1), viewer->label_size(0));
+        QTRY_VERIFY(viewer->geometry_complete());
+        QTRY_VERIFY(viewer->page_drawn(0));
+        QCOMPARE(viewer->label_size(1), engine::raster_size(QRectF(0, 0, 842, 595), 1.15) + QSize(28, 28));
+        const qint64 pair = viewer->page_top(2) - viewer->page_top(0);
+        QCOMPARE(viewer->page_top(3498), viewer->page_top(0) + 1749 * pair);
+
+        // An edit far down keeps its page in view through the provisional sizes and after.
+        viewer->goto_page(3001);
+        viewer->verticalScrollBar()->setValue(viewer->verticalScrollBar()->value() + 50);
+        viewer->reload_pdf(path);
+        QVERIFY(!viewer->geometry_complete());
+        QVERIFY(viewer->scroll_position() > viewer->page_top(3001));
+        QVERIFY(viewer->scroll_position() < viewer->page_top(3002));
+        QTRY_VERIFY(viewer->geometry_complete());
+        QVERIFY(qAbs(viewer->scroll_position() - viewer->page_top(3001) - 50) <= 1);
+        QTRY_VERIFY(viewer->page_drawn(3001));
+    }
+
+    void long_damaged_document_counts_the_pages_it_has() {
+        const QString path = write_file(dir.path(), "claims.pdf", damaged_pdf("count too large", 3500));
+        QSignalSpy changed(viewer.get(), &PDFViewer::page_count_changed);
+        viewer->load_pdf(path);
+        QCOMPARE(viewer->page_count(), 3502);
+        QTRY_VERIFY(viewer->geometry_complete());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(viewer->page_count(), 3500);
+        viewer->goto_page(3501);
+        viewer->goto_page(3499);
+        QTRY_VERIFY(viewer->page_drawn(3499));
+    }
+
+    void closing_leaves_the_background() {
+        viewer->load_pdf(pdf("c.pdf", pages_of(3)));
+        viewer->close_document();
+        QCOMPARE(viewer->page_count(), 0);
+        QVERIFY(viewer->doc() == nullptr);
+        QVERIFY(viewer->current_path().isEmpty());
+        QCOMPARE(viewer->verticalScrollBar()->maximum(), 0);
+        QVERIFY(viewer->pages_with_images().isEmpty());
+    }
+
+    void queue_drops_what_is_no_longer_wanted() {
+        RenderQueue queue;
+        const TileRequest a{1, 0, 1.0, QRect(0, 0, 10, 10)};
+        const TileRequest b{1, 1, 1.0, QRect(0, 0, 10, 10)};
+        const TileRequest c{1, 2, 1.0, QRect(0, 0, 10, 10)};
+        queue.replace({a, b});
+        QCOMPARE(queue.take(), std::optional(a));
+        // `a` is being drawn: wanted again, it is not queued twice; `b`, no longer wanted, goes.
+        queue.replace({a, c});
+        QCOMPARE(queue.waiting(), std::vector<TileRequest>{c});
+        queue.received(a);
+        queue.replace({c, a});
+        QCOMPARE(queue.waiting(), (std::vector<TileRequest>{c, a}));
+        // A request of a later layout is another request.
+        TileRequest later = c;
+        later.serial = 2;
+        queue.replace({later});
+        QCOMPARE(queue.take(), std::optional(later));
+        queue.stop();
+        QCOMPARE(queue.take(), std::nullopt);
+    }
+
+    void worker_drops_a_page_scrolled_away() {
+        const QString path = pdf("worker.pdf", pages_of(8));
+        std::mutex mutex;
+        QList<int> delivered;
+        {
+            RenderWorker worker(path, {}, [&](RenderedTile tile) {
+                QVERIFY(tile.error.isEmpty());
+                QCOMPARE(tile.image.size(), tile.request.area.size());
+                const std::lock_guard lock(mutex);
+                delivered.append(tile.request.page);
+            });
+            // Pages 5 and 6 were in view, then the view moved to page 0 before any was drawn.
+            worker.request({TileRequest{1, 5, 1.0, QRect(0, 0, 300, 300)}, TileRequest{1, 6, 1.0, QRect(0, 0, 300, 300)}});
+            worker.request({TileRequest{1, 0, 1.0, QRect(0, 0, 300, 300)}});
+            worker.start();
+            QTRY_VERIFY([&] {
+                const std::lock_guard lock(mutex);
+                return !delivered.isEmpty();
+            }());
+        }
+        QCOMPARE(delivered, QList<int>{0});
+    }
+
+    void worker_reports_what_it_cannot_draw() {
+        std::mutex mutex;
+        QStringList errors;
+        {
+            RenderWorker worker(protected_pdf_path(), {}, [&](RenderedTile tile) {
+                const std::lock_guard lock(mutex);
+                errors.append(tile.error);
+            });
+            worker.start();
+            worker.request({TileRequest{1, 0, 1.0, QRect(0, 0, 50, 50)}});
+            QTRY_VERIFY([&] {
+                const std::lock_guard lock(mutex);
+                return !errors.isEmpty();
+            }());
+        }
+        QVERIFY(errors.front().contains("password"));
     }
 };
 

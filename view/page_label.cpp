@@ -1,10 +1,101 @@
 #include "view/page_label.h"
 
-PageLabel::PageLabel(int page_index, QWidget* parent) : QLabel(parent), page_index_(page_index) {
-    setAlignment(Qt::AlignCenter);
-    setStyleSheet("background: white; border: 1px solid #d1d5db; margin: 12px;");
+#include "view/page_column.h"
+
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MARGIN = 12;
+const QColor BORDER(0xd1, 0xd5, 0xdb);
+
+// An area of the image at zoom `from`, in the pixels of the image at zoom `to`.
+QRectF scaled(const QRect& area, double from, double to) {
+    const double f = to / from;
+    return QRectF(area.x() * f, area.y() * f, area.width() * f, area.height() * f);
 }
 
-void PageLabel::set_image_size(const QSize& image_size) {
-    setFixedSize(image_size.width() + 28, image_size.height() + 28);
+} // namespace
+
+void PageLabel::add(Tile tile) {
+    const double zoom = tile.zoom;
+    tiles_.push_back(std::move(tile));
+    QRegion drawn;
+    for (const Tile& t : tiles_)
+        if (t.zoom == zoom)
+            drawn += t.area;
+    std::erase_if(tiles_, [&](const Tile& t) {
+        if (t.zoom == zoom)
+            return false;
+        const QRect over = scaled(t.area, t.zoom, zoom).toAlignedRect();
+        return drawn.intersected(over) == QRegion(over);
+    });
+}
+
+bool PageLabel::has(const QRect& area, double zoom) const {
+    return std::any_of(tiles_.cbegin(), tiles_.cend(),
+                       [&](const Tile& t) { return t.zoom == zoom && t.area == area; });
+}
+
+bool PageLabel::covers(const QRect& area, double zoom) const {
+    QRegion drawn;
+    for (const Tile& t : tiles_)
+        if (t.zoom == zoom)
+            drawn += t.area;
+    return drawn.intersected(area) == QRegion(area);
+}
+
+void PageLabel::zoom_changed(double previous) {
+    // One earlier zoom at most stands in while the page is drawn again: the one left, when the
+    // page had been drawn at it.
+    const bool drawn_at_previous =
+        std::any_of(tiles_.cbegin(), tiles_.cend(), [&](const Tile& t) { return t.zoom == previous; });
+    if (drawn_at_previous)
+        std::erase_if(tiles_, [&](const Tile& t) { return t.zoom != previous; });
+}
+
+void PageLabel::keep_only(const QRect& keep, double zoom) {
+    std::erase_if(tiles_, [&](const Tile& t) {
+        if (t.zoom == zoom)
+            return !t.area.intersects(keep);
+        return !scaled(t.area, t.zoom, zoom).intersects(QRectF(keep));
+    });
+}
+
+qint64 PageLabel::pixels() const {
+    qint64 n = 0;
+    for (const Tile& t : tiles_)
+        n += qint64(t.image.width()) * t.image.height();
+    return n;
+}
+
+void PageLabel::paint_frame(QPainter& painter, const QRect& label_rect) {
+    const QRect box = label_rect.adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN);
+    painter.fillRect(box, Qt::white);
+    painter.fillRect(QRect(box.left(), box.top(), box.width(), 1), BORDER);
+    painter.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), BORDER);
+    painter.fillRect(QRect(box.left(), box.top(), 1, box.height()), BORDER);
+    painter.fillRect(QRect(box.right(), box.top(), 1, box.height()), BORDER);
+}
+
+void PageLabel::paint(QPainter& painter, const QRect& label_rect, double zoom) const {
+    paint_frame(painter, label_rect);
+    const QRect image_rect = label_rect.adjusted(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET,
+                                                 -PageColumn::IMAGE_OFFSET, -PageColumn::IMAGE_OFFSET);
+    painter.save();
+    painter.setClipRect(image_rect);
+    for (const Tile& t : tiles_)
+        if (t.zoom != zoom)
+            painter.drawImage(scaled(t.area, t.zoom, zoom).translated(image_rect.topLeft()), t.image);
+    for (const Tile& t : tiles_)
+        if (t.zoom == zoom)
+            painter.drawImage(t.area.topLeft() + image_rect.topLeft(), t.image);
+    if (!error_.isEmpty()) {
+        painter.setPen(Qt::black);
+        painter.drawText(image_rect.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, error_);
+    }
+    painter.restore();
 }

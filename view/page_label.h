@@ -1,19 +1,56 @@
 #pragma once
 
-#include <QLabel>
+#include <QImage>
+#include <QRect>
+#include <QString>
 
-// One page of the page view: a white framed box of the page image's size plus 28 pixels,
-// holding the image while the page is near the viewport and nothing otherwise.
-class PageLabel : public QLabel {
-    Q_OBJECT
+#include <vector>
+
+class QPainter;
+
+// One page in the page view while it is near the viewport: the images drawn of it so far, and how
+// it is painted. Its look is that of a label with the style sheet "background: white; border: 1px
+// solid #d1d5db; margin: 12px;" holding the page image centred: white, framed, the image's size
+// plus 28 pixels. Pages far from the viewport have no PageLabel; the view only keeps their place.
+class PageLabel {
 public:
-    explicit PageLabel(int page_index, QWidget* parent = nullptr);
+    explicit PageLabel(int page_index) : page_index_(page_index) {}
 
     int page_index() const { return page_index_; }
 
-    // Fixes the label's size for a page image of `image_size`, whether or not it is drawn.
-    void set_image_size(const QSize& image_size);
+    // A drawn area of the page's image at `zoom`.
+    struct Tile {
+        QRect area;
+        double zoom = 0;
+        QImage image;
+    };
+
+    // Adds a tile of the current zoom; images of other zooms that it and its fellows now cover
+    // are dropped.
+    void add(Tile tile);
+    bool has(const QRect& area, double zoom) const;
+    // The view's zoom has changed from `previous`: what was drawn at it stands in, scaled, until
+    // the page is drawn at the new zoom.
+    void zoom_changed(double previous);
+    // Drops the images, of any zoom, that lie outside `keep` (image pixels at `zoom`).
+    void keep_only(const QRect& keep, double zoom);
+    // Whether `area` of the image at `zoom` is covered by tiles of that zoom.
+    bool covers(const QRect& area, double zoom) const;
+    bool empty() const { return tiles_.empty(); }
+    qint64 pixels() const;
+
+    // A page that cannot be drawn says why in its frame.
+    void set_error(const QString& error) { error_ = error; }
+    const QString& error() const { return error_; }
+
+    // Paints the label into `label_rect` (its whole box, margin included) for the image at `zoom`:
+    // the frame, then images of an earlier zoom scaled to it, then the tiles of `zoom`.
+    void paint(QPainter& painter, const QRect& label_rect, double zoom) const;
+    // The empty white frame alone.
+    static void paint_frame(QPainter& painter, const QRect& label_rect);
 
 private:
     int page_index_;
+    std::vector<Tile> tiles_;
+    QString error_;
 };

@@ -2,67 +2,184 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
-#include "view/page_label.h"
+#include "engine/page_lookup.h"
+#include "view/render_worker.h"
 
-#include <QCoreApplication>
 #include <QEvent>
-#include <QPixmap>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-// Pages within one viewport height above or below the view are drawn ahead of time; labels
-// further than three viewport heights away are hidden and their images dropped.
-constexpr int DRAW_AHEAD_VIEWPORTS = 1;
-constexpr int KEEP_VIEWPORTS = 3;
-// A page whose image would pass this many pixels (a poster at a high zoom) is not drawn: its
-// raster and pixmap together would take gigabytes.
-constexpr qint64 MAX_PAGE_PIXELS = 50'000'000;
+// Pages are drawn in tiles of at most this many pixels a side, so a poster at a high zoom costs
+// only the tiles near the viewport.
+constexpr int TILE = 1024;
+// Tiles within one viewport height above or below the view are drawn ahead of time, and within
+// half a viewport width to the sides; images further than two viewports away are dropped.
+constexpr int AHEAD_VIEWPORTS = 1;
+constexpr int KEEP_VIEWPORTS = 2;
+// Measuring every page costs MuPDF about 5 µs a page; a document longer than this shows its first
+// page first and is measured once that page is painted.
+constexpr int MEASURED_AT_OPEN = 3000;
+// Measured in any case this long after opening, should the first page never come.
+constexpr int MEASURE_LATEST_MS = 250;
+
+// An interval of the column, from `first` to one before `last`.
+struct Span {
+    qint64 first = 0;
+    qint64 last = 0;
+};
+
+// The part of a span that falls on an image whose edge is at `origin` and `length` long, in the
+// image's pixels.
+Span on_image(Span s, qint64 origin, int length) {
+    return Span{std::clamp<qint64>(s.first - origin, 0, length), std::clamp<qint64>(s.last - origin, 0, length)};
+}
+
+QRect area_of(Span x, Span y) {
+    return QRect(int(x.first), int(y.first), int(x.last - x.first), int(y.last - y.first));
+}
 
 } // namespace
 
 PDFViewer::PDFViewer(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
-    // The column is placed by the view itself rather than by a box layout: Qt's layouts cap their
-    // size at 524,287 pixels, which a long document passes, and lay every child out again each
-    // time one is shown, which makes building thousands of labels quadratic.
-    container_ = new QWidget;
-    setWidget(container_);
+    // No widget scrolls here: the view paints the pages in view itself, from the column's
+    // geometry, since a widget cannot be taller than 16,777,215 pixels and a widget per page
+    // costs memory and layout work for every page of a long document.
     setStyleSheet("QScrollArea { background:#e5e7eb; border:0; }");
-    // The scroll area fills its widget with the window grey; left clear, the widget shows the
-    // background the rule above gives the viewport.
-    container_->setAutoFillBackground(false);
-
-    container_->installEventFilter(this);
-    viewport()->installEventFilter(this);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PDFViewer::schedule_visible_pages);
+    geometry_timer_ = new QTimer(this);
+    geometry_timer_->setSingleShot(true);
+    connect(geometry_timer_, &QTimer::timeout, this, &PDFViewer::complete_geometry);
 }
 
-PDFViewer::~PDFViewer() = default;
+PDFViewer::~PDFViewer() {
+    // The worker delivers to this view: it stops before anything else goes.
+    worker_.reset();
+}
 
 void PDFViewer::load_pdf(const QString& path, const QString& password) {
+    open_document(path, password, false);
+}
+
+void PDFViewer::reload_pdf(const QString& path, const QString& password) {
+    open_document(path, password, true);
+}
+
+void PDFViewer::open_document(const QString& path, const QString& password, bool keep_place) {
     engine::Document opened = engine::Document::open(path);
     if (opened.needs_password() && !password.isEmpty())
         opened.authenticate(password);
-    // A protected document throws PasswordRequired here until it is unlocked.
-    std::vector<QRectF> bounds = opened.page_bounds();
+    // A protected document that is still locked throws PasswordRequired here.
+    const int count = opened.page_count();
+    // The worker opens its own copy while this one is measured.
+    auto worker = std::make_unique<RenderWorker>(path, password, [this](RenderedTile tile) {
+        QMetaObject::invokeMethod(
+            this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); }, Qt::QueuedConnection);
+    });
+    worker->start();
+    const bool measure_later = count > MEASURED_AT_OPEN;
+    std::vector<QRectF> bounds =
+        measure_later ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0)) : opened.page_bounds();
+    const Place place = keep_place ? place_in_view() : Place{};
+    const int x = keep_place ? horizontalScrollBar()->value() : 0;
 
     // Only a document that opened and could be measured replaces the one on show, so a failed
     // load leaves the previous document and its pages in place.
+    worker_ = std::move(worker);
     doc_ = std::make_unique<engine::Document>(std::move(opened));
     bounds_ = std::move(bounds);
     current_path_ = path;
-    render_pages();
+    labels_.clear();
+    geometry_pending_ = measure_later;
+    if (measure_later)
+        geometry_timer_->start(MEASURE_LATEST_MS);
+    else
+        geometry_timer_->stop();
+
+    build_column();
+    show_at(y_of(place), x);
+}
+
+PDFViewer::Place PDFViewer::place_in_view() const {
+    if (column_.count() == 0)
+        return {};
+    const qint64 y = scroll_position();
+    const int page = std::min(column_.first_ending_below(y), column_.count() - 1);
+    return Place{page, std::clamp(double(y - column_.top(page)) / column_.label_size(page).height(), 0.0, 1.0)};
+}
+
+qint64 PDFViewer::y_of(const Place& place) const {
+    if (place.page < 0 || column_.count() == 0)
+        return 0;
+    const int page = std::min(place.page, column_.count() - 1);
+    return column_.top(page) + std::llround(place.fraction * column_.label_size(page).height());
+}
+
+void PDFViewer::complete_geometry() {
+    if (!geometry_pending_ || !doc_)
+        return;
+    geometry_pending_ = false;
+    geometry_timer_->stop();
+    std::vector<QRectF> bounds;
+    try {
+        bounds = doc_->page_bounds();
+    } catch (const engine::Error&) {
+        // The first page's size stands for the pages that cannot be measured.
+        return;
+    }
+    const Place place = place_in_view();
+    const int x = horizontalScrollBar()->value();
+    const bool count_changed = bounds.size() != bounds_.size();
+    const PageColumn before = column_;
+    bounds_ = std::move(bounds);
+    build_column();
+    // Images of a page whose size was only assumed may be of the wrong size.
+    for (auto it = labels_.begin(); it != labels_.end();) {
+        const int i = it->first;
+        if (i >= column_.count() || before.image_size(i) != column_.image_size(i))
+            it = labels_.erase(it);
+        else
+            ++it;
+    }
+    show_at(y_of(place), x);
+    if (count_changed)
+        emit page_count_changed();
+}
+
+bool PDFViewer::view_drawn() const {
+    const qint64 top = scroll_position();
+    for (int i = column_.first_ending_below(top); i < column_.count() && column_.top(i) < top + viewport()->height();
+         ++i) {
+        const auto found = labels_.find(i);
+        if (found != labels_.end() && !found->second.error().isEmpty())
+            continue;
+        const QRect label = label_rect_in_viewport(i);
+        const QRect image = label.adjusted(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET,
+                                           -PageColumn::IMAGE_OFFSET, -PageColumn::IMAGE_OFFSET);
+        if (image.intersects(viewport()->rect()) && !page_drawn(i))
+            return false;
+    }
+    return true;
 }
 
 void PDFViewer::close_document() {
-    clear_pages();
+    worker_.reset();
+    geometry_pending_ = false;
+    geometry_timer_->stop();
+    labels_.clear();
     doc_.reset();
     bounds_.clear();
     current_path_.clear();
+    column_ = PageColumn();
+    update_scroll_bars();
+    viewport()->update();
 }
 
 int PDFViewer::page_count() const {
@@ -70,111 +187,98 @@ int PDFViewer::page_count() const {
 }
 
 void PDFViewer::set_zoom(double z) {
+    const double previous = zoom_;
     zoom_ = std::max(MIN_ZOOM, std::min(MAX_ZOOM, z));
+    for (auto& [index, label] : labels_)
+        label.zoom_changed(previous);
     render_pages();
 }
 
-void PDFViewer::clear_pages() {
-    for (PageLabel* label : std::as_const(page_labels_)) {
-        // The images go now, not with the deferred deletion, so a zoom never holds the old
-        // pages' images and the new ones at once.
-        label->clear();
-        label->hide();
-        label->deleteLater();
-    }
-    page_labels_.clear();
-    bottoms_.clear();
-    shown_.clear();
-    drawn_.clear();
-    failed_.clear();
-    placed_width_ = -1;
-    container_->setMinimumSize(0, 0);
-}
-
 void PDFViewer::render_pages() {
-    clear_pages();
-    if (!doc_)
-        return;
-    const int count = int(bounds_.size());
-    page_labels_.reserve(count);
-    failed_.assign(size_t(count), 0);
-    for (int i = 0; i < count; ++i) {
-        // Labels start hidden: only those near the viewport are ever shown.
-        auto* label = new PageLabel(i, container_);
-        label->set_image_size(engine::raster_size(bounds_[size_t(i)], zoom_));
-        page_labels_.append(label);
-    }
-    place_pages();
-    // Let the scroll area take the column's new size now, so the scroll range and the pages in
-    // view are right before this call returns.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    render_visible_pages();
+    const qint64 y = scroll_position();
+    const int x = horizontalScrollBar()->value();
+    build_column();
+    show_at(y, x);
 }
 
-// One column top to bottom with the margins and spacing of a default vertical box layout.
-void PDFViewer::place_pages() {
-    const QStyle* s = container_->style();
-    const int left = s->pixelMetric(QStyle::PM_LayoutLeftMargin);
-    const int top = s->pixelMetric(QStyle::PM_LayoutTopMargin);
-    const int right = s->pixelMetric(QStyle::PM_LayoutRightMargin);
-    const int bottom = s->pixelMetric(QStyle::PM_LayoutBottomMargin);
-    const int spacing = s->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
-
-    bottoms_.resize(size_t(page_labels_.size()));
-    qint64 y = top;
-    int widest = 0;
-    for (int i = 0; i < page_labels_.size(); ++i) {
-        PageLabel* label = page_labels_[i];
-        label->move(label->x(), int(std::min<qint64>(y, QWIDGETSIZE_MAX)));
-        y += label->height();
-        bottoms_[size_t(i)] = int(std::min<qint64>(y - 1, QWIDGETSIZE_MAX));
-        y += spacing;
-        widest = std::max(widest, label->width());
-    }
-    const qint64 height = page_labels_.isEmpty() ? 0 : y - spacing + bottom;
-    container_->setMinimumSize(widest + left + right, int(std::min<qint64>(height, QWIDGETSIZE_MAX)));
-    center_pages();
+void PDFViewer::build_column() {
+    ++serial_;
+    const QStyle* s = style();
+    const ColumnMetrics metrics{s->pixelMetric(QStyle::PM_LayoutLeftMargin), s->pixelMetric(QStyle::PM_LayoutTopMargin),
+                                s->pixelMetric(QStyle::PM_LayoutRightMargin),
+                                s->pixelMetric(QStyle::PM_LayoutBottomMargin),
+                                s->pixelMetric(QStyle::PM_LayoutVerticalSpacing)};
+    column_ = doc_ ? PageColumn(bounds_, zoom_, metrics) : PageColumn();
+    // Pages that could not be drawn are tried again at the new layout.
+    for (auto& [index, label] : labels_)
+        label.set_error({});
+    update_scroll_bars();
 }
 
-void PDFViewer::center_pages() {
-    const int width = container_->width();
-    if (width == placed_width_)
-        return;
-    placed_width_ = width;
-    const QStyle* s = container_->style();
-    const int left = s->pixelMetric(QStyle::PM_LayoutLeftMargin);
-    const int available = width - left - s->pixelMetric(QStyle::PM_LayoutRightMargin);
-    for (PageLabel* label : std::as_const(page_labels_))
-        label->move(left + std::max(0, (available - label->width()) / 2), label->y());
+void PDFViewer::show_at(qint64 y, int x) {
+    verticalScrollBar()->setValue(int(y / unit_));
+    horizontalScrollBar()->setValue(x);
+    update_pages();
+    viewport()->update();
 }
 
-void PDFViewer::render_one(int index) {
-    PageLabel* label = page_labels_.value(index);
-    if (!label || !doc_)
-        return;
-    const QImage image = doc_->render_page(index, zoom_);
-    label->setPixmap(QPixmap::fromImage(image));
-    label->set_image_size(image.size());
+void PDFViewer::update_scroll_bars() {
+    unit_ = scroll_unit(column_.height());
+    const int height = viewport()->height();
+    const int width = viewport()->width();
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, int(std::max<qint64>(0, (column_.height() - height + unit_ - 1) / unit_)));
+    v->setPageStep(std::max(1, height / unit_));
+    v->setSingleStep(std::max(1, 20 / unit_));
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, std::max(0, column_.width() - width));
+    h->setPageStep(width);
+    h->setSingleStep(20);
+}
+
+qint64 PDFViewer::scroll_position() const {
+    return qint64(verticalScrollBar()->value()) * unit_;
+}
+
+int PDFViewer::column_width() const {
+    return std::max(viewport()->width(), column_.width());
+}
+
+int PDFViewer::page_left(int index) const {
+    return column_.left(index, column_width());
+}
+
+QRect PDFViewer::label_rect_in_viewport(int index) const {
+    // Far pages are kept far, short of where an int would overflow.
+    const qint64 y = std::clamp<qint64>(column_.top(index) - scroll_position(), -(1 << 30), 1 << 30);
+    return QRect(QPoint(page_left(index) - horizontalScrollBar()->value(), int(y)), column_.label_size(index));
 }
 
 void PDFViewer::goto_page(int index) {
-    if (index < 0 || index >= page_labels_.size())
+    if (index < 0 || index >= page_count())
         return;
-    verticalScrollBar()->setValue(page_labels_[index]->y());
+    verticalScrollBar()->setValue(int(std::min<qint64>(column_.top(index) / unit_, INT_MAX)));
 }
 
-bool PDFViewer::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == container_ || watched == viewport()) &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
-        if (watched == container_)
-            center_pages();
-        schedule_visible_pages();
+bool PDFViewer::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        update_scroll_bars();
+        schedule_update();
     }
-    return QScrollArea::eventFilter(watched, event);
+    return QScrollArea::viewportEvent(event);
+}
+
+void PDFViewer::scrollContentsBy(int dx, int dy) {
+    const QSize size = viewport()->size();
+    if (unit_ == 1 && std::abs(dx) < size.width() && std::abs(dy) < size.height())
+        viewport()->scroll(dx, dy);
+    else
+        viewport()->update();
+    schedule_update();
 }
 
 // Scrolling and resizing come in bursts; one pass after the burst handles what is then in view.
-void PDFViewer::schedule_visible_pages() {
+void PDFViewer::schedule_update() {
     if (update_queued_)
         return;
     update_queued_ = true;
@@ -182,70 +286,158 @@ void PDFViewer::schedule_visible_pages() {
         this,
         [this] {
             update_queued_ = false;
-            render_visible_pages();
+            update_pages();
         },
         Qt::QueuedConnection);
 }
 
-int PDFViewer::first_page_below(int y) const {
-    return int(std::lower_bound(bottoms_.cbegin(), bottoms_.cend(), y) - bottoms_.cbegin());
-}
-
-void PDFViewer::render_visible_pages() {
-    if (page_labels_.isEmpty() || !container_->isVisible())
+void PDFViewer::update_pages() {
+    if (column_.count() == 0 || !worker_) {
+        labels_.clear();
         return;
-    const int top = verticalScrollBar()->value();
+    }
+    const qint64 top = scroll_position();
     const int height = std::max(1, viewport()->height());
-    const int keep_first = first_page_below(top - KEEP_VIEWPORTS * height);
-    const int keep_last = first_page_below(top + height + KEEP_VIEWPORTS * height);
-    const int draw_first = first_page_below(top - DRAW_AHEAD_VIEWPORTS * height);
-    const int draw_last = first_page_below(top + height + DRAW_AHEAD_VIEWPORTS * height);
-    auto kept = [&](int i) { return i >= keep_first && i <= keep_last; };
+    const int width = std::max(1, viewport()->width());
+    const int left = horizontalScrollBar()->value();
+    const Span view_y{top, top + height};
+    const Span view_x{left, left + width};
+    const Span draw_y{top - AHEAD_VIEWPORTS * height, top + height + AHEAD_VIEWPORTS * height};
+    const Span draw_x{left - width / 2, left + width + width / 2};
+    const Span keep_y{top - KEEP_VIEWPORTS * height, top + height + KEEP_VIEWPORTS * height};
+    const Span keep_x{left - width, left + 2 * width};
 
-    // Far pages first, so their memory is free before new images are made.
-    for (int k = int(drawn_.size()) - 1; k >= 0; --k)
-        if (!kept(drawn_[k])) {
-            page_labels_[drawn_[k]]->clear();
-            drawn_.removeAt(k);
+    // Images far from the viewport go first, so their memory is free before new ones come.
+    const int keep_first = column_.first_ending_below(keep_y.first);
+    const int keep_last = column_.first_ending_below(keep_y.last); // may be past the end
+    for (auto it = labels_.begin(); it != labels_.end();) {
+        const int i = it->first;
+        if (i < keep_first || i > keep_last || column_.top(i) >= keep_y.last) {
+            it = labels_.erase(it);
+            continue;
         }
-    for (int k = int(shown_.size()) - 1; k >= 0; --k)
-        if (!kept(shown_[k])) {
-            page_labels_[shown_[k]]->hide();
-            shown_.removeAt(k);
-        }
-
-    const int last = std::min(keep_last, int(page_labels_.size()) - 1);
-    for (int i = keep_first; i <= last; ++i) {
-        if (!shown_.contains(i)) {
-            page_labels_[i]->show();
-            shown_.append(i);
-        }
-        if (i >= draw_first && i <= draw_last)
-            draw_page(i);
+        const qint64 image_top = column_.top(i) + PageColumn::IMAGE_OFFSET;
+        const int image_left = page_left(i) + PageColumn::IMAGE_OFFSET;
+        const QSize image = column_.image_size(i);
+        it->second.keep_only(area_of(on_image(keep_x, image_left, image.width()),
+                                     on_image(keep_y, image_top, image.height())),
+                             zoom_);
+        ++it;
     }
+
+    // What to draw, the tiles in view first, then the nearest ahead.
+    struct Wanted {
+        qint64 distance;
+        TileRequest request;
+    };
+    std::vector<Wanted> wanted;
+    for (int i = column_.first_ending_below(draw_y.first); i < column_.count() && column_.top(i) < draw_y.last;
+         ++i) {
+        const qint64 image_top = column_.top(i) + PageColumn::IMAGE_OFFSET;
+        const int image_left = page_left(i) + PageColumn::IMAGE_OFFSET;
+        const QSize image = column_.image_size(i);
+        const QRect draw = area_of(on_image(draw_x, image_left, image.width()),
+                                   on_image(draw_y, image_top, image.height()));
+        const QRect in_view = area_of(on_image(view_x, image_left, image.width()),
+                                      on_image(view_y, image_top, image.height()));
+        if (draw.isEmpty())
+            continue;
+        PageLabel& label = labels_.try_emplace(i, i).first->second;
+        if (!label.error().isEmpty())
+            continue;
+        for (int ty = draw.top() / TILE * TILE; ty <= draw.bottom(); ty += TILE)
+            for (int tx = draw.left() / TILE * TILE; tx <= draw.right(); tx += TILE) {
+                const QRect tile = QRect(tx, ty, TILE, TILE) & QRect(QPoint(0, 0), image);
+                if (label.has(tile, zoom_))
+                    continue;
+                qint64 distance = 0;
+                if (!tile.intersects(in_view)) {
+                    // How far the tile lies outside the view, below before above at equal distance.
+                    const qint64 tile_top = image_top + tile.top();
+                    const qint64 tile_bottom = image_top + tile.bottom() + 1;
+                    const qint64 below = std::max<qint64>(0, tile_top - view_y.last);
+                    const qint64 above = std::max<qint64>(0, view_y.first - tile_bottom);
+                    const qint64 beside = std::max<qint64>(
+                        0, std::max<qint64>(image_left + tile.left() - view_x.last,
+                                            view_x.first - (image_left + tile.right() + 1)));
+                    distance = 1 + 2 * (std::max(below, above) + beside) + (above > 0 ? 1 : 0);
+                }
+                wanted.push_back(Wanted{distance, TileRequest{serial_, i, zoom_, tile}});
+            }
+    }
+    std::stable_sort(wanted.begin(), wanted.end(),
+                     [](const Wanted& a, const Wanted& b) { return a.distance < b.distance; });
+    std::vector<TileRequest> requests;
+    requests.reserve(wanted.size());
+    for (Wanted& w : wanted)
+        requests.push_back(w.request);
+    worker_->request(std::move(requests));
 }
 
-void PDFViewer::draw_page(int index) {
-    if (drawn_.contains(index) || failed_[size_t(index)])
+void PDFViewer::accept(RenderedTile tile) {
+    if (worker_)
+        worker_->received(tile.request);
+    if (tile.request.serial != serial_)
         return;
-    PageLabel* label = page_labels_[index];
-    const QSize size = engine::raster_size(bounds_[size_t(index)], zoom_);
-    if (qint64(size.width()) * size.height() > MAX_PAGE_PIXELS) {
-        failed_[size_t(index)] = 1;
-        label->setText(
-            QString("Pagina %1 troppo grande da mostrare a questo zoom:\nriduci lo zoom.").arg(index + 1));
+    const auto found = labels_.find(tile.request.page);
+    // The page has left the view meanwhile.
+    if (found == labels_.end())
         return;
-    }
-    try {
-        render_one(index);
-        drawn_.append(index);
-    } catch (const engine::Error& e) {
+    if (!tile.error.isEmpty()) {
         // Drawing happens while scrolling, where no operation is there to report to: the page says
         // so in its own frame and the other pages stay usable.
-        failed_[size_t(index)] = 1;
-        label->setText(QString("Impossibile mostrare la pagina %1:\n%2")
-                           .arg(index + 1)
-                           .arg(QString::fromUtf8(e.what())));
-        label->setWordWrap(true);
+        found->second.set_error(
+            QString("Impossibile mostrare la pagina %1:\n%2").arg(tile.request.page + 1).arg(tile.error));
+    } else {
+        found->second.add(PageLabel::Tile{tile.request.area, tile.request.scale, std::move(tile.image)});
     }
+    viewport()->update(label_rect_in_viewport(tile.request.page) & viewport()->rect());
+}
+
+void PDFViewer::paintEvent(QPaintEvent* event) {
+    if (column_.count() == 0)
+        return;
+    QPainter painter(viewport());
+    const QRect dirty = event->rect();
+    const qint64 top = scroll_position();
+    for (int i = column_.first_ending_below(top + dirty.top());
+         i < column_.count() && column_.top(i) <= top + dirty.bottom(); ++i) {
+        const QRect label = label_rect_in_viewport(i);
+        const auto found = labels_.find(i);
+        if (found != labels_.end())
+            found->second.paint(painter, label, zoom_);
+        else
+            PageLabel::paint_frame(painter, label);
+    }
+    // The rest of a long document is measured once what is in view has been painted.
+    if (geometry_pending_ && view_drawn())
+        geometry_timer_->start(0);
+}
+
+QList<int> PDFViewer::pages_with_images() const {
+    QList<int> pages;
+    for (const auto& [index, label] : labels_)
+        if (!label.empty())
+            pages.append(index);
+    return pages;
+}
+
+bool PDFViewer::page_drawn(int index) const {
+    if (index < 0 || index >= column_.count())
+        return false;
+    const QRect label = label_rect_in_viewport(index);
+    const QRect image = label.adjusted(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET, -PageColumn::IMAGE_OFFSET,
+                                       -PageColumn::IMAGE_OFFSET);
+    const QRect visible = (image & viewport()->rect()).translated(-image.topLeft());
+    if (visible.isEmpty())
+        return false;
+    const auto found = labels_.find(index);
+    return found != labels_.end() && found->second.covers(visible, zoom_);
+}
+
+qint64 PDFViewer::image_pixels() const {
+    qint64 n = 0;
+    for (const auto& [index, label] : labels_)
+        n += label.pixels();
+    return n;
 }

@@ -1,44 +1,54 @@
 #pragma once
 
+#include "view/page_column.h"
+#include "view/page_label.h"
+
 #include <QList>
 #include <QRectF>
 #include <QScrollArea>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
-class PageLabel;
+struct RenderedTile;
+class QTimer;
+class RenderWorker;
 namespace engine {
 class Document;
 }
 
-// The page view: every page of its own open copy of the current document in one column, each in a
-// PageLabel sized from the page bounds at the current zoom and centred. Only the labels in or near
-// the viewport are shown and hold an image; the others keep their place and size, and are drawn
-// when they come near the viewport and emptied again when they are far from it, so memory and
-// work stay bounded whatever the page count and the zoom.
+// The page view: every page of the current document in one column, each a white framed image at
+// the current zoom, centred on the grey background. The column is only geometry, computed from
+// the page bounds, so its cost does not grow with the page count; only the pages near the
+// viewport hold images. They are drawn by a render worker on a thread of its own, from its own
+// open copy of the document, the pages in view first; until its image arrives a page shows its
+// white frame, or after a zoom its previous image scaled. Big pages are drawn in tiles, only
+// the part near the viewport. The vertical scroll bar counts pixels of the column (several per
+// step only for columns beyond a billion pixels). A long document shows its first page before
+// every page has been measured: until then the pages not yet measured take the first page's
+// size, and the page in view stays in view when their sizes are known.
 class PDFViewer : public QScrollArea {
     Q_OBJECT
 public:
     explicit PDFViewer(QWidget* parent = nullptr);
     ~PDFViewer() override;
 
-    // Opens `path` and shows it at the current zoom, unlocked with `password` when it is protected
-    // (the password is not kept). Throws engine::Error (PasswordRequired for a protected file that
-    // `password` does not open) when it cannot be opened; the document on show then stays as it was.
+    // Opens `path`, unlocked with `password` when it is protected, and shows it from its first
+    // page at the current zoom. Throws engine::Error (PasswordRequired for a protected file
+    // without its password); the document on show then stays as it was. The password unlocks the
+    // view's copy and the render worker's, and is not kept.
     void load_pdf(const QString& path, const QString& password = {});
+    // The same for a new version of the document on show (an edit): the page in view stays.
+    void reload_pdf(const QString& path, const QString& password = {});
     // Closes the document and removes every page; the view shows only its background.
     void close_document();
 
-    // Rebuilds every page label at the current zoom and draws the pages in view.
+    // Lays the column out again at the current zoom and draws the pages in view again.
     void render_pages();
-    // Draws one page at the current zoom into its label. Throws engine::Error.
-    void render_one(int index);
-    // Takes every label out of the view; they are deleted when control returns to the event loop.
-    void clear_pages();
-
-    // Sets the zoom, limited to 0.35 .. 3.0, and renders the pages again.
+    // Sets the zoom, limited to 0.35 .. 3.0, and renders the pages again; the scroll bar keeps
+    // its value.
     void set_zoom(double z);
     // Scrolls so that the top edge of page `index` is at the top of the view; ignores other indexes.
     void goto_page(int index);
@@ -48,36 +58,72 @@ public:
     QRectF page_bounds(int index) const { return bounds_.at(size_t(index)); }
     double zoom() const { return zoom_; }
     const QString& current_path() const { return current_path_; }
-    // One label per page, in page order; label i shows page i.
-    const QList<PageLabel*>& page_labels() const { return page_labels_; }
-    QWidget* container() const { return container_; }
-    // The document on show, or nullptr; owned by the view.
+    // The document on show, or nullptr; owned by the view and used on its thread only.
     engine::Document* doc() const { return doc_.get(); }
+
+    // The column, in pixels: the top edge of page `index`'s label (its margin included), its left
+    // edge at the present width, its size (the image's plus 28), and the column's height.
+    qint64 page_top(int index) const { return column_.top(index); }
+    int page_left(int index) const;
+    QSize label_size(int index) const { return column_.label_size(index); }
+    qint64 column_height() const { return column_.height(); }
+    // The column's y at the top edge of the viewport.
+    qint64 scroll_position() const;
+    // The pages holding an image now, in page order.
+    QList<int> pages_with_images() const;
+    // Whether the part of page `index` inside the viewport is drawn at the current zoom; false
+    // when none of it is inside.
+    bool page_drawn(int index) const;
+    // The pixels of every image held.
+    qint64 image_pixels() const;
+    // Whether every page of a long document has been measured yet.
+    bool geometry_complete() const { return !geometry_pending_; }
+
+signals:
+    // Measuring every page found fewer than the page tree claimed (a damaged file): page_count()
+    // has changed.
+    void page_count_changed();
+
+public:
 
     static constexpr double MIN_ZOOM = 0.35;
     static constexpr double MAX_ZOOM = 3.0;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void place_pages();
-    void center_pages();
-    void schedule_visible_pages();
-    void render_visible_pages();
-    void draw_page(int index);
-    int first_page_below(int y) const;
+    // A place in the column that survives a new layout: a page and how far down it.
+    struct Place {
+        int page = -1;
+        double fraction = 0;
+    };
+    Place place_in_view() const;
+    qint64 y_of(const Place& place) const;
+    void open_document(const QString& path, const QString& password, bool keep_place);
+    void complete_geometry();
+    bool view_drawn() const;
+    void build_column();
+    void show_at(qint64 y, int x);
+    void update_scroll_bars();
+    void schedule_update();
+    void update_pages();
+    void accept(RenderedTile tile);
+    int column_width() const;
+    QRect label_rect_in_viewport(int index) const;
 
-    QWidget* container_;
     std::unique_ptr<engine::Document> doc_;
+    std::unique_ptr<RenderWorker> worker_;
     double zoom_ = 1.15;
     QString current_path_;
-    QList<PageLabel*> page_labels_;
     std::vector<QRectF> bounds_;
-    std::vector<int> bottoms_; // the bottom edge of each label in the column, for bisection
-    int placed_width_ = -1;    // the container width the labels were centred for
-    QList<int> shown_;         // pages whose label is shown
-    QList<int> drawn_;         // pages whose label holds an image
-    std::vector<char> failed_; // pages that could not be drawn: not tried again at this zoom
+    PageColumn column_;
+    std::map<int, PageLabel> labels_; // the pages near the viewport
+    quint64 serial_ = 0;              // a new one for every layout: earlier results are ignored
+    int unit_ = 1;                    // column pixels per step of the vertical scroll bar
     bool update_queued_ = false;
+    bool geometry_pending_ = false; // pages beyond the first still take its size
+    QTimer* geometry_timer_;
 };

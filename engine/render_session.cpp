@@ -1,0 +1,161 @@
+#include "engine/render_session.h"
+
+#include "engine/context.h"
+#include "engine/error.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <vector>
+
+namespace engine {
+
+using detail::guarded;
+
+namespace {
+
+// Pages are drawn a tile at a time; the display list of a page lets its tiles share one reading
+// of its contents. A few recent pages keep theirs.
+constexpr size_t KEPT_PAGE_LISTS = 4;
+
+struct PageList {
+    int index = -1;
+    fz_display_list* list = nullptr;
+    fz_rect bounds{};
+};
+
+} // namespace
+
+struct RenderSession::State {
+    fz_context* ctx = nullptr;
+    pdf_document* doc = nullptr;
+    std::vector<PageList> lists; // most recent last
+
+    ~State() {
+        if (!ctx)
+            return;
+        for (PageList& page : lists)
+            fz_drop_display_list(ctx, page.list);
+        pdf_drop_document(ctx, doc);
+        fz_drop_context(ctx);
+    }
+
+    const PageList& list_of(int index) {
+        const auto found =
+            std::find_if(lists.begin(), lists.end(), [&](const PageList& p) { return p.index == index; });
+        if (found != lists.end()) {
+            std::rotate(found, found + 1, lists.end());
+            return lists.back();
+        }
+        fz_context* c = ctx;
+        pdf_document* d = doc;
+        fz_page* page = nullptr;
+        guarded(c, [&] { page = fz_load_page(c, &d->super, index); });
+        fz_display_list* list = nullptr;
+        fz_rect bounds{};
+        try {
+            guarded(c, [&] {
+                bounds = fz_bound_page(c, page);
+                list = fz_new_display_list_from_page(c, page);
+            });
+        } catch (...) {
+            fz_drop_page(c, page);
+            throw;
+        }
+        fz_drop_page(c, page);
+        if (lists.size() >= KEPT_PAGE_LISTS) {
+            fz_drop_display_list(ctx, lists.front().list);
+            lists.erase(lists.begin());
+        }
+        lists.push_back(PageList{index, list, bounds});
+        return lists.back();
+    }
+};
+
+RenderSession::RenderSession() : state_(std::make_unique<State>()) {
+    // Room for every list kept, so keeping one never fails once it is made.
+    state_->lists.reserve(KEPT_PAGE_LISTS);
+    state_->ctx = fz_clone_context(detail::context());
+    if (!state_->ctx)
+        throw Error("impossibile preparare il disegno delle pagine (memoria insufficiente)");
+}
+
+RenderSession::~RenderSession() = default;
+
+void RenderSession::open(const QString& path, const QString& password) {
+    fz_context* ctx = state_->ctx;
+    const QByteArray name = QFile::encodeName(path);
+    pdf_document* doc = nullptr;
+    guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
+    pdf_drop_document(ctx, state_->doc);
+    state_->doc = doc;
+
+    int needs = 0;
+    guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
+    if (!needs)
+        return;
+    QByteArray secret = password.toUtf8();
+    int unlocked = 0;
+    try {
+        guarded(ctx, [&] { unlocked = pdf_authenticate_password(ctx, doc, secret.constData()); });
+    } catch (...) {
+        secret.fill('\0');
+        throw;
+    }
+    secret.fill('\0');
+    if (!unlocked)
+        throw PasswordRequired("il PDF è protetto da una password di apertura");
+}
+
+QImage RenderSession::render_area(int index, double scale, const QRect& area) {
+    if (!state_->doc)
+        throw Error("nessun documento aperto per il disegno");
+    fz_context* ctx = state_->ctx;
+    const PageList& page = state_->list_of(index);
+
+    const float s = float(scale);
+    const fz_matrix ctm = fz_scale(s, s);
+    // The same box MuPDF gives the pixmap of the whole page, so a tile lies on its pixel grid.
+    const fz_irect whole = fz_round_rect(fz_transform_rect(page.bounds, ctm));
+    const fz_irect wanted{whole.x0 + area.left(), whole.y0 + area.top(), whole.x0 + area.left() + area.width(),
+                          whole.y0 + area.top() + area.height()};
+    const fz_irect box = fz_intersect_irect(wanted, whole);
+    if (fz_is_empty_irect(box))
+        return {};
+
+    QImage image(box.x1 - box.x0, box.y1 - box.y0, QImage::Format_RGB32);
+    if (image.isNull())
+        throw Error("memoria insufficiente per l'immagine della pagina");
+    // Format_RGB32 is 0xffRRGGBB in a 32-bit word: in memory blue, green, red and a byte that
+    // must be 255, which is MuPDF's BGR with alpha over a background cleared to opaque white.
+    // Its rows are exactly width × 4 bytes, as MuPDF's are.
+    unsigned char* samples = image.bits();
+    fz_display_list* list = page.list;
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    bool failed = false;
+    fz_var(pixmap);
+    fz_var(device);
+    fz_try(ctx) {
+        pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), box, nullptr, 1, samples);
+        fz_clear_pixmap_with_value(ctx, pixmap, 255);
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(box), nullptr);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    if (failed)
+        detail::throw_caught(ctx);
+    return image;
+}
+
+} // namespace engine

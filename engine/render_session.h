@@ -1,0 +1,38 @@
+#pragma once
+// An open copy of a PDF for drawing its pages away from the user-interface thread.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+namespace engine {
+
+// Holds a MuPDF context cloned from the program's (sharing its caches) and a document opened
+// with it. Construct it on the user-interface thread; from then on it belongs to one other thread
+// at a time, which opens, draws and destroys it. Failures throw engine::Error.
+class RenderSession {
+public:
+    RenderSession();
+    ~RenderSession();
+    RenderSession(const RenderSession&) = delete;
+    RenderSession& operator=(const RenderSession&) = delete;
+
+    // Opens the PDF at `path`, unlocked with `password` when it is protected (PasswordRequired
+    // when that fails). The password is not kept.
+    void open(const QString& path, const QString& password);
+
+    // The part `area` of page `index` drawn at `scale` pixels per point, where `area` is in the
+    // pixels of the whole page's raster (origin at its top-left corner, the size raster_size
+    // gives) and is clipped to it. The image is Format_RGB32, which paints without conversion,
+    // and MuPDF draws straight into its memory; its pixels are those of the same area of the
+    // whole page drawn at once, so neighbouring areas meet without a seam.
+    QImage render_area(int index, double scale, const QRect& area);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace engine

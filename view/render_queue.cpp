@@ -1,0 +1,46 @@
+#include "view/render_queue.h"
+
+#include <algorithm>
+
+void RenderQueue::replace(std::vector<TileRequest> wanted) {
+    {
+        const std::lock_guard lock(mutex_);
+        waiting_.clear();
+        for (TileRequest& request : wanted)
+            if (std::find(taken_.cbegin(), taken_.cend(), request) == taken_.cend())
+                waiting_.push_back(std::move(request));
+    }
+    ready_.notify_one();
+}
+
+std::optional<TileRequest> RenderQueue::take() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return stopped_ || !waiting_.empty(); });
+    if (stopped_)
+        return std::nullopt;
+    TileRequest request = waiting_.front();
+    waiting_.pop_front();
+    taken_.push_back(request);
+    return request;
+}
+
+void RenderQueue::received(const TileRequest& request) {
+    const std::lock_guard lock(mutex_);
+    const auto found = std::find(taken_.begin(), taken_.end(), request);
+    if (found != taken_.end())
+        taken_.erase(found);
+}
+
+void RenderQueue::stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        waiting_.clear();
+    }
+    ready_.notify_all();
+}
+
+std::vector<TileRequest> RenderQueue::waiting() const {
+    const std::lock_guard lock(mutex_);
+    return {waiting_.cbegin(), waiting_.cend()};
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QRect>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// One area of one page to draw at a scale, for the view's layout `serial` (a new document or zoom
+// makes a new serial, so a late result of an earlier one is recognised and ignored).
+struct TileRequest {
+    quint64 serial = 0;
+    int page = 0;
+    double scale = 1.0;
+    QRect area; // in the pixels of the whole page's image at `scale`
+
+    bool operator==(const TileRequest& other) const {
+        return serial == other.serial && page == other.page && area == other.area;
+    }
+};
+
+// The requests waiting for the render worker, shared between the view's thread and the worker.
+// The view states what it wants now, in order; whatever it no longer wants is dropped unseen.
+class RenderQueue {
+public:
+    // `wanted` replaces everything waiting, first drawn first. A request that is being drawn, or
+    // drawn and not yet marked received, is not queued again.
+    void replace(std::vector<TileRequest> wanted);
+    // Waits for the next request; none once stopped.
+    std::optional<TileRequest> take();
+    // The result of `request` has reached the view.
+    void received(const TileRequest& request);
+    // Wakes the worker for good; everything waiting is dropped.
+    void stop();
+
+    std::vector<TileRequest> waiting() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<TileRequest> waiting_;
+    std::vector<TileRequest> taken_;
+    bool stopped_ = false;
+};
