@@ -118,7 +118,8 @@ private slots:
         QCOMPARE(w().original_pdf, protected_pdf_path());
         QCOMPARE(w().status->text(), QString("Aperto: protected.pdf — 2 pagine"));
         QCOMPARE(w().thumbs->count(), 2);
-        QVERIFY(!w().viewer->page_labels().isEmpty());
+        // The view, and its render worker, drew the unlocked document.
+        QTRY_VERIFY(w().viewer->page_drawn(0));
     }
 
     void cancel_leaves_the_state_data() {

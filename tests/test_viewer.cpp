@@ -387,9 +387,11 @@ private slots:
         const QString path = write_file(dir.path(), "claims.pdf", damaged_pdf("count too large", 3500));
         QSignalSpy changed(viewer.get(), &PDFViewer::page_count_changed);
         viewer->load_pdf(path);
-        QCOMPARE(viewer->page_count(), 3502);
+        // The engine counts the pages the tree holds, not what it claims, so the count laid out
+        // before the pages are measured is already the real one.
+        QCOMPARE(viewer->page_count(), 3500);
         QTRY_VERIFY(viewer->geometry_complete());
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 0);
         QCOMPARE(viewer->page_count(), 3500);
         viewer->goto_page(3501);
         viewer->goto_page(3499);
