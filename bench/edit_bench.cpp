@@ -6,25 +6,22 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
-#include "app/prompt.h"
+#include "bench/bench_support.h"
+#include "bench/file_prompt.h"
 #include "engine/document.h"
 #include "overlay/draggable_text_box.h"
 #include "overlay/multi_text_edit_dialog.h"
-#include "tests/support/pdf_builder.h"
 #include "view/pdf_viewer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <vector>
 
 namespace {
 
@@ -34,32 +31,17 @@ constexpr int RUNS = 3;
 
 // Answers the editor with one box on page 1000 and starts the clock as it is accepted; the clock
 // stops when the operation reports success, once the work file is on show.
-class BenchPrompt : public Prompt {
+class BenchPrompt : public FilePrompt {
 public:
     QElapsedTimer clock;
     double elapsed_ms = -1;
-    QString failure;
 
-    QString open_file(QWidget*, const QString&, const QString&) override { return path; }
-    QStringList open_files(QWidget*, const QString&, const QString&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString existing_folder(QWidget*, const QString&) override { return {}; }
-    std::optional<QString> text(QWidget*, const QString&, const QString&, bool, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<int> integer(QWidget*, const QString&, const QString&, int, int, int) override {
-        return std::nullopt;
-    }
-    std::optional<QString> item(QWidget*, const QString&, const QString&, const QStringList&, int) override {
-        return std::nullopt;
-    }
-    void message(QWidget*, MessageKind kind, const QString& title, const QString& text) override {
+    void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override {
         if (kind == MessageKind::Information && title == "Modifiche applicate")
-            elapsed_ms = double(clock.nsecsElapsed()) / 1e6;
+            elapsed_ms = bench::elapsed_ms(clock);
         else
-            failure = title + ": " + text;
+            FilePrompt::message(parent, kind, title, text);
     }
-    bool question(QWidget*, const QString&, const QString&) override { return false; }
     int run(QDialog& dialog) override {
         auto& editor = dynamic_cast<MultiTextEditDialog&>(dialog);
         editor.page->setValue(PAGE_INDEX + 1);
@@ -69,37 +51,7 @@ public:
         clock.start();
         return QDialog::Accepted;
     }
-
-    QString path;
 };
-
-// Wall time of one run of `program` with its output discarded, or a negative value on failure.
-double timed_run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, args);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode())
-        return -1;
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-template <typename Run> double best_of(Run&& run) {
-    double best = -1;
-    for (int i = 0; i < RUNS; ++i) {
-        const double t = run();
-        if (t >= 0 && (best < 0 || t < best))
-            best = t;
-    }
-    return best;
-}
-
-void print(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
-}
 
 } // namespace
 
@@ -108,10 +60,7 @@ int main(int argc, char** argv) {
     install_font_substitutions();
     QTemporaryDir dir;
     const QString source = dir.filePath("long.pdf");
-    QList<PageSpec> pages = pages_of(PAGES);
-    for (int i = 0; i < PAGES; i += 3)
-        pages[i] = PageSpec{842, 595};
-    write_pdf(source, pages);
+    write_pdf(source, bench::letter_with_landscape(PAGES));
     const QString mutool = QStandardPaths::findExecutable("mutool");
     if (mutool.isEmpty())
         std::fprintf(stderr, "mutool not found: install mupdf-tools (scripts/setup bench)\n");
@@ -128,23 +77,20 @@ int main(int argc, char** argv) {
         // The preview as the editor shows a page: open the document, render the page 760 wide.
         {
             MultiTextEditDialog editor(source, PAGES, &window, {}, [&] { return window.open_current(); });
-            const double preview = best_of([&] {
-                QElapsedTimer clock;
-                clock.start();
-                editor.render_page(PAGE_INDEX);
-                return double(clock.nsecsElapsed()) / 1e6;
+            const double preview = bench::best_of(RUNS, [&] {
+                return bench::time_ms([&] { editor.render_page(PAGE_INDEX); });
             });
-            print("preview_page1000_760px_ms", preview);
+            bench::figure("preview_page1000_760px_ms", preview);
             std::printf("preview_width_px: %d\n", editor.overlay->width());
         }
         const QString png = dir.filePath("page.png");
         if (!mutool.isEmpty())
-            print("mutool_draw_page1000_w760_ms", best_of([&] {
-                      return timed_run(mutool, {"draw", "-q", "-w", "760", "-o", png, source,
-                                                QString::number(PAGE_INDEX + 1)});
-                  }));
+            bench::figure("mutool_draw_page1000_w760_ms", bench::best_of(RUNS, [&] {
+                              return bench::tool_ms(mutool, {"draw", "-q", "-w", "760", "-o", png, source,
+                                                             QString::number(PAGE_INDEX + 1)});
+                          }));
 
-        const double edit = best_of([&] {
+        const double edit = bench::best_of(RUNS, [&] {
             window.reset_original();
             prompt.elapsed_ms = -1;
             window.simple_edit_pdf();
@@ -152,14 +98,14 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s\n", qPrintable(prompt.failure));
             return prompt.elapsed_ms;
         });
-        print("text_box_page1000_accept_to_shown_ms", edit);
+        bench::figure("text_box_page1000_accept_to_shown_ms", edit);
         std::printf("work_file_pages: %d\n", window.viewer->page_count());
         const QString cleaned = dir.filePath("cleaned.pdf");
         if (!mutool.isEmpty()) {
-            const double clean = best_of([&] {
-                return timed_run(mutool, {"clean", "-gggg", "-z", source, cleaned});
+            const double clean = bench::best_of(RUNS, [&] {
+                return bench::tool_ms(mutool, {"clean", "-gggg", "-z", source, cleaned});
             });
-            print("mutool_clean_gggg_z_ms", clean);
+            bench::figure("mutool_clean_gggg_z_ms", clean);
             if (clean > 0 && edit > 0)
                 std::printf("text_box_over_mutool_clean: %.2f\n", edit / clean);
         }

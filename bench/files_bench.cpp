@@ -5,21 +5,19 @@
 // (qpdf --encrypt). Prints one `name: value` line per figure on standard output; progress and
 // problems go to standard error.
 
+#include "bench/bench_support.h"
 #include "engine/document.h"
 #include "ops/compress.h"
 #include "ops/merge.h"
 #include "ops/protect.h"
 #include "ops/split.h"
-#include "tests/support/pdf_builder.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -34,40 +32,13 @@ constexpr int MERGE_PAGES_EACH = 250;
 constexpr int SPLIT_PAGES = 2000;
 constexpr int IMAGE_PAGES = 12;
 
-void figure(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
-    std::fflush(stdout);
-}
-
-void count(const char* name, qint64 value) {
-    std::printf("%s: %lld\n", name, static_cast<long long>(value));
-    std::fflush(stdout);
-}
-
 double kib(const QString& path) {
     return double(QFileInfo(path).size()) / 1024.0;
 }
 
-// Runs a reference tool and gives its wall time in milliseconds, or -1 when it failed.
+// A reference tool's wall time, with what it says on standard error shown.
 double tool_ms(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(600'000) ||
-        process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(program));
-        return -1;
-    }
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-template <typename Work> double ms(Work&& work) {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e6;
+    return bench::tool_ms(program, arguments, bench::ToolErrors::Show);
 }
 
 // Pages of full-page photographs-like noise over gradients: image streams that hardly compress.
@@ -105,9 +76,9 @@ void run() {
         sources << at(QString("part_%1.pdf").arg(i));
         write_pdf(sources.last(), pages_of(MERGE_PAGES_EACH, 400 + i, 600));
     }
-    count("merge_files", qint64(MERGE_FILES));
-    count("merge_pages", qint64(MERGE_FILES * MERGE_PAGES_EACH));
-    const double merge = ms([&] {
+    bench::count_figure("merge_files", qint64(MERGE_FILES));
+    bench::count_figure("merge_pages", qint64(MERGE_FILES * MERGE_PAGES_EACH));
+    const double merge = bench::time_ms([&] {
         std::list<engine::Document> docs;
         QList<const engine::Document*> pointers;
         for (const QString& source : sources) {
@@ -116,14 +87,14 @@ void run() {
         }
         merge_documents(pointers, at("merged.pdf"));
     });
-    figure("merge_ms", merge);
-    figure("qpdf_merge_ms", tool_ms("qpdf", QStringList{"--empty", "--pages"} + sources +
+    bench::figure("merge_ms", merge);
+    bench::figure("qpdf_merge_ms", tool_ms("qpdf", QStringList{"--empty", "--pages"} + sources +
                                                 QStringList{"--", at("merged_qpdf.pdf")}));
-    figure("mutool_merge_ms",
+    bench::figure("mutool_merge_ms",
            tool_ms("mutool", QStringList{"merge", "-o", at("merged_mutool.pdf")} + sources));
-    figure("merge_kib", kib(at("merged.pdf")));
-    figure("qpdf_merge_kib", kib(at("merged_qpdf.pdf")));
-    figure("mutool_merge_kib", kib(at("merged_mutool.pdf")));
+    bench::figure("merge_kib", kib(at("merged.pdf")));
+    bench::figure("qpdf_merge_kib", kib(at("merged_qpdf.pdf")));
+    bench::figure("mutool_merge_kib", kib(at("merged_mutool.pdf")));
 
     // One file per page of a 2,000-page document.
     std::fprintf(stderr, "building the 2,000-page document\n");
@@ -131,13 +102,13 @@ void run() {
     write_pdf(big, pages_of(SPLIT_PAGES));
     QDir().mkpath(at("split_ours"));
     QDir().mkpath(at("split_qpdf"));
-    const double split = ms([&] {
+    const double split = bench::time_ms([&] {
         const engine::Document doc = engine::Document::open(big);
         split_pages(doc, 0, SPLIT_PAGES - 1, at("split_ours"));
     });
-    count("split_pages", qint64(QDir(at("split_ours")).entryList(QDir::Files).size()));
-    figure("split_ms", split);
-    figure("qpdf_split_pages_ms", tool_ms("qpdf", {"--split-pages", big, at("split_qpdf/pagina.pdf")}));
+    bench::count_figure("split_pages", qint64(QDir(at("split_ours")).entryList(QDir::Files).size()));
+    bench::figure("split_ms", split);
+    bench::figure("qpdf_split_pages_ms", tool_ms("qpdf", {"--split-pages", big, at("split_qpdf/pagina.pdf")}));
 
     // Compression of three kinds of file.
     std::fprintf(stderr, "building the files to compress\n");
@@ -149,7 +120,7 @@ void run() {
         {"uncompressed", big}, {"compressed", packed}, {"images", images}};
     for (const auto& [kind, input] : inputs) {
         const QString ours = at("ours_" + kind + ".pdf");
-        const double took = ms([&] {
+        const double took = bench::time_ms([&] {
             engine::Document doc = engine::Document::open(input);
             compress_document(doc, input, ours);
         });
@@ -157,27 +128,27 @@ void run() {
             tool_ms("mutool", {"clean", "-gggg", "-z", input, at("mutool_" + kind + ".pdf")});
         const double qpdf = tool_ms("qpdf", {"--object-streams=generate", "--compress-streams=y", input,
                                              at("qpdf_" + kind + ".pdf")});
-        figure(qPrintable("compress_" + kind + "_input_kib"), kib(input));
-        figure(qPrintable("compress_" + kind + "_kib"), kib(ours));
-        figure(qPrintable("mutool_clean_" + kind + "_kib"), kib(at("mutool_" + kind + ".pdf")));
-        figure(qPrintable("qpdf_" + kind + "_kib"), kib(at("qpdf_" + kind + ".pdf")));
-        figure(qPrintable("compress_" + kind + "_ms"), took);
-        figure(qPrintable("mutool_clean_" + kind + "_ms"), mutool);
-        figure(qPrintable("qpdf_" + kind + "_ms"), qpdf);
-        count(qPrintable("compress_" + kind + "_bigger_than_input"),
+        bench::figure(qPrintable("compress_" + kind + "_input_kib"), kib(input));
+        bench::figure(qPrintable("compress_" + kind + "_kib"), kib(ours));
+        bench::figure(qPrintable("mutool_clean_" + kind + "_kib"), kib(at("mutool_" + kind + ".pdf")));
+        bench::figure(qPrintable("qpdf_" + kind + "_kib"), kib(at("qpdf_" + kind + ".pdf")));
+        bench::figure(qPrintable("compress_" + kind + "_ms"), took);
+        bench::figure(qPrintable("mutool_clean_" + kind + "_ms"), mutool);
+        bench::figure(qPrintable("qpdf_" + kind + "_ms"), qpdf);
+        bench::count_figure(qPrintable("compress_" + kind + "_bigger_than_input"),
               qint64(QFileInfo(ours).size() > QFileInfo(input).size()));
     }
 
     // Protection of the 2,000-page document with AES-256.
-    const double protect = ms([&] {
+    const double protect = bench::time_ms([&] {
         engine::Document doc = engine::Document::open(big);
         protect_document(doc, "perché", at("protected.pdf"));
     });
-    figure("protect_ms", protect);
-    figure("qpdf_encrypt_256_ms",
+    bench::figure("protect_ms", protect);
+    bench::figure("qpdf_encrypt_256_ms",
            tool_ms("qpdf", {"--encrypt", "perché", "perché", "256", "--", big, at("protected_qpdf.pdf")}));
-    figure("protect_kib", kib(at("protected.pdf")));
-    figure("qpdf_encrypt_256_kib", kib(at("protected_qpdf.pdf")));
+    bench::figure("protect_kib", kib(at("protected.pdf")));
+    bench::figure("qpdf_encrypt_256_kib", kib(at("protected_qpdf.pdf")));
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 // `pdftoppm -jpeg`, and 100 JPEG photos to one PDF against img2pdf (time and size). Prints one
 // `name: value` line per figure on standard output; problems go to standard error.
 
+#include "bench/bench_support.h"
 #include "engine/document.h"
 #include "engine/page_image.h"
 #include "ops/images_to_pdf.h"
 #include "ops/page_images.h"
-#include "tests/support/pdf_builder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,71 +15,16 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
-#include <string>
-#include <vector>
 
 namespace {
 
 constexpr int PAGES = 200;
 constexpr int PHOTOS = 100;
 constexpr QSize PHOTO_SIZE(1600, 1200);
-
-double now_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-void figure(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
-    std::fflush(stdout);
-}
-
-// Runs a reference tool with its output discarded; gives its wall time in ms, or -1.
-double run_tool(const QString& program, const QStringList& arguments) {
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) {
-        std::fprintf(stderr, "%s is not installed (scripts/setup bench)\n", qPrintable(program));
-        return -1;
-    }
-    std::vector<std::string> args{path.toStdString()};
-    for (const QString& a : arguments)
-        args.push_back(a.toStdString());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const double start = now_ms();
-    const pid_t child = fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(program));
-        return -1;
-    }
-    return now_ms() - start;
-}
-
-template <typename Work> double timed(Work&& work) {
-    const double start = now_ms();
-    work();
-    return now_ms() - start;
-}
 
 // A photo-like picture: smooth gradients with fine detail, so JPEG sizes are realistic.
 QImage photo(int seed) {
@@ -92,12 +37,6 @@ QImage photo(int seed) {
         }
     }
     return image;
-}
-
-double peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 qint64 folder_bytes(const QString& folder) {
@@ -124,22 +63,22 @@ int main(int argc, char** argv) {
         const QString png_ours = dir.filePath("png_ours"), png_mutool = dir.filePath("png_mutool");
         QDir().mkpath(png_ours);
         QDir().mkpath(png_mutool);
-        figure("pages_to_png_ms",
-               timed([&] { write_page_images(doc, png_ours, engine::PageImageFormat::Png); }));
-        figure("mutool_draw_png_ms",
-               run_tool("mutool", {"draw", "-r", "144", "-o", png_mutool + "/pagina_%03d.png", pdf}));
-        figure("pages_png_mib", double(folder_bytes(png_ours)) / 1048576.0);
-        figure("mutool_png_mib", double(folder_bytes(png_mutool)) / 1048576.0);
+        bench::figure("pages_to_png_ms",
+               bench::time_ms([&] { write_page_images(doc, png_ours, engine::PageImageFormat::Png); }));
+        bench::figure("mutool_draw_png_ms",
+               bench::tool_ms("mutool", {"draw", "-r", "144", "-o", png_mutool + "/pagina_%03d.png", pdf}));
+        bench::figure("pages_png_mib", double(folder_bytes(png_ours)) / 1048576.0);
+        bench::figure("mutool_png_mib", double(folder_bytes(png_mutool)) / 1048576.0);
 
         const QString jpg_ours = dir.filePath("jpg_ours"), jpg_poppler = dir.filePath("jpg_poppler");
         QDir().mkpath(jpg_ours);
         QDir().mkpath(jpg_poppler);
-        figure("pages_to_jpeg_ms",
-               timed([&] { write_page_images(doc, jpg_ours, engine::PageImageFormat::Jpeg); }));
-        figure("pdftoppm_jpeg_ms",
-               run_tool("pdftoppm", {"-jpeg", "-r", "144", pdf, jpg_poppler + "/pagina"}));
-        figure("pages_jpeg_mib", double(folder_bytes(jpg_ours)) / 1048576.0);
-        figure("pdftoppm_jpeg_mib", double(folder_bytes(jpg_poppler)) / 1048576.0);
+        bench::figure("pages_to_jpeg_ms",
+               bench::time_ms([&] { write_page_images(doc, jpg_ours, engine::PageImageFormat::Jpeg); }));
+        bench::figure("pdftoppm_jpeg_ms",
+               bench::tool_ms("pdftoppm", {"-jpeg", "-r", "144", pdf, jpg_poppler + "/pagina"}));
+        bench::figure("pages_jpeg_mib", double(folder_bytes(jpg_ours)) / 1048576.0);
+        bench::figure("pdftoppm_jpeg_mib", double(folder_bytes(jpg_poppler)) / 1048576.0);
 
         QStringList photos;
         qint64 photo_bytes = 0;
@@ -153,18 +92,18 @@ int main(int argc, char** argv) {
             photo_bytes += QFileInfo(path).size();
         }
         std::printf("photos: %d of %dx%d\n", PHOTOS, PHOTO_SIZE.width(), PHOTO_SIZE.height());
-        figure("photos_mib", double(photo_bytes) / 1048576.0);
-        const double rss_before = peak_rss_mib();
+        bench::figure("photos_mib", double(photo_bytes) / 1048576.0);
+        const double rss_before = bench::peak_rss_mib();
         const QString ours = dir.filePath("photos_ours.pdf"), theirs = dir.filePath("photos_img2pdf.pdf");
-        figure("photos_to_pdf_ms", timed([&] { write_images_pdf(photos, ours); }));
-        figure("img2pdf_ms", run_tool("img2pdf", QStringList{"-o", theirs} + photos));
+        bench::figure("photos_to_pdf_ms", bench::time_ms([&] { write_images_pdf(photos, ours); }));
+        bench::figure("img2pdf_ms", bench::tool_ms("img2pdf", QStringList{"-o", theirs} + photos));
         const double our_size = double(QFileInfo(ours).size()), their_size = double(QFileInfo(theirs).size());
-        figure("photos_pdf_kib", our_size / 1024.0);
-        figure("img2pdf_pdf_kib", their_size / 1024.0);
+        bench::figure("photos_pdf_kib", our_size / 1024.0);
+        bench::figure("img2pdf_pdf_kib", their_size / 1024.0);
         std::printf("photos_pdf_size_vs_img2pdf_pct: %+.3f\n",
                     their_size > 0 ? (our_size / their_size - 1) * 100 : 0);
-        figure("peak_rss_before_photos_mib", rss_before);
-        figure("peak_rss_after_photos_mib", peak_rss_mib());
+        bench::figure("peak_rss_before_photos_mib", rss_before);
+        bench::figure("peak_rss_after_photos_mib", bench::peak_rss_mib());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

@@ -4,15 +4,13 @@
 // operations do) and, for rotation, `qpdf --rotate=+90:1-z`. Each figure is the median of a few
 // runs. Prints one `name: value` line per figure on standard output; problems go to standard error.
 
+#include "bench/bench_support.h"
 #include "engine/document.h"
 #include "ops/rotation.h"
 #include "ops/watermark.h"
-#include "tests/support/pdf_builder.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -28,15 +26,9 @@ constexpr int RUNS = 5;
 
 // Page sizes in turn, with an occasional page already turned.
 QList<PageSpec> mixed_pages(int count) {
-    const PageSpec sizes[] = {
-        {595, 842, 0, {}, {}}, {842, 595, 0, {}, {}}, {300, 400, 0, {}, {}}, {612, 792, 0, {}, {}}};
-    QList<PageSpec> pages;
-    for (int i = 0; i < count; ++i) {
-        PageSpec page = sizes[i % 4];
-        if (i % 25 == 12)
-            page.rotate = 90;
-        pages.append(page);
-    }
+    QList<PageSpec> pages = bench::mixed_pages(count);
+    for (int i = 12; i < count; i += 25)
+        pages[i].rotate = 90;
     return pages;
 }
 
@@ -55,17 +47,7 @@ double median_ms(const std::function<bool()>& work) {
 }
 
 bool tool(const QString& program, const QStringList& arguments) {
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) {
-        std::fprintf(stderr, "%s not found\n", qPrintable(program));
-        return false;
-    }
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(path, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+    return bench::tool_ms(program, arguments) >= 0;
 }
 
 bool ours(const std::function<void(engine::Document&)>& work, const QString& source) {
@@ -77,11 +59,6 @@ bool ours(const std::function<void(engine::Document&)>& work, const QString& sou
         std::fprintf(stderr, "failed: %s\n", e.what());
         return false;
     }
-}
-
-void figure(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -96,7 +73,7 @@ int main(int argc, char** argv) {
     const double clean = median_ms([&] {
         return tool("mutool", {"clean", "-gggg", "-z", pdf, dir.filePath("clean.pdf")});
     });
-    figure("mutool_clean_ms", clean);
+    bench::figure("mutool_clean_ms", clean);
 
     const double rotate = median_ms([&] {
         return ours(
@@ -105,15 +82,15 @@ int main(int argc, char** argv) {
             },
             pdf);
     });
-    figure("rotate_all_90_ms", rotate);
-    figure("qpdf_rotate_all_90_ms", median_ms([&] {
+    bench::figure("rotate_all_90_ms", rotate);
+    bench::figure("qpdf_rotate_all_90_ms", median_ms([&] {
                return tool("qpdf", {"--rotate=+90:1-z", pdf, dir.filePath("qpdf.pdf")});
            }));
 
     const double latin = median_ms([&] {
         return ours([&](engine::Document& doc) { write_watermark(doc, {}, dir.filePath("wm.pdf")); }, pdf);
     });
-    figure("watermark_all_ms", latin);
+    bench::figure("watermark_all_ms", latin);
     // Text beyond the standard face: one installed font is embedded for the whole document.
     const double embedded = median_ms([&] {
         return ours(
@@ -124,7 +101,7 @@ int main(int argc, char** argv) {
             },
             pdf);
     });
-    figure("watermark_embedded_font_all_ms", embedded);
+    bench::figure("watermark_embedded_font_all_ms", embedded);
 
     if (clean > 0) {
         std::printf("rotate_vs_mutool_clean: %.2f\n", rotate / clean);

@@ -6,17 +6,16 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
-#include "app/prompt.h"
+#include "bench/bench_support.h"
+#include "bench/file_prompt.h"
 #include "overlay/signature_dialog.h"
 #include "overlay/signature_placement_dialog.h"
-#include "tests/support/pdf_builder.h"
 #include "view/pdf_viewer.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,29 +30,10 @@ constexpr int PAGE_NUMBER = 1000;
 constexpr int RUNS = 3;
 
 // Chooses a written signature on page 1000 and accepts its placement, starting the clock there.
-class BenchPrompt : public Prompt {
+class BenchPrompt : public FilePrompt {
 public:
     QElapsedTimer clock;
-    QString path;
-    QString failure;
 
-    QString open_file(QWidget*, const QString&, const QString&) override { return path; }
-    QStringList open_files(QWidget*, const QString&, const QString&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString existing_folder(QWidget*, const QString&) override { return {}; }
-    std::optional<QString> text(QWidget*, const QString&, const QString&, bool, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<int> integer(QWidget*, const QString&, const QString&, int, int, int) override {
-        return std::nullopt;
-    }
-    std::optional<QString> item(QWidget*, const QString&, const QString&, const QStringList&, int) override {
-        return std::nullopt;
-    }
-    void message(QWidget*, MessageKind, const QString& title, const QString& text) override {
-        failure = title + ": " + text;
-    }
-    bool question(QWidget*, const QString&, const QString&) override { return false; }
     int run(QDialog& dialog) override {
         if (auto* options = dynamic_cast<SignatureDialog*>(&dialog)) {
             options->mode->setCurrentText("Firma scritta");
@@ -67,29 +47,6 @@ public:
     }
 };
 
-double timed_run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, args);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode())
-        return -1;
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-template <typename Run> double best_of(Run&& run) {
-    double best = -1;
-    for (int i = 0; i < RUNS; ++i) {
-        const double t = run();
-        if (t >= 0 && (best < 0 || t < best))
-            best = t;
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,10 +54,7 @@ int main(int argc, char** argv) {
     install_font_substitutions();
     QTemporaryDir dir;
     const QString source = dir.filePath("long.pdf");
-    QList<PageSpec> pages = pages_of(PAGES);
-    for (int i = 0; i < PAGES; i += 3)
-        pages[i] = PageSpec{842, 595};
-    write_pdf(source, pages);
+    write_pdf(source, bench::letter_with_landscape(PAGES));
     const QString mutool = QStandardPaths::findExecutable("mutool");
     if (mutool.isEmpty())
         std::fprintf(stderr, "mutool not found: install mupdf-tools (scripts/setup bench)\n");
@@ -114,11 +68,11 @@ int main(int argc, char** argv) {
         window.open_pdf();
         std::printf("pages: %d\n", window.viewer->page_count());
 
-        const double sign = best_of([&] {
+        const double sign = bench::best_of(RUNS, [&] {
             window.reset_original();
             prompt.failure.clear();
             window.sign_pdf();
-            const double elapsed = double(prompt.clock.nsecsElapsed()) / 1e6;
+            const double elapsed = bench::elapsed_ms(prompt.clock);
             if (!prompt.failure.isEmpty() || !window.dirty) {
                 std::fprintf(stderr, "sign_bench: %s\n", qPrintable(prompt.failure));
                 return -1.0;
@@ -129,8 +83,8 @@ int main(int argc, char** argv) {
         std::printf("work_file_pages: %d\n", window.viewer->page_count());
         if (!mutool.isEmpty()) {
             const QString cleaned = dir.filePath("cleaned.pdf");
-            const double clean = best_of([&] {
-                return timed_run(mutool, {"clean", "-gggg", "-z", source, cleaned});
+            const double clean = bench::best_of(RUNS, [&] {
+                return bench::tool_ms(mutool, {"clean", "-gggg", "-z", source, cleaned});
             });
             std::printf("mutool_clean_gggg_z_ms: %.1f\n", clean);
             if (clean > 0 && sign > 0)

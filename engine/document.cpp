@@ -3,6 +3,7 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/page_raster.h"
 #include "engine/page_tree.h"
 
 #include <mupdf/pdf.h>
@@ -134,22 +135,8 @@ std::vector<QRectF> Document::page_bounds() const {
 QImage Document::render_page(int index, double scale) const {
     require_unlocked();
     fz_context* ctx = context();
-    fz_page* raw_page = nullptr;
-    guarded(ctx, [&] { raw_page = fz_load_page(ctx, &owners_->doc->super, index); });
-    const detail::PageOwner page(raw_page);
-
-    const float s = float(scale);
-    fz_pixmap* raw_pixmap = nullptr;
-    guarded(ctx, [&] {
-        raw_pixmap = fz_new_pixmap_from_page(ctx, page.get(), fz_scale(s, s), fz_device_rgb(ctx), 0);
-    });
-    const detail::PixmapOwner pixmap(raw_pixmap);
-
-    // Rows of the raster are `stride` bytes apart, which need not be the 4-byte padding QImage
-    // assumes without an explicit bytes-per-line value.
-    const QImage over_raster(fz_pixmap_samples(ctx, pixmap.get()), fz_pixmap_width(ctx, pixmap.get()),
-                             fz_pixmap_height(ctx, pixmap.get()),
-                             qsizetype(fz_pixmap_stride(ctx, pixmap.get())), QImage::Format_RGB888);
+    const detail::PixmapOwner pixmap = detail::render_rgb_pixmap(ctx, owners_->doc.get(), index, scale);
+    const QImage over_raster = detail::image_over(ctx, pixmap.get());
     QImage image = over_raster.copy();
     if (image.isNull() && !over_raster.isNull())
         throw Error("memoria insufficiente per l'immagine della pagina");

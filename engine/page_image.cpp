@@ -3,6 +3,7 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/page_raster.h"
 #include "engine/replace_file.h"
 
 #include <QFile>
@@ -17,10 +18,8 @@ using detail::guarded;
 namespace {
 
 void write_jpeg(fz_context* ctx, fz_pixmap* pixmap, const QString& path) {
-    // The toolkit's image over the raster's own rows: nothing is copied before encoding.
-    const QImage over_raster(fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
-                             fz_pixmap_height(ctx, pixmap), qsizetype(fz_pixmap_stride(ctx, pixmap)),
-                             QImage::Format_RGB888);
+    // Nothing is copied before encoding.
+    const QImage over_raster = detail::image_over(ctx, pixmap);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(QString("impossibile scrivere %1: %2").arg(path, file.errorString()).toStdString());
@@ -42,15 +41,7 @@ void write_page_image(const Document& doc, int index, double scale, PageImageFor
                       const QString& target) {
     pdf_document* pdf = detail::pdf_of(doc);
     fz_context* ctx = context();
-    fz_page* raw_page = nullptr;
-    guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
-    const detail::PageOwner page(raw_page);
-    const float s = float(scale);
-    fz_pixmap* raw_pixmap = nullptr;
-    guarded(ctx, [&] {
-        raw_pixmap = fz_new_pixmap_from_page(ctx, page.get(), fz_scale(s, s), fz_device_rgb(ctx), 0);
-    });
-    const detail::PixmapOwner pixmap(raw_pixmap);
+    const detail::PixmapOwner pixmap = detail::render_rgb_pixmap(ctx, pdf, index, scale);
 
     ReplacementFile out(target);
     if (format == PageImageFormat::Png) {

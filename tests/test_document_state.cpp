@@ -5,6 +5,7 @@
 #include "app/status_text.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/pdf_viewer.h"
 
@@ -25,17 +26,9 @@ class DocumentStateTest : public QObject {
     MainWindow& w() { return *f->window; }
     ScriptedPrompt& prompt() { return *f->prompt; }
 
-    void open(const QString& file) {
-        prompt().paths << file;
-        w().open_pdf();
-    }
+    void open(const QString& file) { open_through_window(*f, file); }
     // What an editing operation does: write its work file from the current document, then show it.
-    void edit(const QString& kind = "rotate") {
-        const QString work = w().temp_pdf(kind);
-        QFile::remove(work);
-        QVERIFY(QFile::copy(w().current_pdf, work));
-        w().set_modified(work);
-    }
+    void edit(const QString& kind = "rotate") { edit_into_work_file(w(), w().current_pdf, kind); }
     // Runs a line of steps: "open:a", "edit", "save:name", "save_as:name", "reset", "cancel_open".
     void run(const QString& steps) {
         for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {

@@ -6,6 +6,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/pdf_viewer.h"
 
@@ -48,16 +49,12 @@ class FileCommandsTest : public QObject {
     ScriptedPrompt& prompt() { return *f->prompt; }
 
     void open(const QString& file) {
-        prompt().paths << file;
-        w().open_pdf();
+        open_through_window(*f, file);
         prompt().shown.clear();
     }
     // What an editing operation does: a work file made from `from`, then shown.
     void edit_into_work_file(const QString& from) {
-        const QString work = w().temp_pdf("rotate");
-        QFile::remove(work);
-        QVERIFY(QFile::copy(from, work));
-        w().set_modified(work);
+        ::edit_into_work_file(w(), from);
         prompt().shown.clear();
     }
     void expect_base(const QString& file, int pages) {

@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 
 #include <QAction>
@@ -78,10 +79,7 @@ class HelpTest : public QObject {
     }
 
 private slots:
-    void init() {
-        f = std::make_unique<WindowFixture>();
-        QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
-    }
+    void init() { start_window(f); }
     void cleanup() {
         QVERIFY(prompt().unanswered.isEmpty());
         f.reset();

@@ -3,6 +3,7 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/page_label.h"
 #include "view/pdf_viewer.h"
@@ -35,13 +36,6 @@ QStringList panel_items(QFrame* tools) {
     return items;
 }
 
-QPushButton* button(QWidget* parent, const QString& text) {
-    for (auto* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -51,10 +45,7 @@ class MainWindowTest : public QObject {
     MainWindow& w() { return *f->window; }
 
 private slots:
-    void init() {
-        f = std::make_unique<WindowFixture>();
-        QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
-    }
+    void init() { start_window(f); }
     void cleanup() {
         f.reset();
         QVERIFY(no_windows_left());
@@ -135,10 +126,10 @@ private slots:
 
     void controls_call_their_operations() {
         // Open from the tool panel and from the File menu both ask with the same dialog.
-        button(w().tools, "📂 Apri PDF")->click();
+        button_labelled(w().tools, "📂 Apri PDF")->click();
         w().menuBar()->actions()[0]->menu()->actions()[0]->trigger();
-        button(w().tools, "💾 Salva")->click();
-        button(w().tools, "📝 Salva con nome")->click();
+        button_labelled(w().tools, "💾 Salva")->click();
+        button_labelled(w().tools, "📝 Salva con nome")->click();
         const QList<Shown> expected{{"open_file", "Apri PDF", "PDF (*.pdf)"},
                                     {"open_file", "Apri PDF", "PDF (*.pdf)"},
                                     {"warning", "PDF richiesto", "Apri prima un PDF."},

@@ -4,6 +4,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/tool_run.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/print_job.h"
 
@@ -96,12 +97,7 @@ class PrintTest : public QObject {
     MainWindow& w() { return *f->window; }
     ScriptedPrompt& prompt() { return *f->prompt; }
 
-    void open(const QString& name, const QByteArray& bytes) {
-        prompt().paths << write_file(dir.path(), name, bytes);
-        w().open_pdf();
-        QVERIFY(prompt().boxes().isEmpty());
-        prompt().shown.clear();
-    }
+    void open(const QString& name, const QByteArray& bytes) { open_written(*f, dir.path(), name, bytes); }
 
     // Clicks "🖨 Stampa" with the dialog answered: the printer writes a PDF to `output`, `adjust`
     // may change it further, and the dialog ends with `result`.
@@ -127,11 +123,7 @@ class PrintTest : public QObject {
         return seen;
     }
 
-    void click_print() {
-        for (auto* b : w().tools->findChildren<QPushButton*>())
-            if (b->text() == "🖨 Stampa")
-                b->click();
-    }
+    void click_print() { click_tool(w(), "🖨 Stampa"); }
 
     void expect_sent() {
         const QList<Shown> expected{
@@ -150,10 +142,7 @@ class PrintTest : public QObject {
     }
 
 private slots:
-    void init() {
-        f = std::make_unique<WindowFixture>();
-        QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
-    }
+    void init() { start_window(f); }
     void cleanup() {
         QVERIFY(prompt().unanswered.isEmpty());
         f.reset();

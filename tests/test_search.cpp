@@ -3,6 +3,7 @@
 #include "engine/document.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/pdf_viewer.h"
 #include "view/text_search.h"
@@ -49,26 +50,16 @@ class SearchTest : public QObject {
     ScriptedPrompt& prompt() { return *f->prompt; }
     int scrolled() { return w().viewer->verticalScrollBar()->value(); }
 
-    void open(const QString& name, const QByteArray& bytes) {
-        prompt().paths << write_file(dir.path(), name, bytes);
-        w().open_pdf();
-        QVERIFY(prompt().boxes().isEmpty());
-        prompt().shown.clear();
-    }
+    void open(const QString& name, const QByteArray& bytes) { open_written(*f, dir.path(), name, bytes); }
     void open(const QList<PageSpec>& pages) { open("cerca.pdf", build_pdf(pages)); }
 
     void search(const std::optional<QString>& text) {
         prompt().texts << text;
-        for (auto* b : w().tools->findChildren<QPushButton*>())
-            if (b->text() == "🔍 Cerca testo")
-                b->click();
+        click_tool(w(), "🔍 Cerca testo");
     }
 
 private slots:
-    void init() {
-        f = std::make_unique<WindowFixture>();
-        QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
-    }
+    void init() { start_window(f); }
     void cleanup() {
         QVERIFY(prompt().unanswered.isEmpty());
         f.reset();

@@ -7,8 +7,10 @@
 #include "overlay/signature_dialog.h"
 #include "overlay/signature_placement_dialog.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/pdf_in_folder.h"
 #include "tests/support/signature_images.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/pdf_viewer.h"
 
@@ -61,13 +63,10 @@ class SignatureTest : public QObject {
     ScriptedPrompt& prompt() { return *f->prompt; }
 
     QString document(const QString& name, const QList<PageSpec>& pages) {
-        const QString path = dir.filePath(name);
-        write_pdf(path, pages);
-        return path;
+        return write_pdf_in(dir.path(), name, pages);
     }
     void open(const QString& path) {
-        prompt().paths << path;
-        w().open_pdf();
+        open_through_window(*f, path);
         QCOMPARE(w().current_pdf, path);
     }
     // Queues the options dialog's answer, then the placement dialog's (which `place` may act on).
@@ -97,10 +96,7 @@ private slots:
         QVERIFY(write_signature_image(dir.filePath("firma.png")));
         QVERIFY(write_signature_image(dir.filePath("firma.jpg")));
     }
-    void init() {
-        f = std::make_unique<WindowFixture>();
-        QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
-    }
+    void init() { start_window(f); }
     void cleanup() {
         f.reset();
         QVERIFY(no_windows_left());

@@ -10,6 +10,7 @@
 #include "overlay/temporary_files.h"
 #include "tests/support/glyph_compare.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/placement_check.h"
 #include "tests/support/signature_images.h"
 #include "tests/support/windows_left.h"
 
@@ -38,12 +39,8 @@ void SignaturePlacementTest::lands_where_the_preview_showed_it_data() {
     QTest::addColumn<QString>("image");
     QTest::addColumn<int>("slider");
     PageSpec plain;
-    PageSpec cropped;
-    cropped.crop_box = QRectF(QPointF(100, 150), QPointF(500, 650));
-    PageSpec turned90, turned180, turned270;
-    turned90.rotate = 90;
-    turned180.rotate = 180;
-    turned270.rotate = 270;
+    const PageSpec cropped = cropped_page();
+    const PageSpec turned90 = turned_page(90), turned180 = turned_page(180), turned270 = turned_page(270);
     const QList<std::pair<const char*, PageSpec>> kinds{{"plain", plain},
                                                         {"crop box", cropped},
                                                         {"rotate 90", turned90},
@@ -96,15 +93,7 @@ void SignaturePlacementTest::lands_where_the_preview_showed_it() {
     const QImage got = added_marks(page_alone, engine::Document::open(out).render_page(0, scale));
     QVERIFY(marks_box(expected).width() > 40);
     QVERIFY2(boxes_agree(marks_box(got), marks_box(expected)),
-             qPrintable(QString("preview %1,%2 %3x%4, stamped %5,%6 %7x%8")
-                            .arg(marks_box(expected).x())
-                            .arg(marks_box(expected).y())
-                            .arg(marks_box(expected).width())
-                            .arg(marks_box(expected).height())
-                            .arg(marks_box(got).x())
-                            .arg(marks_box(got).y())
-                            .arg(marks_box(got).width())
-                            .arg(marks_box(got).height())));
+             qPrintable(placement_mismatch(marks_box(expected), marks_box(got))));
     QVERIFY(marks_matched(expected, got) > 0.9);
     QVERIFY(marks_matched(got, expected) > 0.9);
 

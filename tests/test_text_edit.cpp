@@ -8,7 +8,9 @@
 #include "overlay/multi_text_edit_dialog.h"
 #include "overlay/text_raster.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/pdf_in_folder.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/pdf_viewer.h"
 
@@ -58,13 +60,10 @@ class TextEditTest : public QObject {
     ScriptedPrompt& prompt() { return *f->prompt; }
 
     QString document(const QString& name, const QList<PageSpec>& pages) {
-        const QString path = dir.filePath(name);
-        write_pdf(path, pages);
-        return path;
+        return write_pdf_in(dir.path(), name, pages);
     }
     void open(const QString& path) {
-        prompt().paths << path;
-        w().open_pdf();
+        open_through_window(*f, path);
         QCOMPARE(w().current_pdf, path);
     }
     // Queues the editor's answer: `steps` acts on it, then it is accepted.
@@ -80,10 +79,7 @@ private slots:
         install_font_substitutions();
         qputenv("TMPDIR", QFile::encodeName(pictures_dir.path()));
     }
-    void init() {
-        f = std::make_unique<WindowFixture>();
-        QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
-    }
+    void init() { start_window(f); }
     void cleanup() {
         f.reset();
         QVERIFY(no_windows_left());

@@ -9,6 +9,7 @@
 #include "overlay/temporary_files.h"
 #include "tests/support/glyph_compare.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/placement_check.h"
 #include "tests/support/windows_left.h"
 
 #include <QCheckBox>
@@ -37,12 +38,8 @@ void TextPlacementTest::lands_where_the_preview_showed_it_data() {
     QTest::addColumn<QString>("text");
     const QString lines = "Wg Prova 123\nseconda riga";
     PageSpec plain;
-    PageSpec cropped;
-    cropped.crop_box = QRectF(QPointF(100, 150), QPointF(500, 650));
-    PageSpec turned90, turned180, turned270;
-    turned90.rotate = 90;
-    turned180.rotate = 180;
-    turned270.rotate = 270;
+    const PageSpec cropped = cropped_page();
+    const PageSpec turned90 = turned_page(90), turned180 = turned_page(180), turned270 = turned_page(270);
     PageSpec unbalanced;
     // Scales, moves and recolours everything after it, and never restores the state.
     unbalanced.content_prefix = "0.5 0 0 0.5 40 60 cm 1 0 0 rg\n";
@@ -97,15 +94,7 @@ void TextPlacementTest::lands_where_the_preview_showed_it() {
     const QImage stamped = engine::Document::open(out).render_page(0, scale);
     const QImage got = added_marks(page_alone, stamped);
     QVERIFY2(boxes_agree(marks_box(got), marks_box(expected)),
-             qPrintable(QString("preview %1,%2 %3x%4, stamped %5,%6 %7x%8")
-                            .arg(marks_box(expected).x())
-                            .arg(marks_box(expected).y())
-                            .arg(marks_box(expected).width())
-                            .arg(marks_box(expected).height())
-                            .arg(marks_box(got).x())
-                            .arg(marks_box(got).y())
-                            .arg(marks_box(got).width())
-                            .arg(marks_box(got).height())));
+             qPrintable(placement_mismatch(marks_box(expected), marks_box(got))));
     // The same shapes, not merely the same extent: upright, not turned or mirrored.
     QVERIFY(marks_matched(expected, got) > 0.9);
     QVERIFY(marks_matched(got, expected) > 0.9);

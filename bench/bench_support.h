@@ -1,0 +1,60 @@
+#pragma once
+// What every benchmark program needs to time its own work and the reference tools beside it, to read
+// its memory and to print its figures as `name: value` lines.
+
+#include "tests/support/pdf_builder.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace bench {
+
+double elapsed_ms(const QElapsedTimer& clock);
+
+// The wall time in milliseconds of one run of `work`.
+template <typename Work> double time_ms(Work&& work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return elapsed_ms(clock);
+}
+
+// The quickest of `runs` runs of `run`, each giving its time or a negative value when it failed;
+// negative when every run failed.
+template <typename Run> double best_of(int runs, Run&& run) {
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        const double t = run();
+        if (t >= 0 && (best < 0 || t < best))
+            best = t;
+    }
+    return best;
+}
+
+// What a reference tool writes on standard error: discarded, or shown with the benchmark's own.
+enum class ToolErrors { Discard, Show };
+
+// Runs a reference tool (a name looked up on PATH, or a path) with its standard output discarded
+// and gives its wall time in milliseconds, or -1 when it is missing or fails (said on standard
+// error). A tool that has not finished within ten minutes counts as failed.
+double tool_ms(const QString& program, const QStringList& arguments, ToolErrors errors = ToolErrors::Discard);
+
+// A "Vm...:" field of /proc/self/status in KiB, or -1.
+long status_kib(const char* field);
+// Lets the next VmHWM reading be the peak from now on rather than since the start.
+bool reset_peak();
+double mib(long kib);
+// The peak resident memory of the whole run so far, in MiB.
+double peak_rss_mib();
+
+// Page sizes in turn: A4, A4 landscape, a small page and Letter.
+QList<PageSpec> mixed_pages(int count);
+// Letter pages with every third one A4 landscape, from the first.
+QList<PageSpec> letter_with_landscape(int count);
+
+void figure(const char* name, double value);
+void count_figure(const char* name, long long value);
+
+} // namespace bench

@@ -1,0 +1,44 @@
+#include "tests/support/window_steps.h"
+
+#include "tests/support/fixtures.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QPushButton>
+#include <QtTest>
+
+void start_window(std::unique_ptr<WindowFixture>& f) {
+    f = std::make_unique<WindowFixture>();
+    QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
+}
+
+QPushButton* button_labelled(QWidget* parent, const QString& text) {
+    for (auto* b : parent->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+void click_tool(MainWindow& window, const QString& label) {
+    for (auto* b : window.tools->findChildren<QPushButton*>())
+        if (b->text() == label)
+            b->click();
+}
+
+void open_through_window(WindowFixture& f, const QString& path) {
+    f.prompt->paths << path;
+    f.window->open_pdf();
+}
+
+void open_written(WindowFixture& f, const QString& folder, const QString& name, const QByteArray& bytes) {
+    open_through_window(f, write_file(folder, name, bytes));
+    QVERIFY(f.prompt->boxes().isEmpty());
+    f.prompt->shown.clear();
+}
+
+void edit_into_work_file(MainWindow& window, const QString& from, const QString& kind) {
+    const QString work = window.temp_pdf(kind);
+    QFile::remove(work);
+    QVERIFY(QFile::copy(from, work));
+    window.set_modified(work);
+}
