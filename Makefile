@@ -30,7 +30,7 @@ bench:
 	scripts/setup bench
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_BENCH=ON
 	cmake --build $(RELEASE) -j $(JOBS) --target benchmarks
-	@set -e; for b in $(RELEASE)/bench/*_bench; do echo "== $$(basename $$b)"; $$b; done
+	@set -e; for b in $(RELEASE)/bench/*_bench; do echo "== $$(basename $$b)"; QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $$b; done
 
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 1200
