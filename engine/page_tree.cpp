@@ -8,12 +8,12 @@
 namespace engine::detail {
 
 KeptObjects::~KeptObjects() {
-    fz_context* ctx = context();
     for (pdf_obj* obj : objects_)
-        pdf_drop_obj(ctx, obj);
+        pdf_drop_obj(ctx_, obj);
 }
 
 void KeptObjects::keep(fz_context* ctx, pdf_obj* obj) {
+    ctx_ = ctx;
     objects_.push_back(nullptr); // may throw before MuPDF is touched
     objects_.back() = pdf_keep_obj(ctx, obj);
 }

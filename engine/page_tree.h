@@ -21,9 +21,10 @@ public:
     ~KeptObjects();
     KeptObjects(const KeptObjects&) = delete;
     KeptObjects& operator=(const KeptObjects&) = delete;
-    KeptObjects(KeptObjects&& other) noexcept : objects_(std::move(other.objects_)) {}
+    KeptObjects(KeptObjects&& other) noexcept : ctx_(other.ctx_), objects_(std::move(other.objects_)) {}
     KeptObjects& operator=(KeptObjects&& other) noexcept {
         KeptObjects dropped(std::move(*this));
+        ctx_ = other.ctx_;
         objects_ = std::move(other.objects_);
         return *this;
     }
@@ -35,6 +36,8 @@ public:
     pdf_obj* const* data() const { return objects_.data(); }
 
 private:
+    // The context of the thread that kept them: a render worker's clone drops its own.
+    fz_context* ctx_ = nullptr;
     std::vector<pdf_obj*> objects_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/context.h"
 #include "engine/error.h"
+#include "engine/page_tree.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -16,6 +17,13 @@ namespace engine {
 using detail::guarded;
 
 namespace {
+
+// The worker's copy reads the page tree as the program's own copies do, so its page numbers name
+// the same pages even in a file whose tree lies about them.
+void read_page_tree(fz_context* ctx, pdf_document* doc) {
+    if (detail::normalize_page_tree(ctx, doc) == 0)
+        throw Error("il file non contiene pagine PDF leggibili");
+}
 
 // Pages are drawn a tile at a time; the display list of a page lets its tiles share one reading
 // of its contents. A few recent pages keep theirs.
@@ -95,8 +103,10 @@ void RenderSession::open(const QString& path, const QString& password) {
 
     int needs = 0;
     guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
-    if (!needs)
+    if (!needs) {
+        read_page_tree(ctx, doc);
         return;
+    }
     QByteArray secret = password.toUtf8();
     int unlocked = 0;
     try {
@@ -108,6 +118,7 @@ void RenderSession::open(const QString& path, const QString& password) {
     secret.fill('\0');
     if (!unlocked)
         throw PasswordRequired("il PDF è protetto da una password di apertura");
+    read_page_tree(ctx, doc);
 }
 
 QImage RenderSession::render_area(int index, double scale, const QRect& area) {

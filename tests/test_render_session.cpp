@@ -6,6 +6,7 @@
 #include "engine/error.h"
 #include "engine/render_session.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/raw_pdf.h"
 #include "tests/support/windows_left.h"
 
 #include <QPainter>
@@ -128,6 +129,28 @@ private slots:
             const QImage printed = doc.render_page(page, scale).convertToFormat(QImage::Format_RGB32);
             const QImage shown = session.render_area(page, scale, QRect(QPoint(0, 0), printed.size()));
             QCOMPARE(shown, printed);
+        }
+    }
+
+    // A tree that lists a page twice and loops back on itself: the worker's copy numbers the pages
+    // as the program's own copies do.
+    void lying_tree_numbers_pages_alike() {
+        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+        const QString path = dir.filePath("lying.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf_from_objects({catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 7 >>",
+                                     blank_page(110), "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 1 >>",
+                                     blank_page(150, 4)}));
+        file.close();
+        engine::Document doc = engine::Document::open(path);
+        QCOMPARE(doc.page_count(), 2);
+        engine::RenderSession session;
+        session.open(path, {});
+        for (int page = 0; page < 2; ++page) {
+            const QImage printed = doc.render_page(page, 1.0).convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(printed.width(), page == 0 ? 110 : 150);
+            QCOMPARE(session.render_area(page, 1.0, QRect(QPoint(0, 0), printed.size())), printed);
         }
     }
 
