@@ -138,9 +138,10 @@ void stamp_images(Document& doc, const std::vector<ImageStamp>& stamps) {
             RawStamp{fz_make_rect(float(r.left()), float(r.top()), float(r.right()), float(r.bottom())),
                      names.back().constData()});
     }
-    for (const auto& [page, raw] : by_page) {
-        const RawStamp* first = raw.data();
-        const int count = int(raw.size());
+    for (const auto& entry : by_page) {
+        const int page = entry.first;
+        const RawStamp* first = entry.second.data();
+        const int count = int(entry.second.size());
         try {
             detail::guarded(ctx, [&] { stamp_page(ctx, pdf, page, first, count); });
         } catch (const Error& e) {
