@@ -4,6 +4,7 @@
 // view's times end when the page is painted, not when its image is ready. Prints one `name:
 // value` line per figure on standard output; progress and problems go to standard error.
 
+#include "bench/bench_support.h"
 #include "tests/support/pdf_builder.h"
 #include "view/pdf_viewer.h"
 
@@ -50,27 +51,10 @@ double now_ms() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// A "Vm...:" field of /proc/self/status in KiB, or -1.
-long status_kib(const char* field) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long value = -1;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, field, n) == 0) {
-            value = std::strtol(line + n, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(f);
-    return value;
-}
-
-double mib(long kib) {
-    return double(kib) / 1024.0;
-}
+using bench::count_figure;
+using bench::figure;
+using bench::mib;
+using bench::status_kib;
 
 bool read_all(int fd, void* buffer, size_t size) {
     auto* p = static_cast<char*>(buffer);
@@ -233,15 +217,6 @@ private:
     int from_ = -1;
 };
 
-void figure(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
-    std::fflush(stdout);
-}
-
-void count_figure(const char* name, long value) {
-    std::printf("%s: %ld\n", name, value);
-    std::fflush(stdout);
-}
 
 void note(const char* text) {
     std::fprintf(stderr, "%s\n", text);

@@ -151,6 +151,16 @@ PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
     return scan;
 }
 
+// Plain C calls only: puts on the page itself what it inherits from nodes that are about to be
+// left behind. A cycle of /Parent entries makes MuPDF refuse the lookup: the page keeps what it has.
+void copy_inherited(fz_context* ctx, pdf_obj* page) {
+    fz_try(ctx) {
+        pdf_flatten_inheritable_page_items(ctx, page);
+    }
+    fz_catch(ctx) {
+    }
+}
+
 // Plain C calls only: makes `pages` the whole tree, one level deep.
 void flatten(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count) {
     pdf_obj* kids = nullptr;
@@ -160,15 +170,8 @@ void flatten(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int coun
     fz_var(node);
     fz_var(ref);
     fz_try(ctx) {
-        for (int i = 0; i < count; ++i) {
-            // An attribute the page inherits from a node that is about to be left behind. A cycle
-            // of /Parent entries makes MuPDF refuse the lookup: the page keeps what it has.
-            fz_try(ctx) {
-                pdf_flatten_inheritable_page_items(ctx, pages[i]);
-            }
-            fz_catch(ctx) {
-            }
-        }
+        for (int i = 0; i < count; ++i)
+            copy_inherited(ctx, pages[i]);
         kids = pdf_new_array(ctx, doc, count);
         for (int i = 0; i < count; ++i)
             pdf_array_push(ctx, kids, pages[i]);
