@@ -35,7 +35,7 @@ private slots:
 };
 
 void SignaturePlacementTest::lands_where_the_preview_showed_it_data() {
-    QTest::addColumn<PageSpec>("spec");
+    QTest::addColumn<PageSpec>("page");
     QTest::addColumn<QString>("image");
     QTest::addColumn<int>("slider");
     PageSpec plain;
@@ -46,20 +46,20 @@ void SignaturePlacementTest::lands_where_the_preview_showed_it_data() {
                                                         {"rotate 90", turned90},
                                                         {"rotate 180", turned180},
                                                         {"rotate 270", turned270}};
-    for (const auto& [name, spec] : kinds) {
-        QTest::addRow("%s, written", name) << spec << QString() << 300;
-        QTest::addRow("%s, png", name) << spec << dir.filePath("firma.png") << 200;
-        QTest::addRow("%s, jpeg", name) << spec << dir.filePath("firma.jpg") << 160;
+    for (const auto& [name, page] : kinds) {
+        QTest::addRow("%s, written", name) << page << QString() << 300;
+        QTest::addRow("%s, png", name) << page << dir.filePath("firma.png") << 200;
+        QTest::addRow("%s, jpeg", name) << page << dir.filePath("firma.jpg") << 160;
     }
 }
 
 void SignaturePlacementTest::lands_where_the_preview_showed_it() {
-    QFETCH(PageSpec, spec);
+    QFETCH(PageSpec, page);
     QFETCH(QString, image);
     QFETCH(int, slider);
     const QString tag = QString(QTest::currentDataTag()).replace(' ', '_').replace(',', "");
     const QString source = dir.filePath(tag + ".pdf");
-    write_pdf(source, {spec});
+    write_pdf(source, {page});
 
     QImage shown;
     QRectF rect;

@@ -33,7 +33,7 @@ private slots:
 };
 
 void TextPlacementTest::lands_where_the_preview_showed_it_data() {
-    QTest::addColumn<PageSpec>("spec");
+    QTest::addColumn<PageSpec>("page");
     QTest::addColumn<QPoint>("where");
     QTest::addColumn<QString>("text");
     const QString lines = "Wg Prova 123\nseconda riga";
@@ -54,11 +54,11 @@ void TextPlacementTest::lands_where_the_preview_showed_it_data() {
 }
 
 void TextPlacementTest::lands_where_the_preview_showed_it() {
-    QFETCH(PageSpec, spec);
+    QFETCH(PageSpec, page);
     QFETCH(QPoint, where);
     QFETCH(QString, text);
     const QString source = dir.filePath(QString("%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
-    write_pdf(source, {spec});
+    write_pdf(source, {page});
 
     QImage shown;
     QImage page_alone;
