@@ -95,6 +95,26 @@ QList<PageSpec> letter_with_landscape(int count) {
     return pages;
 }
 
+void use_offscreen_without_display() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void note(const char* text) {
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
+QString reference_tool(const QString& program, const QString& package) {
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        note(qPrintable(QString("%1 not found (Debian package %2, scripts/setup bench): printing the "
+                                "program's own figures only")
+                            .arg(program, package)));
+    return path;
+}
+
 void figure(const char* name, double value) {
     std::printf("%s: %.1f\n", name, value);
     std::fflush(stdout);

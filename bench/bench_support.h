@@ -54,6 +54,15 @@ QList<PageSpec> mixed_pages(int count);
 // Letter pages with every third one A4 landscape, from the first.
 QList<PageSpec> letter_with_landscape(int count);
 
+// Headless machines (make bench over ssh, CI) have no display to open: Qt then draws offscreen.
+// Call before the application object is made.
+void use_offscreen_without_display();
+// A line of progress or trouble on standard error, apart from the figures on standard output.
+void note(const char* text);
+// The path of the reference tool `program` on PATH; empty, with a note naming the Debian
+// `package` that has it, when it is missing: the benchmark then prints its own figures only.
+QString reference_tool(const QString& program, const QString& package);
+
 void figure(const char* name, double value);
 void count_figure(const char* name, long long value);
 

@@ -154,8 +154,7 @@ void run() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::use_offscreen_without_display();
     QApplication app(argc, argv);
     try {
         run();

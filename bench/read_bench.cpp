@@ -22,17 +22,14 @@
 #include <exception>
 #include <optional>
 
+using bench::note;
+
 namespace {
 
 constexpr int SEARCH_PAGES = 2000;
 constexpr int PRINT_PAGES = 100;
 constexpr int RUNS = 5;
 const QString WORD = QStringLiteral("segnalibro");
-
-void note(const char* text) {
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
-}
 
 // The wall time of `mutool draw` with `args`, its output discarded; none when it cannot run.
 std::optional<double> mutool_draw_ms(const QString& mutool, const QStringList& args) {
@@ -47,9 +44,7 @@ std::optional<double> mutool_draw_ms(const QString& mutool, const QStringList& a
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::use_offscreen_without_display();
     QApplication app(argc, argv);
 
     QTemporaryDir dir;
@@ -57,9 +52,7 @@ int main(int argc, char** argv) {
         note("cannot create a temporary folder");
         return 1;
     }
-    const QString mutool = QStandardPaths::findExecutable("mutool");
-    if (mutool.isEmpty())
-        note("mutool not found (Debian package mupdf-tools): printing the program's figures only");
+    const QString mutool = bench::reference_tool("mutool", "mupdf-tools");
 
     const QString search_pdf = dir.filePath("cerca.pdf");
     const QString print_pdf = dir.filePath("stampa.pdf");

@@ -55,9 +55,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString source = dir.filePath("long.pdf");
     write_pdf(source, bench::letter_with_landscape(PAGES));
-    const QString mutool = QStandardPaths::findExecutable("mutool");
-    if (mutool.isEmpty())
-        std::fprintf(stderr, "mutool not found: install mupdf-tools (scripts/setup bench)\n");
+    const QString mutool = bench::reference_tool("mutool", "mupdf-tools");
 
     try {
         auto owned = std::make_unique<BenchPrompt>();

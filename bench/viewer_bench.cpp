@@ -52,6 +52,7 @@ double now_ms() {
 }
 
 using bench::count_figure;
+using bench::note;
 using bench::figure;
 using bench::mib;
 using bench::status_kib;
@@ -217,11 +218,6 @@ private:
     int from_ = -1;
 };
 
-
-void note(const char* text) {
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
-}
 
 // Page sizes in turn, with an occasional rotated page; page 1 is A4 and page 1000 is Letter, the
 // two sizes a user meets most.
@@ -421,6 +417,15 @@ struct Scrolled {
     long pages_seen = 0;
 };
 
+// The figures of one scroll through a document, each name beginning with `prefix`.
+void print_scrolled(const std::string& prefix, const Scrolled& run) {
+    count_figure((prefix + "_pages_seen").c_str(), run.pages_seen);
+    figure((prefix + "_slowest_step_ms").c_str(), run.slowest_step_ms);
+    figure((prefix + "_slowest_ui_event_ms").c_str(), run.slowest_event_ms);
+    figure((prefix + "_rss_before_mib").c_str(), run.rss_before_mib);
+    figure((prefix + "_peak_rss_mib").c_str(), run.peak_mib);
+}
+
 // Scrolls the whole document a viewport height at a time, each step waiting until the view is
 // painted complete, as a reader paging through it would see it.
 Scrolled scroll_through(PDFViewer& viewer, PaintWatch& watch) {
@@ -465,10 +470,7 @@ int main(int argc, char** argv) {
     Launcher launcher;
     launcher.start();
 
-    // Headless machines (make bench over ssh, CI) have no display to open.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::use_offscreen_without_display();
     TimedApplication app(argc, argv);
 
     QTemporaryDir dir;
@@ -476,9 +478,7 @@ int main(int argc, char** argv) {
         note("cannot create a temporary folder");
         return 1;
     }
-    const QString mutool = QStandardPaths::findExecutable("mutool");
-    if (mutool.isEmpty())
-        note("mutool not found (Debian package mupdf-tools): printing the page view's figures only");
+    const QString mutool = bench::reference_tool("mutool", "mupdf-tools");
     // mutool rasterising pages into PAM images written to /dev/null: the view's drawing, no more.
     auto mutool_draw = [&](const QString& pdf, const QString& dpi, const QString& pages) -> std::optional<ChildRun> {
         if (mutool.isEmpty())
@@ -593,12 +593,8 @@ int main(int argc, char** argv) {
     note("scrolling through every page at zoom 3...");
     const Scrolled text = scroll_through(viewer, watch);
     count_figure("scroll_2000_pages_steps", text.steps);
-    count_figure("scroll_2000_pages_pages_seen", text.pages_seen);
     figure("scroll_2000_pages_at_3_s", text.seconds);
-    figure("scroll_2000_pages_slowest_step_ms", text.slowest_step_ms);
-    figure("scroll_2000_pages_slowest_ui_event_ms", text.slowest_event_ms);
-    figure("scroll_2000_pages_rss_before_mib", text.rss_before_mib);
-    figure("scroll_2000_pages_peak_rss_mib", text.peak_mib);
+    print_scrolled("scroll_2000_pages", text);
     note("mutool drawing every page at 216 dpi...");
     if (auto r = mutool_draw(documents[PAGES], "216", "")) {
         figure("scroll_2000_pages_mutool_all_pages_at_216dpi_s", r->wall_ms / 1e3);
@@ -644,12 +640,8 @@ int main(int argc, char** argv) {
     settle(300);
     const Scrolled photo = scroll_through(viewer, watch);
     count_figure("photo_pages", PHOTO_PAGES);
-    count_figure("photo_pages_seen", photo.pages_seen);
     figure("photo_scroll_s", photo.seconds);
-    figure("photo_slowest_step_ms", photo.slowest_step_ms);
-    figure("photo_slowest_ui_event_ms", photo.slowest_event_ms);
-    figure("photo_rss_before_mib", photo.rss_before_mib);
-    figure("photo_peak_rss_mib", photo.peak_mib);
+    print_scrolled("photo", photo);
     if (auto r = mutool_draw(photos, "82.8", ""))
         figure("photo_mutool_all_pages_at_82.8dpi_s", r->wall_ms / 1e3);
     return 0;
