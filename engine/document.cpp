@@ -22,8 +22,9 @@ struct Document::Owners {
     // MuPDF's own test tries the empty password again each time, which a document unlocked with
     // a real password fails; so the answer is taken once at opening and kept here.
     bool locked = false;
-    // The pages the tree really holds, as counted when the document was unlocked.
-    int pages = 0;
+    // The pages the tree really holds, found once when the document was unlocked and kept, so
+    // measuring them needs no second walk. Declared after `doc`, so dropped before it.
+    detail::KeptObjects pages;
 };
 
 Document::Document(std::unique_ptr<Owners> owners) : owners_(std::move(owners)) {}
@@ -96,22 +97,22 @@ void Document::read_page_tree() {
     owners_->pages = detail::normalize_page_tree(context(), owners_->doc.get());
     // A file with nothing MuPDF can recognise still "opens" after repair, with no pages at all:
     // that is not a document anyone can read.
-    if (owners_->pages == 0)
+    if (owners_->pages.size() == 0)
         throw Error("il file non contiene pagine PDF leggibili");
 }
 
 int Document::page_count() const {
     require_unlocked();
-    return owners_->pages;
+    return int(owners_->pages.size());
 }
 
 std::vector<QRectF> Document::page_bounds() const {
     require_unlocked();
     fz_context* ctx = context();
-    // One walk of the page tree finds every page object; looking each page up from the root
-    // instead costs a scan of the tree per page, quadratic in a flat tree of thousands.
-    const detail::PageTreeScan scan = detail::scan_page_tree(ctx, owners_->doc.get());
-    const size_t pages = std::min(scan.pages.size(), size_t(owners_->pages));
+    // The page objects found when the tree was read; looking each page up from the root instead
+    // costs a scan of the tree per page, quadratic in a flat tree of thousands.
+    const detail::KeptObjects& found = owners_->pages;
+    const size_t pages = found.size();
     std::vector<QRectF> bounds;
     try {
         bounds.reserve(pages);
@@ -120,7 +121,7 @@ std::vector<QRectF> Document::page_bounds() const {
     }
     for (size_t i = 0; i < pages; ++i) {
         fz_rect rect = fz_empty_rect;
-        pdf_obj* page = scan.pages[i];
+        pdf_obj* page = found[i];
         guarded(ctx, [&] {
             fz_rect mediabox;
             fz_matrix ctm;

@@ -20,6 +20,11 @@ void KeptObjects::keep(fz_context* ctx, pdf_obj* obj) {
 
 namespace {
 
+struct PageTreeScan {
+    KeptObjects pages;        // every page reached, each once, in order
+    bool agrees_with_mupdf{}; // MuPDF's page numbering gives exactly these pages
+};
+
 constexpr size_t MAX_INHERITANCE_DEPTH = 64;
 
 // One intermediate node being walked.
@@ -194,8 +199,8 @@ void flatten(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int coun
     }
 }
 
-} // namespace
-
+// Walks the page tree from Root/Pages. Never throws on a damaged tree: what cannot be read is left
+// out. Throws engine::Error only when memory runs out.
 PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
     try {
         // MuPDF repairs a damaged file at most once, the first time it fails to load an object,
@@ -211,12 +216,14 @@ PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
     }
 }
 
-int normalize_page_tree(fz_context* ctx, pdf_document* doc) {
+} // namespace
+
+KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc) {
     PageTreeScan scan = scan_page_tree(ctx, doc);
     const int count = int(scan.pages.size());
     if (!scan.agrees_with_mupdf && count > 0)
         guarded(ctx, [&] { flatten(ctx, doc, scan.pages.data(), count); });
-    return count;
+    return std::move(scan.pages);
 }
 
 } // namespace engine::detail

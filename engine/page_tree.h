@@ -41,18 +41,9 @@ private:
     std::vector<pdf_obj*> objects_;
 };
 
-struct PageTreeScan {
-    KeptObjects pages;        // every page reached, each once, in order
-    bool agrees_with_mupdf{}; // MuPDF's page numbering gives exactly these pages
-};
-
-// Walks the page tree from Root/Pages. Never throws on a damaged tree: what cannot be read is left
-// out. Throws engine::Error only when memory runs out.
-PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc);
-
 // Scans the tree and, where MuPDF's numbering disagrees with it, rebuilds it as one level holding
-// the pages found (inherited attributes copied onto each page first). Gives the number of pages,
-// which MuPDF's page count then reports too.
-int normalize_page_tree(fz_context* ctx, pdf_document* doc);
+// the pages found (inherited attributes copied onto each page first). Gives the pages found, in
+// the order MuPDF's page numbers then follow too.
+KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc);
 
 } // namespace engine::detail

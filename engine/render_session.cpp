@@ -21,7 +21,7 @@ namespace {
 // The worker's copy reads the page tree as the program's own copies do, so its page numbers name
 // the same pages even in a file whose tree lies about them.
 void read_page_tree(fz_context* ctx, pdf_document* doc) {
-    if (detail::normalize_page_tree(ctx, doc) == 0)
+    if (detail::normalize_page_tree(ctx, doc).size() == 0)
         throw Error("il file non contiene pagine PDF leggibili");
 }
 
