@@ -25,6 +25,7 @@ struct Document::Owners {
     // The pages the tree really holds, found once when the document was unlocked and kept, so
     // measuring them needs no second walk. Declared after `doc`, so dropped before it.
     detail::KeptObjects pages;
+    bool pages_read = false;
 };
 
 Document::Document(std::unique_ptr<Owners> owners) : owners_(std::move(owners)) {}
@@ -49,10 +50,7 @@ Document Document::open(const QString& path) {
     int needs = 0;
     guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
     owners->locked = needs != 0;
-    Document document(std::move(owners));
-    if (!document.needs_password())
-        document.read_page_tree();
-    return document;
+    return Document(std::move(owners));
 }
 
 bool Document::needs_password() const {
@@ -77,24 +75,27 @@ bool Document::authenticate(const QString& password) {
     if (result == 0)
         return false;
     owners_->locked = false;
-    read_page_tree();
     return true;
 }
 
 pdf_document* detail::pdf_of(const Document& doc) {
-    doc.require_unlocked();
+    doc.require_readable();
     return doc.owners_->doc.get();
 }
 
-void Document::require_unlocked() const {
+void Document::require_readable() const {
     if (needs_password())
         throw PasswordRequired("il PDF è protetto da una password di apertura");
+    // What the file claims about its pages is checked against what it holds once, before anything
+    // asks MuPDF for a page by its number, and not before: telling whether a file needs a
+    // password must not cost a reading of every page object.
+    if (!owners_->pages_read)
+        read_page_tree();
 }
 
-void Document::read_page_tree() {
-    // What the file claims about its pages is checked against what it holds, once, before anything
-    // asks MuPDF for a page by its number.
+void Document::read_page_tree() const {
     owners_->pages = detail::normalize_page_tree(context(), owners_->doc.get());
+    owners_->pages_read = true;
     // A file with nothing MuPDF can recognise still "opens" after repair, with no pages at all:
     // that is not a document anyone can read.
     if (owners_->pages.size() == 0)
@@ -102,12 +103,12 @@ void Document::read_page_tree() {
 }
 
 int Document::page_count() const {
-    require_unlocked();
+    require_readable();
     return int(owners_->pages.size());
 }
 
 std::vector<QRectF> Document::page_bounds() const {
-    require_unlocked();
+    require_readable();
     fz_context* ctx = context();
     // The page objects found when the tree was read; looking each page up from the root instead
     // costs a scan of the tree per page, quadratic in a flat tree of thousands.
@@ -134,7 +135,7 @@ std::vector<QRectF> Document::page_bounds() const {
 }
 
 QImage Document::render_page(int index, double scale) const {
-    require_unlocked();
+    require_readable();
     fz_context* ctx = context();
     const detail::PixmapOwner pixmap = detail::render_rgb_pixmap(ctx, owners_->doc.get(), index, scale);
     const QImage over_raster = detail::image_over(ctx, pixmap.get());

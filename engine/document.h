@@ -32,12 +32,13 @@ public:
 
     bool needs_password() const;
     // Tries an opening password; true when it unlocks the document. The password is not kept.
-    // Throws engine::Error when the unlocked document holds no readable page.
     bool authenticate(const QString& password);
 
     // The pages the file really holds. A page tree that lies about its size, repeats itself or
     // loops is read as the pages that can be reached, each once, in order, and MuPDF's page
-    // numbers (render_page, and every page index of the engine) follow that reading.
+    // numbers (render_page, and every page index of the engine) follow that reading. The tree is
+    // read on the first query about pages, which throws engine::Error when it holds no readable
+    // page.
     int page_count() const;
 
     // The rectangle of every page in points, the page's rotation applied (MuPDF's page bounds),
@@ -53,8 +54,9 @@ private:
     friend pdf_document* detail::pdf_of(const Document& doc);
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
-    void require_unlocked() const;
-    void read_page_tree();
+    // Throws PasswordRequired while locked; reads the page tree the first time it is needed.
+    void require_readable() const;
+    void read_page_tree() const;
     std::unique_ptr<Owners> owners_;
 };
 

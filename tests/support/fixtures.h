@@ -14,5 +14,5 @@ inline const char* const PROTECTED_PASSWORD = "segreto";
 QString write_file(const QString& folder, const QString& name, const QByteArray& bytes);
 
 // Damaged forms of a valid PDF, by name: "valid", "bad xref offset", "no trailer", "truncated", "header
-// only", "empty", "text", "binary". Gives the file's bytes.
+// only", "empty", "text", "binary", "count too large", "no pages". Gives the file's bytes.
 QByteArray damaged_pdf(const QString& kind, int pages = 3);
