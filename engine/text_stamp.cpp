@@ -3,6 +3,7 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/text_shaping.h"
 
 #include <QFile>
 
@@ -23,12 +24,28 @@ struct DropFont {
 };
 using FontOwner = std::unique_ptr<fz_font, DropFont>;
 
-FontOwner load_font(const QString& path) {
+// A face from its own bytes: MuPDF then embeds exactly this face, also when it came out of a
+// collection (a .ttc as a whole is no font file a reader accepts).
+FontOwner load_font(const QString& path, const QByteArray& bytes) {
     fz_context* ctx = context();
-    const QByteArray name = QFile::encodeName(path);
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const size_t size = size_t(bytes.size());
     fz_font* font = nullptr;
+    fz_buffer* buffer = nullptr;
     try {
-        guarded(ctx, [&] { font = fz_new_font_from_file(ctx, nullptr, name.constData(), 0, 0); });
+        guarded(ctx, [&] {
+            fz_var(buffer);
+            fz_try(ctx) {
+                buffer = fz_new_buffer_from_copied_data(ctx, data, size);
+                font = fz_new_font_from_buffer(ctx, nullptr, buffer, 0, 0);
+            }
+            fz_always(ctx) {
+                fz_drop_buffer(ctx, buffer);
+            }
+            fz_catch(ctx) {
+                fz_rethrow(ctx);
+            }
+        });
     } catch (const Error& e) {
         throw Error(QString("impossibile leggere il font %1: %2").arg(path, e.what()).toStdString());
     }
@@ -130,15 +147,17 @@ QByteArray hex_string(const std::vector<int>& codes, int digits) {
     return out + ">";
 }
 
-// A ToUnicode map for the glyphs of one text: MuPDF's own map, made from the whole face, cuts
-// characters beyond the first plane (an emoji) down to four hex digits, and the text would read
-// back wrong. Surrogate pairs carry those here.
-QByteArray to_unicode_map(const std::vector<int>& glyphs, const QList<uint>& code_points) {
-    std::vector<std::pair<int, uint>> pairs;
-    for (qsizetype i = 0; i < code_points.size(); ++i) {
-        const int glyph = glyphs[size_t(i)];
-        if (std::none_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == glyph; }))
-            pairs.emplace_back(glyph, code_points[i]);
+// A ToUnicode map for the glyphs of one shaped text: each glyph that begins a cluster reads back
+// as the cluster's characters (a ligature as all of them, a conjunct as its letters), so the text
+// can be searched and copied as it was typed. MuPDF's own map, made from the whole face, knows
+// nothing of shaping and cuts characters beyond the first plane (an emoji) to four hex digits.
+QByteArray to_unicode_map(const std::vector<ShapedGlyph>& glyphs) {
+    std::vector<std::pair<int, QString>> pairs;
+    for (const ShapedGlyph& g : glyphs) {
+        if (g.text.isEmpty())
+            continue;
+        if (std::none_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == g.glyph; }))
+            pairs.emplace_back(g.glyph, g.text);
     }
     QByteArray map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -149,10 +168,8 @@ QByteArray to_unicode_map(const std::vector<int>& glyphs, const QList<uint>& cod
         const size_t last = std::min(pairs.size(), first + 100);
         map += QByteArray::number(qulonglong(last - first)) + " beginbfchar\n";
         for (size_t i = first; i < last; ++i) {
-            const char32_t c = pairs[i].second;
-            const QString utf16 = QString::fromUcs4(&c, 1);
             QByteArray units;
-            for (QChar unit : utf16)
+            for (QChar unit : pairs[i].second)
                 units += QByteArray::number(unit.unicode(), 16).rightJustified(4, '0');
             map +=
                 "<" + QByteArray::number(pairs[i].first, 16).rightJustified(4, '0') + "> <" + units + ">\n";
@@ -160,6 +177,26 @@ QByteArray to_unicode_map(const std::vector<int>& glyphs, const QList<uint>& cod
         map += "endbfchar\n";
     }
     return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// Operators that show `glyphs` at `size` points from the start of the current text line: each
+// glyph is moved to its shaped place (advances, and the offsets that put marks on their letters)
+// and shown by number.
+QByteArray placed_glyphs(const std::vector<ShapedGlyph>& glyphs, double size) {
+    QByteArray out;
+    double pen_x = 0, pen_y = 0, at_x = 0, at_y = 0;
+    for (const ShapedGlyph& g : glyphs) {
+        const double x = (pen_x + g.x_offset) * size;
+        const double y = (pen_y + g.y_offset) * size;
+        if (x != at_x || y != at_y)
+            out += number(x - at_x) + " " + number(y - at_y) + " Td ";
+        at_x = x;
+        at_y = y;
+        out += "<" + QByteArray::number(g.glyph, 16).rightJustified(4, '0') + "> Tj ";
+        pen_x += g.x_advance;
+        pen_y += g.y_advance;
+    }
+    return out;
 }
 
 // Plain C under the caller's fz_try: a font dictionary of its own, sharing the embedded face of
@@ -198,7 +235,7 @@ QString described(char32_t c) {
 
 } // namespace
 
-std::vector<char32_t> missing_characters(const QString& font_file, const QString& text) {
+std::vector<char32_t> missing_characters(const QString& font_file, const QString& text, int font_index) {
     const QList<uint> code_points = text.toUcs4();
     std::vector<char32_t> missing;
     auto note = [&](char32_t c) {
@@ -211,7 +248,7 @@ std::vector<char32_t> missing_characters(const QString& font_file, const QString
                 note(c);
         return missing;
     }
-    const FontOwner font = load_font(font_file);
+    const FontOwner font = load_font(font_file, face_bytes(font_file, font_index));
     const std::vector<int> glyphs = glyphs_of(font.get(), code_points);
     for (qsizetype i = 0; i < code_points.size(); ++i)
         if (glyphs[size_t(i)] == 0)
@@ -222,7 +259,7 @@ std::vector<char32_t> missing_characters(const QString& font_file, const QString
 TextStamper::TextStamper(Document& doc, const TextLine& line) : doc_(doc) {
     fz_context* ctx = context();
     pdf_document* pdf = detail::pdf_of(doc);
-    const std::vector<char32_t> missing = missing_characters(line.font_file, line.text);
+    const std::vector<char32_t> missing = missing_characters(line.font_file, line.text, line.font_index);
     if (!missing.empty())
         throw Error(QString("il carattere %1 non è presente nel font %2")
                         .arg(described(missing.front()),
@@ -235,7 +272,7 @@ TextStamper::TextStamper(Document& doc, const TextLine& line) : doc_(doc) {
         std::vector<int> codes;
         for (uint c : code_points)
             codes.push_back(fz_windows_1252_from_unicode(int(c)));
-        shown_ = hex_string(codes, 2);
+        shown_ = hex_string(codes, 2) + " Tj";
         guarded(ctx, [&] {
             font = pdf_add_new_dict(ctx, pdf, 4);
             pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
@@ -244,12 +281,18 @@ TextStamper::TextStamper(Document& doc, const TextLine& line) : doc_(doc) {
             pdf_dict_put(ctx, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
         });
     } else {
-        // Identity-H: the string holds glyph numbers, two bytes each, and the font carries a
-        // ToUnicode map so the text can still be searched and copied.
-        const FontOwner face = load_font(line.font_file);
-        const std::vector<int> glyphs = glyphs_of(face.get(), code_points);
-        shown_ = hex_string(glyphs, 4);
-        const QByteArray map = to_unicode_map(glyphs, code_points);
+        // Identity-H: the strings hold glyph numbers, two bytes each, placed as HarfBuzz shaped
+        // them, and the font carries a ToUnicode map so the text can still be searched and copied.
+        const QByteArray bytes = face_bytes(line.font_file, line.font_index);
+        const FontOwner face = load_font(line.font_file, bytes);
+        const std::vector<ShapedGlyph> glyphs = shape_line(bytes, line.text);
+        // Readers that honour it (poppler, Acrobat) take the line's text as typed from the marked
+        // content, whatever order its glyphs are drawn in.
+        QByteArray actual = "FEFF";
+        for (QChar unit : line.text)
+            actual += QByteArray::number(unit.unicode(), 16).rightJustified(4, '0');
+        shown_ = placed_glyphs(glyphs, line.size);
+        const QByteArray map = to_unicode_map(glyphs);
         const char* map_data = map.constData();
         const size_t map_size = size_t(map.size());
         guarded(ctx, [&] {
@@ -312,7 +355,7 @@ void TextStamper::stamp(int index, QPointF origin, double angle) {
 
     const QByteArray content = "q /ZkPage Do Q\nq /ZkGS gs BT " + style_ + number(tm.a) + " " + number(tm.b) +
                                " " + number(tm.c) + " " + number(tm.d) + " " + number(tm.e) + " " +
-                               number(tm.f) + " Tm " + shown_ + " Tj ET Q\n";
+                               number(tm.f) + " Tm " + shown_ + " ET Q\n";
     const char* data = content.constData();
     const size_t size = size_t(content.size());
     pdf_obj* font = font_.get();

@@ -19,14 +19,17 @@ struct TextLine {
     double size = 12;                    // points
     double red = 0, green = 0, blue = 0; // fill colour, components 0 to 1
     double opacity = 1;                  // fill opacity, 0 to 1
-    // A TrueType or OpenType file to embed; empty for the standard Latin face (Helvetica in the
-    // WinAnsi encoding), which every reader has, so nothing is embedded.
+    // A TrueType or OpenType file (or collection) to embed; empty for the standard Latin face
+    // (Helvetica in the WinAnsi encoding), which every reader has, so nothing is embedded. Text in
+    // an embedded face is shaped, so every script reads as it should.
     QString font_file;
+    int font_index = 0; // the face within a collection
 };
 
-// The distinct characters of `text`, in order of first appearance, that the face of `font_file`
-// (empty: the standard Latin face) cannot show. Throws engine::Error when the file is no font.
-std::vector<char32_t> missing_characters(const QString& font_file, const QString& text);
+// The distinct characters of `text`, in order of first appearance, that face `font_index` of
+// `font_file` (empty: the standard Latin face) cannot show. Throws engine::Error when the file is
+// no font.
+std::vector<char32_t> missing_characters(const QString& font_file, const QString& text, int font_index = 0);
 
 // Stamps one TextLine on pages of one document. The face and the fill opacity are added to the
 // document once and shared by every page stamped. Must not outlive the document.
@@ -47,7 +50,7 @@ public:
 
 private:
     Document& doc_;
-    QByteArray shown_; // the text as a PDF string in the face's encoding
+    QByteArray shown_; // the operators that show the text, each glyph in its place
     QByteArray style_; // size and colour operators
     struct DropObject {
         void operator()(pdf_obj* obj) const noexcept;

@@ -4,11 +4,17 @@
 #include <QString>
 #include <QStringList>
 
-// The folders that hold the installed fonts, as the toolkit knows them for this system.
-QStringList installed_font_folders();
+// A face of an installed font file; `file` empty for the standard Latin face.
+struct FontChoice {
+    QString file;
+    int index = 0; // the face within a collection (.ttc)
+    bool operator==(const FontChoice&) const = default;
+};
 
-// Empty when the standard Latin face shows every character of `text` (nothing to embed); else the
-// path of an installed font file that has them all, trying the wide Unicode faces (DejaVu Sans,
-// Liberation Sans, Arial, …) before any other font found in `folders`. Throws engine::Error naming
-// a character that no font has.
-QString font_for_text(const QString& text, const QStringList& folders = installed_font_folders());
+// The standard Latin face (an empty choice) when it shows every character of `text`, so nothing is
+// embedded; else the first face, in the order of preference of the system's font configuration
+// for a sans-serif text, that has every character of `text`, collections included. Throws
+// engine::Error naming a character that no face has.
+FontChoice font_for_text(const QString& text);
+// The same choice among the fonts in `folders` alone.
+FontChoice font_for_text(const QString& text, const QStringList& folders);

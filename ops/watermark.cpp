@@ -23,7 +23,9 @@ void write_watermark(engine::Document& doc, const WatermarkOptions& options, con
     line.green = 0.05;
     line.blue = 0.05;
     line.opacity = options.opacity / 100.0;
-    line.font_file = font_for_text(options.text);
+    const FontChoice face = font_for_text(options.text);
+    line.font_file = face.file;
+    line.font_index = face.index;
 
     const std::vector<QRectF> pages = doc.page_bounds();
     engine::TextStamper stamper(doc, line);

@@ -280,7 +280,7 @@ void WatermarkTest::character_no_font_has() {
     QVERIFY(leftovers().isEmpty());
     // With no fonts installed at all, what the standard face lacks is what is reported.
     QVERIFY_THROWS_EXCEPTION(engine::Error, font_for_text("Черновик", {}));
-    QCOMPARE(font_for_text("Zelkora €", {}), QString());
+    QCOMPARE(font_for_text("Zelkora €", {}), FontChoice{});
 }
 
 void WatermarkTest::empty_text_still_writes() {
