@@ -72,8 +72,8 @@ bool WidgetPrompt::question(QWidget* parent, const QString& title, const QString
 
 SaveChoice WidgetPrompt::save_changes(QWidget* parent, const QString& title, const QString& text,
                                       const QString& detail) {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                    parent);
+    QMessageBox box(QMessageBox::Warning, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setInformativeText(detail);
     // No translation of the toolkit is installed, so the three answers are worded here.
     box.button(QMessageBox::Save)->setText("Salva");

@@ -194,8 +194,8 @@ private slots:
         QTest::addColumn<QString>("proposal");
         QTest::newRow("after open") << "open:a" << false << "a_zelkora.pdf";
         QTest::newRow("after an edit") << "open:a edit" << false << "work_rotate_zelkora.pdf";
-        QTest::newRow("after a save as the suffix repeats") << "open:a save_as:a_zelkora.pdf" << false
-                                                            << "a_zelkora_zelkora.pdf";
+        QTest::newRow("after a save as the suffix repeats")
+            << "open:a save_as:a_zelkora.pdf" << false << "a_zelkora_zelkora.pdf";
         QTest::newRow("save after open") << "open:a" << true << "a_zelkora.pdf";
         QTest::newRow("save after an edit") << "open:a edit" << true << "work_rotate_zelkora.pdf";
     }

@@ -78,8 +78,8 @@ private slots:
         QList<Shown> expected{{"open_files", "Scegli immagini", IMAGE_FILTER},
                               {"save_file", "Salva PDF", "immagini_zelkora.pdf"}};
         if (work_file_shown)
-            expected.prepend({"save_changes", "Zelkora PDF Manager 2.0",
-                              "Salvare le modifiche al documento?\nbase.pdf"});
+            expected.prepend(
+                {"save_changes", "Zelkora PDF Manager 2.0", "Salvare le modifiche al documento?\nbase.pdf"});
         QCOMPARE(prompt().shown, expected);
         QCOMPARE(w().current_pdf, out);
         QCOMPARE(w().original_pdf, out);

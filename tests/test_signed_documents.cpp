@@ -46,8 +46,9 @@ QByteArray nested_signed(int levels) {
 
 const QByteArray SIGNED = form_pdf("[5 0 R]", {"<< /FT /Sig /T (Firma) /V 4 0 R >>"});
 
-const Shown QUESTION{"question", "Documento firmato",
-                     "Il documento è firmato digitalmente: la modifica renderà non valida la firma. Continuare?"};
+const Shown QUESTION{
+    "question", "Documento firmato",
+    "Il documento è firmato digitalmente: la modifica renderà non valida la firma. Continuare?"};
 
 } // namespace
 
@@ -82,12 +83,12 @@ private slots:
         QTest::addColumn<QByteArray>("pdf");
         QTest::addColumn<bool>("is_signed");
         QTest::newRow("a signed signature field") << SIGNED << true;
-        QTest::newRow("a signature field not signed") << form_pdf("[5 0 R]", {"<< /FT /Sig /T (Firma) >>"})
-                                                      << false;
+        QTest::newRow("a signature field not signed")
+            << form_pdf("[5 0 R]", {"<< /FT /Sig /T (Firma) >>"}) << false;
         QTest::newRow("a signature field whose value is null")
             << form_pdf("[5 0 R]", {"<< /FT /Sig /T (Firma) /V null >>"}) << false;
-        QTest::newRow("a filled text field") << form_pdf("[5 0 R]", {"<< /FT /Tx /T (Nome) /V (Mario) >>"})
-                                             << false;
+        QTest::newRow("a filled text field")
+            << form_pdf("[5 0 R]", {"<< /FT /Tx /T (Nome) /V (Mario) >>"}) << false;
         QTest::newRow("no form") << form_pdf({}) << false;
         QTest::newRow("a form without fields") << form_pdf("[]") << false;
         QTest::newRow("the signed field after others")
@@ -101,7 +102,8 @@ private slots:
         // Deeper than any real form: read as far as the bound, and the walk ends.
         QTest::newRow("fields a thousand levels deep") << nested_signed(1000) << false;
         QTest::newRow("fields that loop")
-            << form_pdf("[5 0 R]", {"<< /FT /Sig /T (a) /Kids [6 0 R] >>", "<< /T (b) /Parent 5 0 R /Kids [5 0 R 6 0 R] >>"})
+            << form_pdf("[5 0 R]", {"<< /FT /Sig /T (a) /Kids [6 0 R] >>",
+                                    "<< /T (b) /Parent 5 0 R /Kids [5 0 R 6 0 R] >>"})
             << false;
         QTest::newRow("a field that is not a dictionary") << form_pdf("[5 0 R 7]", {"(testo)"}) << false;
     }

@@ -117,6 +117,16 @@ private slots:
         QVERIFY(w().dirty);
         QVERIFY(w().isVisible());
 
+        // "Salva" whose save fails: the operation goes no further.
+        prompt().shown.clear();
+        prompt().save_choices << SaveChoice::Save;
+        prompt().paths << path("missing/copy.pdf");
+        QVERIFY(run_operation(operation));
+        QCOMPARE(kinds(), before + QStringList({"save_changes", "save_file", "critical"}));
+        QCOMPARE(prompt().shown.last().title, QString("Errore salvataggio"));
+        QCOMPARE(w().current_pdf, work);
+        QVERIFY(w().dirty);
+
         // "Non salvare": the operation goes on to its own questions, left unanswered here.
         prompt().shown.clear();
         prompt().save_choices << SaveChoice::Discard;
@@ -136,7 +146,8 @@ private slots:
     // Nothing is asked where nothing would be lost: the base shown, or a copy already saved.
     void nothing_unsaved_asks_nothing_data() {
         QTest::addColumn<QString>("operation");
-        for (const char* operation : {"close", "reset", "open", "merge", "extract", "images to PDF", "protect"})
+        for (const char* operation :
+             {"close", "reset", "open", "merge", "extract", "images to PDF", "protect"})
             QTest::newRow(operation) << QString(operation);
     }
     void nothing_unsaved_asks_nothing() {
@@ -168,17 +179,16 @@ private slots:
         const QString missing = path("missing/copy.pdf");
         for (const QString operation : {"close", "reset"}) {
             const QByteArray o = operation.toUtf8();
-            QTest::newRow(o + ": Annulla") << operation << SaveChoice::Cancel << QString() << false << false
-                                           << QStringList{};
+            QTest::newRow(o + ": Annulla")
+                << operation << SaveChoice::Cancel << QString() << false << false << QStringList{};
             QTest::newRow(o + ": Non salvare")
                 << operation << SaveChoice::Discard << QString() << true << false << QStringList{};
             QTest::newRow(o + ": Salva") << operation << SaveChoice::Save << path("copy.pdf") << true << true
                                          << QStringList{"information|Salvato"};
             QTest::newRow(o + ": Salva, its dialog cancelled")
                 << operation << SaveChoice::Save << QString() << false << false << QStringList{};
-            QTest::newRow(o + ": Salva that fails")
-                << operation << SaveChoice::Save << missing << false << false
-                << QStringList{"critical|Errore salvataggio"};
+            QTest::newRow(o + ": Salva that fails") << operation << SaveChoice::Save << missing << false
+                                                    << false << QStringList{"critical|Errore salvataggio"};
         }
     }
     void answers() {

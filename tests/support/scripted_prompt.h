@@ -26,7 +26,7 @@ public:
     QList<std::optional<QString>> texts;
     QList<std::optional<int>> integers;
     QList<std::optional<QString>> items;
-    QList<bool> answers; // questions
+    QList<bool> answers;            // questions
     QList<SaveChoice> save_choices; // the question before changes are dropped; none queued: Annulla
     QList<std::function<int(QDialog&)>> dialogs;
 
