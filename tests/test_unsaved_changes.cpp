@@ -2,17 +2,23 @@
 // document, opening another one, and the operations that make a new base document. Each of its
 // three answers, and a save that does not happen, through the window's own commands.
 
+#include "app/signal_exit.h"
 #include "ops/split_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "view/pdf_viewer.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <csignal>
 
 Q_DECLARE_METATYPE(SaveChoice)
 
@@ -239,6 +245,32 @@ private slots:
         QCOMPARE(w().original_pdf, path("b.pdf"));
         QVERIFY(!w().dirty);
         QCOMPARE(kinds(), (QStringList{"save_changes", "save_file", "information", "open_file"}));
+    }
+
+    // Last, since a signal's handler is installed once for the process: a signal that ends the
+    // program while the question is on show ends it as always, the question left unanswered and
+    // nothing saved, instead of waiting for an answer.
+    void a_signal_ends_the_program_during_the_question() {
+        end_event_loop_on_signals();
+        MainWindow window; // the toolkit's own boxes
+        window.show();
+        window.open_at_start(path("a.pdf"));
+        QTRY_COMPARE(window.viewer->page_count(), 3);
+        edit_into_work_file(window, path("a.pdf"));
+        bool closed = true;
+        QTimer::singleShot(0, &window, [&] { closed = window.close(); });
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                ::raise(SIGTERM);
+            }
+        });
+        poll.start(10);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!closed);
+        QVERIFY(window.dirty);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 };
 
