@@ -63,6 +63,7 @@ void MainWindow::new_base(const QString& path, const QString& password) {
     current_pdf = path;
     original_pdf = path;
     dirty = false;
+    signature_consent_.clear();
     _keep_password(kept);
     refresh();
 }
@@ -138,16 +139,21 @@ void MainWindow::open_at_start(const QString& path) {
 }
 
 void MainWindow::open_pdf() {
+    if (!confirm_discard())
+        return;
     const QString path = prompt_->open_file(this, "Apri PDF", "PDF (*.pdf)");
     if (path.isEmpty())
         return;
-    _show_state(path, path, false, {});
+    if (_show_state(path, path, false, {}))
+        signature_consent_.clear();
 }
 
 void MainWindow::save_pdf() {
     if (!require_pdf())
         return;
-    if (current_pdf == original_pdf) {
+    // A work file lives in the run's temporary folder, which goes when the program ends: saving it
+    // means choosing where it is kept. Only a copy already saved is where it belongs.
+    if (current_pdf == original_pdf || dirty) {
         save_as_pdf();
         return;
     }
@@ -156,25 +162,33 @@ void MainWindow::save_pdf() {
 }
 
 void MainWindow::save_as_pdf() {
+    _save_as();
+}
+
+bool MainWindow::_save_as() {
     if (!require_pdf())
-        return;
+        return false;
     const QString stem = QFileInfo(current_pdf).completeBaseName();
     const QString path = ask_save(*prompt_, this, stem + "_zelkora.pdf");
     if (path.isEmpty())
-        return;
+        return false;
     try {
         copy_file_safely(current_pdf, path);
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, SAVE_ERROR_TITLE, failure);
-        return;
+        return false;
     }
     // The copy has the bytes, so the password, of the document shown.
     if (_show_state(path, original_pdf, false, password_))
         prompt_->message(this, MessageKind::Information, "Salvato", QString("PDF salvato:\n%1").arg(path));
+    // Written is saved, even when the copy could not be shown.
+    return true;
 }
 
 void MainWindow::reset_original() {
     if (original_pdf.isEmpty())
+        return;
+    if (!confirm_discard())
         return;
     // Every file of this family (base, work files, copies) shares one password.
     _show_state(original_pdf, original_pdf, false, password_);

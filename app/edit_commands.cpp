@@ -51,6 +51,8 @@ QStringList pictures_of(const QList<Modification>& records) {
 void MainWindow::simple_edit_pdf() {
     if (!require_pdf())
         return;
+    if (!confirm_signed_edit())
+        return;
     try {
         MultiTextEditDialog dialog(current_pdf, viewer->page_count(), this, messages_through(prompt(), this),
                                    [this] { return open_current(); });
@@ -80,6 +82,8 @@ void MainWindow::simple_edit_pdf() {
 
 void MainWindow::sign_pdf() {
     if (!require_pdf())
+        return;
+    if (!confirm_signed_edit())
         return;
     SignatureDialog options(viewer->page_count(), this, messages_through(prompt(), this));
     if (prompt().run(options) != QDialog::Accepted)

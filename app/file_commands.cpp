@@ -28,6 +28,8 @@ const QString PROTECT_ERROR_TITLE = QStringLiteral("Errore protezione");
 } // namespace
 
 void MainWindow::merge_pdf() {
+    if (!confirm_discard())
+        return;
     const QStringList files = prompt_->open_files(this, "Seleziona PDF da unire", "PDF (*.pdf)");
     if (files.size() < 2)
         return;
@@ -90,6 +92,8 @@ void MainWindow::split_pdf() {
                              "Pagine esportate come file singoli.");
             return;
         }
+        if (!confirm_discard())
+            return;
         const QString target = ask_save(*prompt_, this, extract_name(start, end));
         if (target.isEmpty())
             return;
@@ -121,6 +125,8 @@ void MainWindow::compress_pdf() {
 
 void MainWindow::protect_pdf() {
     if (!require_pdf())
+        return;
+    if (!confirm_discard())
         return;
     std::optional<QString> password = prompt_->text(this, "Proteggi PDF", "Password di apertura", true);
     if (!password || password->isEmpty())

@@ -13,6 +13,8 @@ const QString PAGES_ERROR_TITLE = QStringLiteral("Errore conversione PDF in imma
 } // namespace
 
 void MainWindow::images_to_pdf() {
+    if (!confirm_discard())
+        return;
     const QStringList images =
         prompt().open_files(this, "Scegli immagini", "Immagini (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)");
     if (images.isEmpty())

@@ -13,6 +13,7 @@
 
 class PDFViewer;
 class Prompt;
+class QCloseEvent;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -60,6 +61,17 @@ public:
     // Throws engine::Error.
     engine::Document open_current();
 
+    // Asked before an operation drops the edits on show: when a work file is current, whether to
+    // save it first ("Salva" runs save as), naming the base document. True when the operation may
+    // go on: nothing was unsaved, the user let the edits go, or save as wrote them; false when the
+    // user cancelled or the save did not happen, and then nothing has changed
+    // (app/unsaved_changes.cpp).
+    bool confirm_discard();
+    // Asked before an edit: when the document holds a digital signature the edit would break, whether
+    // to go on. Asked once for a base document and the files made from it; true to go on
+    // (app/signed_document.cpp).
+    bool confirm_signed_edit();
+
     // The document named on the command line becomes current and base; it is shown 200 ms later.
     void open_at_start(const QString& path);
 
@@ -93,6 +105,11 @@ public:
     void show_text_file(const QString& title, const QString& path);
     void show_about();
 
+protected:
+    // Closing the window asks before unsaved edits are dropped; "Annulla" keeps it open. A signal
+    // ends the event loop without closing the window, so it asks nothing.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void _build_ui();
     void _build_menu();
@@ -101,6 +118,10 @@ private:
     // A protected `current` is unlocked with `known` when that opens it, and otherwise with a
     // password asked of the user; a cancelled question changes nothing and shows nothing.
     bool _show_state(const QString& current, const QString& original, bool is_dirty, const QString& known);
+    // Save as; true when the copy was written.
+    bool _save_as();
+    // The base document for which the user agreed to break its digital signature; empty when none.
+    QString signature_consent_;
 
     // Passwords (app/document_passwords.cpp).
     // Opens `path`, unlocked with `known` when that is its password, otherwise with one asked of

@@ -18,6 +18,8 @@ const QString WATERMARK_ERROR_TITLE = QStringLiteral("Errore filigrana");
 void MainWindow::rotate_pages() {
     if (!require_pdf())
         return;
+    if (!confirm_signed_edit())
+        return;
     const std::optional<QString> angle =
         prompt().item(this, "Ruota pagine", "Angolo", {"90", "180", "270"}, 0);
     if (!angle)
@@ -41,6 +43,8 @@ void MainWindow::rotate_pages() {
 
 void MainWindow::watermark_pdf() {
     if (!require_pdf())
+        return;
+    if (!confirm_signed_edit())
         return;
     WatermarkOptions options;
     {

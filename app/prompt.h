@@ -13,6 +13,9 @@ class QWidget;
 
 enum class MessageKind { Information, Warning, Critical };
 
+// The answers to the question asked before unsaved changes would be dropped.
+enum class SaveChoice { Save, Discard, Cancel };
+
 class Prompt {
 public:
     virtual ~Prompt() = default;
@@ -35,6 +38,10 @@ public:
     virtual void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
     // A yes/no question; true for yes.
     virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Whether to save changes before they are dropped: "Salva", "Non salvare" or "Annulla".
+    // `detail` is a line below `text` naming the document. Closing the box answers "Annulla".
+    virtual SaveChoice save_changes(QWidget* parent, const QString& title, const QString& text,
+                                    const QString& detail) = 0;
 
     // Runs an option dialog modally; gives QDialog::Accepted or QDialog::Rejected.
     virtual int run(QDialog& dialog) = 0;

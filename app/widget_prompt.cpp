@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 QString WidgetPrompt::open_file(QWidget* parent, const QString& caption, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
@@ -67,6 +68,27 @@ void WidgetPrompt::message(QWidget* parent, MessageKind kind, const QString& tit
 bool WidgetPrompt::question(QWidget* parent, const QString& title, const QString& text) {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+SaveChoice WidgetPrompt::save_changes(QWidget* parent, const QString& title, const QString& text,
+                                      const QString& detail) {
+    QMessageBox box(QMessageBox::Warning, title, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setInformativeText(detail);
+    // No translation of the toolkit is installed, so the three answers are worded here.
+    box.button(QMessageBox::Save)->setText("Salva");
+    box.button(QMessageBox::Discard)->setText("Non salvare");
+    box.button(QMessageBox::Cancel)->setText("Annulla");
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    // A box left without an answer (a signal ending the program meanwhile) keeps everything.
+    const QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
+    if (answer == QMessageBox::Save)
+        return SaveChoice::Save;
+    if (answer == QMessageBox::Discard)
+        return SaveChoice::Discard;
+    return SaveChoice::Cancel;
 }
 
 int WidgetPrompt::run(QDialog& dialog) {

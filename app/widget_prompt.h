@@ -18,5 +18,7 @@ public:
                                 const QStringList& items, int current) override;
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
+    SaveChoice save_changes(QWidget* parent, const QString& title, const QString& text,
+                            const QString& detail) override;
     int run(QDialog& dialog) override;
 };

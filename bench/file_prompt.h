@@ -27,4 +27,8 @@ public:
         failure = title + ": " + text;
     }
     bool question(QWidget*, const QString&, const QString&) override { return false; }
+    // A benchmark starts every round from the base document, its last edit dropped.
+    SaveChoice save_changes(QWidget*, const QString&, const QString&, const QString&) override {
+        return SaveChoice::Discard;
+    }
 };

@@ -29,7 +29,8 @@ class DocumentStateTest : public QObject {
     void open(const QString& file) { open_through_window(*f, file); }
     // What an editing operation does: write its work file from the current document, then show it.
     void edit(const QString& kind = "rotate") { edit_into_work_file(w(), w().current_pdf, kind); }
-    // Runs a line of steps: "open:a", "edit", "save:name", "save_as:name", "reset", "cancel_open".
+    // Runs a line of steps: "open:a", "edit", "save:name", "save_as:name", "reset", "cancel_open",
+    // "discard" (the next question about unsaved edits is answered "Non salvare").
     void run(const QString& steps) {
         for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {
             const QString name = step.section(':', 1);
@@ -47,6 +48,8 @@ class DocumentStateTest : public QObject {
                 w().save_as_pdf();
             } else if (step == "reset")
                 w().reset_original();
+            else if (step == "discard")
+                prompt().save_choices << SaveChoice::Discard;
             else
                 QFAIL(qPrintable("unknown step " + step));
         }
@@ -95,11 +98,18 @@ private slots:
             << "open:a edit"
             << "work:work_rotate.pdf"
             << "a.pdf" << true << "Aperto: work_rotate.pdf — 3 pagine — modificato" << QStringList{};
-        QTest::newRow("save after an edit only tells")
-            << "open:a edit save:unused"
-            << "work:work_rotate.pdf"
-            << "a.pdf" << true << "Aperto: work_rotate.pdf — 3 pagine — modificato"
-            << QStringList{"information|Salvato|Il PDF modificato è già salvato nel file corrente."};
+        // The work file goes with the run's temporary folder: saving it is choosing where it is kept.
+        QTest::newRow("save after an edit acts as save as")
+            << "open:a edit save:copy.pdf"
+            << "copy.pdf"
+            << "a.pdf" << false << "Aperto: copy.pdf — 3 pagine"
+            << QStringList{"information|Salvato|PDF salvato:\n" + path("copy.pdf")};
+        QTest::newRow("save after an edit and a save only tells")
+            << "open:a edit save:copy.pdf save:unused"
+            << "copy.pdf"
+            << "a.pdf" << false << "Aperto: copy.pdf — 3 pagine"
+            << QStringList{"information|Salvato|PDF salvato:\n" + path("copy.pdf"),
+                           "information|Salvato|Il PDF modificato è già salvato nel file corrente."};
         QTest::newRow("save as after an edit shows the copy")
             << "open:a edit save_as:copy.pdf"
             << "copy.pdf"
@@ -116,8 +126,8 @@ private slots:
             << "a.pdf"
             << "a.pdf" << false << "Aperto: a.pdf — 3 pagine"
             << QStringList{"information|Salvato|PDF salvato:\n" + path("copy.pdf")};
-        QTest::newRow("opening another while edited asks nothing")
-            << "open:a edit open:b"
+        QTest::newRow("opening another while edited, the edits let go")
+            << "open:a edit discard open:b"
             << "b.pdf"
             << "b.pdf" << false << "Aperto: b.pdf — 2 pagine" << QStringList{};
         QTest::newRow("cancelled save as changes nothing")
@@ -180,20 +190,25 @@ private slots:
 
     void proposed_names_data() {
         QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("save"); // "💾 Salva" rather than save as
         QTest::addColumn<QString>("proposal");
-        QTest::newRow("after open") << "open:a"
-                                    << "a_zelkora.pdf";
-        QTest::newRow("after an edit") << "open:a edit"
-                                       << "work_rotate_zelkora.pdf";
-        QTest::newRow("after a save as the suffix repeats") << "open:a save_as:a_zelkora.pdf"
-                                                            << "a_zelkora_zelkora.pdf";
+        QTest::newRow("after open") << "open:a" << false << "a_zelkora.pdf";
+        QTest::newRow("after an edit") << "open:a edit" << false << "work_rotate_zelkora.pdf";
+        QTest::newRow("after a save as the suffix repeats")
+            << "open:a save_as:a_zelkora.pdf" << false << "a_zelkora_zelkora.pdf";
+        QTest::newRow("save after open") << "open:a" << true << "a_zelkora.pdf";
+        QTest::newRow("save after an edit") << "open:a edit" << true << "work_rotate_zelkora.pdf";
     }
     void proposed_names() {
         QFETCH(QString, steps);
+        QFETCH(bool, save);
         QFETCH(QString, proposal);
         run(steps);
         prompt().paths << QString();
-        w().save_as_pdf();
+        if (save)
+            w().save_pdf();
+        else
+            w().save_as_pdf();
         QCOMPARE(prompt().shown.last(), (Shown{"save_file", "Salva PDF", proposal}));
     }
 
@@ -281,6 +296,8 @@ private slots:
         const QString status_before = w().status->text();
         const QString current = w().current_pdf, original = w().original_pdf;
 
+        if (!from_empty)
+            prompt().save_choices << SaveChoice::Discard;
         open(bad);
         const QList<Shown> boxes = prompt().boxes();
         QCOMPARE(boxes.size(), 1);
@@ -303,6 +320,7 @@ private slots:
         open(path("temporary.pdf"));
         edit();
         QVERIFY(QFile::remove(path("temporary.pdf")));
+        prompt().save_choices << SaveChoice::Discard;
         w().reset_original();
         QCOMPARE(prompt().boxes().size(), 1);
         QCOMPARE(prompt().boxes()[0].title, QString("Errore apertura PDF"));
@@ -401,6 +419,7 @@ private slots:
         QCOMPARE(w().viewer->scroll_position(), w().viewer->page_top(40));
         QCOMPARE(list->value(), list_top);
 
+        prompt().save_choices << SaveChoice::Discard;
         open(path("a.pdf"));
         QCOMPARE(w().viewer->verticalScrollBar()->value(), 0);
         QCOMPARE(list->value(), 0);

@@ -123,6 +123,7 @@ private slots:
         write_pdf(source, pages_from_width(2, 700));
         open(source);
         edit_into_work_file(source);
+        prompt().save_choices << SaveChoice::Discard;
         prompt().path_lists << QStringList{source, b};
         prompt().paths << source;
         w().merge_pdf();
@@ -217,6 +218,7 @@ private slots:
     void extract_carries_unsaved_edits_and_may_write_onto_the_document() {
         open(a);
         edit_into_work_file(c);
+        prompt().save_choices << SaveChoice::Discard;
         prompt().dialogs << split_answer(2, 3, false);
         prompt().paths << w().current_pdf;
         const QString work = w().current_pdf;
@@ -276,6 +278,9 @@ private slots:
         open(report);
         if (work_file)
             edit_into_work_file(report);
+        // Protecting makes a new base, so it asks first about the edits on show.
+        if (work_file && operation == "protect")
+            prompt().save_choices << SaveChoice::Discard;
         const QString current = w().current_pdf;
         const QByteArray before = contents(current);
         prompt().paths << QString(); // the save prompt is cancelled: nothing is written
@@ -384,6 +389,9 @@ private slots:
             prompt().dialogs << split_answer(1, 12, operation == "split");
         if (operation == "protect")
             prompt().texts << QString("chiave");
+        // A failure keeps the edits on show all the same, even when the user let them go.
+        if (operation != "split" && operation != "compress")
+            prompt().save_choices << SaveChoice::Discard;
         prompt().paths << (operation == "split" ? (failure == "folder" ? path("no/such") : folder.path())
                                                 : target);
         {

@@ -69,13 +69,18 @@ private slots:
         if (work_file_shown) {
             open(path("base.pdf"));
             show_work_file(pages_of(1));
+            prompt().save_choices << SaveChoice::Discard;
         }
         const QString out = path(QString("images_%1.pdf").arg(++serial));
         prompt().path_lists << QStringList{path("b.jpg"), path("a.png"), path("c.bmp")};
         prompt().paths << out;
         w().images_to_pdf();
-        QCOMPARE(prompt().shown, (QList<Shown>{{"open_files", "Scegli immagini", IMAGE_FILTER},
-                                               {"save_file", "Salva PDF", "immagini_zelkora.pdf"}}));
+        QList<Shown> expected{{"open_files", "Scegli immagini", IMAGE_FILTER},
+                              {"save_file", "Salva PDF", "immagini_zelkora.pdf"}};
+        if (work_file_shown)
+            expected.prepend(
+                {"save_changes", "Zelkora PDF Manager 2.0", "Salvare le modifiche al documento?\nbase.pdf"});
+        QCOMPARE(prompt().shown, expected);
         QCOMPARE(w().current_pdf, out);
         QCOMPARE(w().original_pdf, out);
         QCOMPARE(w().dirty, false);
@@ -84,6 +89,7 @@ private slots:
         QCOMPARE(poppler_page_sizes(out), (QList<QSizeF>{{144, 72}, {72, 72}, {72, 144}}));
         // The base document from now on.
         show_work_file(pages_of(1));
+        prompt().save_choices << SaveChoice::Discard;
         w().reset_original();
         QCOMPARE(w().current_pdf, out);
     }

@@ -69,6 +69,12 @@ bool ScriptedPrompt::question(QWidget*, const QString& title, const QString& tex
     return next(answers, "question", title, false);
 }
 
+SaveChoice ScriptedPrompt::save_changes(QWidget*, const QString& title, const QString& text,
+                                        const QString& detail) {
+    shown.append({"save_changes", title, text + "\n" + detail});
+    return next(save_choices, "save_changes", title, SaveChoice::Cancel);
+}
+
 int ScriptedPrompt::run(QDialog& dialog) {
     shown.append({"dialog", dialog.windowTitle(), {}});
     auto answer = next(dialogs, "dialog", dialog.windowTitle(), std::function<int(QDialog&)>());

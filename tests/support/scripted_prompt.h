@@ -11,9 +11,11 @@
 
 struct Shown {
     QString kind; // "open_file", "open_files", "save_file", "existing_folder", "text", "integer",
-                  // "item", "information", "warning", "critical", "question", "dialog"
+                  // "item", "information", "warning", "critical", "question", "save_changes",
+                  // "dialog"
     QString title;
-    QString text; // a box's text, a file dialog's proposed name, an input's label
+    QString text; // a box's text, a file dialog's proposed name, an input's label; a save_changes
+                  // question's text and detail on two lines
     bool operator==(const Shown&) const = default;
 };
 
@@ -24,7 +26,8 @@ public:
     QList<std::optional<QString>> texts;
     QList<std::optional<int>> integers;
     QList<std::optional<QString>> items;
-    QList<bool> answers; // questions
+    QList<bool> answers;            // questions
+    QList<SaveChoice> save_choices; // the question before changes are dropped; none queued: Annulla
     QList<std::function<int(QDialog&)>> dialogs;
 
     QList<Shown> shown;
@@ -47,6 +50,8 @@ public:
                                 const QStringList& choices, int current) override;
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
+    SaveChoice save_changes(QWidget* parent, const QString& title, const QString& text,
+                            const QString& detail) override;
     int run(QDialog& dialog) override;
 
 private:

@@ -1,0 +1,30 @@
+// The question asked before the first edit of a digitally signed document: every edit writes the
+// file anew, so the signature no longer matches what it signed.
+
+#include "app/main_window.h"
+#include "app/prompt.h"
+#include "engine/signature_fields.h"
+
+#include <exception>
+
+bool MainWindow::confirm_signed_edit() {
+    // The work files made from a base document carry its signature too: agreed once is enough
+    // until another document becomes the base.
+    if (!signature_consent_.isEmpty() && signature_consent_ == original_pdf)
+        return true;
+    bool is_signed = false;
+    try {
+        is_signed = engine::has_signed_signature(open_current());
+    } catch (const std::exception&) {
+        // A document that cannot be read is the operation's to report, under its own title.
+        return true;
+    }
+    if (!is_signed)
+        return true;
+    if (!prompt_->question(
+            this, "Documento firmato",
+            "Il documento è firmato digitalmente: la modifica renderà non valida la firma. Continuare?"))
+        return false;
+    signature_consent_ = original_pdf;
+    return true;
+}
