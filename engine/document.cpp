@@ -26,6 +26,10 @@ struct Document::Owners {
     // measuring them needs no second walk. Declared after `doc`, so dropped before it.
     detail::KeptObjects pages;
     bool pages_read = false;
+    // The password that unlocked it, UTF-8, for writing its protection anew when MuPDF cannot
+    // keep it (detail::rewritten_protection); wiped with the document.
+    QByteArray password;
+    ~Owners() { password.fill('\0'); }
 };
 
 Document::Document(std::unique_ptr<Owners> owners) : owners_(std::move(owners)) {}
@@ -68,14 +72,21 @@ bool Document::authenticate(const QString& password) {
     fz_catch(ctx) {
         failed = true;
     }
-    // The password must not outlive the call in this copy of it.
-    secret.fill('\0');
-    if (failed)
-        detail::throw_caught(ctx);
-    if (result == 0)
+    if (failed || result == 0) {
+        // The password must not outlive the call in this copy of it.
+        secret.fill('\0');
+        if (failed)
+            detail::throw_caught(ctx);
         return false;
+    }
+    owners_->password.fill('\0');
+    owners_->password = secret;
     owners_->locked = false;
     return true;
+}
+
+const QByteArray& detail::unlocking_password(const Document& doc) {
+    return doc.owners_->password;
 }
 
 pdf_document* detail::pdf_of(const Document& doc) {
