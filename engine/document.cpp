@@ -3,12 +3,14 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/file_failure.h"
 #include "engine/page_raster.h"
 #include "engine/page_tree.h"
 
 #include <mupdf/pdf.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -46,6 +48,10 @@ Document Document::open(const QString& path) {
     try {
         guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
     } catch (Error& e) {
+        // MuPDF reads a folder as a file it cannot make sense of; what the user needs to hear is
+        // that it is a folder.
+        if (QFileInfo(path).isDir())
+            throw_file_failure(FileAction::Read, path, std::make_error_code(std::errc::is_a_directory));
         // MuPDF does not say which file it could not open; the kind of failure it found stays.
         e.set_file(path.toStdString());
         throw;
