@@ -29,7 +29,7 @@ struct Document::Owners {
     detail::KeptObjects pages;
     bool pages_read = false;
     // The password that unlocked it, UTF-8, for writing its protection anew when MuPDF cannot
-    // keep it (detail::rewritten_protection); wiped with the document.
+    // keep it (engine/rewritten_protection.h); wiped with the document.
     QByteArray password;
     ~Owners() { password.fill('\0'); }
 };
