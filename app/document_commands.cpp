@@ -9,6 +9,7 @@
 #include "app/status_text.h"
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/written_check.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>
@@ -52,20 +53,42 @@ engine::Document MainWindow::open_current() {
 }
 
 void MainWindow::set_modified(const QString& path) {
-    current_pdf = path;
-    dirty = true;
-    refresh();
+    _adopt_written(path, original_pdf, true, password_);
 }
 
 void MainWindow::new_base(const QString& path, const QString& password) {
-    // The caller's password may be the one kept: copy it before the old one is wiped.
-    const QString kept = password;
-    current_pdf = path;
-    original_pdf = path;
-    dirty = false;
+    _adopt_written(path, path, false, password);
+    // A new base document has a signature of its own, if any, to ask about.
     signature_consent_.clear();
-    _keep_password(kept);
-    refresh();
+}
+
+void MainWindow::_adopt_written(const QString& path, const QString& original, bool is_dirty,
+                                const QString& password) {
+    // A file that does not open again is never shown, kept as the base or saved from; the
+    // document on show stays current.
+    engine::verify_written(path, password);
+    // The caller's password may be the one kept: copy it before the old one is replaced.
+    const QString kept = password;
+    QString previous_password = password_;
+    const QString previous_current = current_pdf;
+    const QString previous_original = original_pdf;
+    const bool previous_dirty = dirty;
+    current_pdf = path;
+    original_pdf = original;
+    dirty = is_dirty;
+    password_ = kept;
+    try {
+        refresh();
+    } catch (...) {
+        // A failed load leaves the view as it was: the fields name the document still on show.
+        current_pdf = previous_current;
+        original_pdf = previous_original;
+        dirty = previous_dirty;
+        _keep_password(previous_password);
+        wipe_password(previous_password);
+        throw;
+    }
+    wipe_password(previous_password);
 }
 
 void MainWindow::refresh() {

@@ -1,5 +1,6 @@
 // Whole-file operations of the tool panel: merge, split and extract, compress, protect.
 
+#include "app/error_details.h"
 #include "app/main_window.h"
 #include "app/prompt.h"
 #include "app/shared_routines.h"
@@ -13,7 +14,6 @@
 #include "ops/split_dialog.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QHash>
 #include <QSpinBox>
 
@@ -49,11 +49,10 @@ void MainWindow::merge_pdf() {
                 std::optional<engine::Document> doc;
                 try {
                     doc = _open_unlocked(file, {}, password);
-                } catch (const std::exception& failure) {
-                    throw engine::Error(
-                        QString("%1: %2")
-                            .arg(QFileInfo(file).fileName(), QString::fromUtf8(failure.what()))
-                            .toStdString());
+                } catch (engine::Error& failure) {
+                    // Worded as opening it alone would word it, naming the file.
+                    name_document(failure, file);
+                    throw;
                 }
                 wipe_password(password);
                 if (!doc)

@@ -46,11 +46,14 @@ public:
     // The path of the work file of `kind` ("edited", "rotate", "watermark", "signed") in the run's
     // temporary folder. Throws std::runtime_error when that folder could not be created.
     QString temp_pdf(const QString& kind) const;
+    // A work file becomes current, modified, and is shown. Like new_base, it is first opened again
+    // with the kept password (engine::verify_written); a file that fails, or cannot be shown, throws
+    // engine::Error and leaves the state and the document on show as they were.
     void set_modified(const QString& path);
     // The new-base step: a file an operation produced on request becomes current and base, not
     // modified, and is shown. `password` unlocks it when it is protected; it is kept, in memory
-    // only, while that document family is current. Throws engine::Error when it cannot be shown;
-    // the state names the new file all the same.
+    // only, while that document family is current. Throws engine::Error when it does not open
+    // again or cannot be shown; the state, password included, is then as it was.
     void new_base(const QString& path, const QString& password = {});
     // Reloads the page view and the page list from `current_pdf` and sets the status line.
     // Throws engine::Error when the document cannot be shown; nothing on show changes then.
@@ -122,6 +125,10 @@ private:
     bool _save_as();
     // The base document for which the user agreed to break its digital signature; empty when none.
     QString signature_consent_;
+    // What set_modified and new_base share: checks the written file at `path` opens with
+    // `password`, then makes it current with `original` as base and shows it; puts the state back
+    // and throws when either fails.
+    void _adopt_written(const QString& path, const QString& original, bool is_dirty, const QString& password);
 
     // Passwords (app/document_passwords.cpp).
     // Opens `path`, unlocked with `known` when that is its password, otherwise with one asked of

@@ -3,12 +3,14 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/file_failure.h"
 #include "engine/page_raster.h"
 #include "engine/page_tree.h"
 
 #include <mupdf/pdf.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -26,6 +28,10 @@ struct Document::Owners {
     // measuring them needs no second walk. Declared after `doc`, so dropped before it.
     detail::KeptObjects pages;
     bool pages_read = false;
+    // The password that unlocked it, UTF-8, for writing its protection anew when MuPDF cannot
+    // keep it (engine/rewritten_protection.h); wiped with the document.
+    QByteArray password;
+    ~Owners() { password.fill('\0'); }
 };
 
 Document::Document(std::unique_ptr<Owners> owners) : owners_(std::move(owners)) {}
@@ -42,6 +48,10 @@ Document Document::open(const QString& path) {
     try {
         guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
     } catch (Error& e) {
+        // MuPDF reads a folder as a file it cannot make sense of; what the user needs to hear is
+        // that it is a folder.
+        if (QFileInfo(path).isDir())
+            throw_file_failure(FileAction::Read, path, std::make_error_code(std::errc::is_a_directory));
         // MuPDF does not say which file it could not open; the kind of failure it found stays.
         e.set_file(path.toStdString());
         throw;
@@ -68,14 +78,21 @@ bool Document::authenticate(const QString& password) {
     fz_catch(ctx) {
         failed = true;
     }
-    // The password must not outlive the call in this copy of it.
-    secret.fill('\0');
-    if (failed)
-        detail::throw_caught(ctx);
-    if (result == 0)
+    if (failed || result == 0) {
+        // The password must not outlive the call in this copy of it.
+        secret.fill('\0');
+        if (failed)
+            detail::throw_caught(ctx);
         return false;
+    }
+    owners_->password.fill('\0');
+    owners_->password = secret;
     owners_->locked = false;
     return true;
+}
+
+const QByteArray& detail::unlocking_password(const Document& doc) {
+    return doc.owners_->password;
 }
 
 pdf_document* detail::pdf_of(const Document& doc) {

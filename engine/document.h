@@ -17,6 +17,7 @@ namespace engine {
 class Document;
 namespace detail {
 pdf_document* pdf_of(const Document& doc);
+const QByteArray& unlocking_password(const Document& doc);
 }
 
 class Document {
@@ -31,7 +32,9 @@ public:
     ~Document();
 
     bool needs_password() const;
-    // Tries an opening password; true when it unlocks the document. The password is not kept.
+    // Tries an opening password; true when it unlocks the document. The password that unlocks it
+    // is kept, in memory only and wiped with the document, so a file written from the document can
+    // be protected by it again; a wrong one is not kept.
     bool authenticate(const QString& password);
 
     // The pages the file really holds. A page tree that lies about its size, repeats itself or
@@ -52,6 +55,7 @@ public:
 
 private:
     friend pdf_document* detail::pdf_of(const Document& doc);
+    friend const QByteArray& detail::unlocking_password(const Document& doc);
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
     // Throws PasswordRequired while locked; reads the page tree the first time it is needed.

@@ -3,6 +3,7 @@
 #include "engine/context.h"
 #include "engine/error.h"
 #include "engine/replace_file.h"
+#include "engine/written_check.h"
 
 #include <QFile>
 #include <QPointF>
@@ -288,6 +289,7 @@ void ImagePdf::save(const QString& target) const {
     // The pictures are compressed already and kept as they are; only the page contents are deflated.
     opts.do_compress = 1;
     detail::guarded(ctx, [&] { pdf_save_document(ctx, pdf, name.constData(), &opts); });
+    verify_written(out.path(), {});
     out.commit();
 }
 

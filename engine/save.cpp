@@ -4,7 +4,9 @@
 #include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/replace_file.h"
+#include "engine/rewritten_protection.h"
 #include "engine/save_access.h"
+#include "engine/written_check.h"
 
 #include <QFile>
 
@@ -41,9 +43,24 @@ struct WipedOptions {
     }
 };
 
+int encryption_code(EncryptionMethod method) {
+    switch (method) {
+    case EncryptionMethod::Rc4_40:
+        return PDF_ENCRYPT_RC4_40;
+    case EncryptionMethod::Rc4_128:
+        return PDF_ENCRYPT_RC4_128;
+    case EncryptionMethod::Aes128:
+        return PDF_ENCRYPT_AES_128;
+    case EncryptionMethod::Aes256:
+        break;
+    }
+    return PDF_ENCRYPT_AES_256;
+}
+
 } // namespace
 
-void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options) {
+void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options,
+                      const QByteArray& kept_password) {
     fz_context* ctx = detail::context();
     WipedOptions wiped;
     pdf_write_options& opts = wiped.opts;
@@ -52,7 +69,7 @@ void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOption
     opts.do_clean = options.clean ? 1 : 0;
     // do_encrypt stays PDF_ENCRYPT_KEEP unless asked: a protected document stays protected.
     if (options.encryption) {
-        opts.do_encrypt = PDF_ENCRYPT_AES_256;
+        opts.do_encrypt = encryption_code(options.encryption->method);
         opts.permissions = options.encryption->permissions;
         put_password(opts.upwd_utf8, options.encryption->user_password);
         put_password(opts.opwd_utf8, options.encryption->owner_password);
@@ -69,11 +86,22 @@ void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOption
             failure.set_file(target.toStdString());
         throw;
     }
+    verify_written(out.path(),
+                   options.encryption ? options.encryption->user_password : QString::fromUtf8(kept_password));
     out.commit();
 }
 
 void save_document(Document& doc, const QString& target, const SaveOptions& options) {
-    detail::save_pdf(detail::pdf_of(doc), target, options);
+    pdf_document* pdf = detail::pdf_of(doc);
+    const QByteArray& password = detail::unlocking_password(doc);
+    SaveOptions written = detail::protection_for_save(pdf, password, options);
+    try {
+        detail::save_pdf(pdf, target, written, password);
+    } catch (...) {
+        detail::wipe_passwords(written);
+        throw;
+    }
+    detail::wipe_passwords(written);
 }
 
 } // namespace engine

@@ -9,20 +9,24 @@ namespace engine {
 
 class Document;
 
-// An AES-256 protection for a file being written. Passwords are used as given (UTF-8, at most 127
-// bytes each, as AES-256 allows) and kept only for the length of the save.
+// The methods MuPDF can encrypt a file with, by name and key length.
+enum class EncryptionMethod { Rc4_40, Rc4_128, Aes128, Aes256 };
+
+// A protection for a file being written, AES-256 unless told otherwise. Passwords are used as
+// given (UTF-8, at most 127 bytes each) and kept only for the length of the save.
 struct Encryption {
     QString user_password;  // the opening password
     QString owner_password; // the password that lifts the restrictions below
     int permissions = 0;    // PDF permission flags: PDF_PERM_PRINT, …, as MuPDF numbers them
+    EncryptionMethod method = EncryptionMethod::Aes256;
 };
 
 struct SaveOptions {
     int garbage = 4;     // MuPDF's garbage collection level: 4 also merges duplicate objects
     bool deflate = true; // compress uncompressed streams with deflate
     bool clean = false;  // rewrite page content streams in a clean form
-    // Without it a protected document keeps its own encryption and passwords, and any other is
-    // written in clear; with it the file is encrypted anew under these passwords.
+    // Without it a protected document stays protected as it was (engine/rewritten_protection.h)
+    // and any other is written in clear; with it the file is encrypted anew under these passwords.
     std::optional<Encryption> encryption;
 };
 
@@ -30,8 +34,9 @@ struct SaveOptions {
 extern const int PERMIT_ACCESSIBILITY;
 
 // Writes `doc` as a complete PDF to `target` through a ReplacementFile, so `target` may be the very
-// file `doc` was opened from. A document that was opened with a password is written encrypted as
-// it was, with the same password, unless `options.encryption` says otherwise. Throws engine::Error;
+// file `doc` was opened from. A protected document is written protected as it was, opening with
+// the same password, unless `options.encryption` says otherwise. The written file is opened again
+// and its pages counted (verify_written) before it takes the target's name. Throws engine::Error;
 // the target is then untouched.
 void save_document(Document& doc, const QString& target, const SaveOptions& options = {});
 

@@ -1,6 +1,7 @@
 #include "ops/images_to_pdf.h"
 
 #include "engine/error.h"
+#include "engine/error_text.h"
 #include "engine/image_pdf.h"
 #include "engine/jpeg_facts.h"
 
@@ -232,7 +233,8 @@ void write_images_pdf(const QStringList& images, const QString& target) {
         try {
             add_file(pdf, path);
         } catch (const engine::Error& e) {
-            throw failure(path, QString::fromUtf8(e.what()));
+            // In the words every other box uses for the engine's failures, never MuPDF's alone.
+            throw failure(path, engine::describe(e));
         } catch (const std::bad_alloc&) {
             throw failure(path, "memoria insufficiente per l'immagine");
         }

@@ -132,17 +132,35 @@ private slots:
         expect_base(source, 3);
     }
 
+    // A source that cannot be read is explained as opening it explains it: in Italian, naming it.
     void merge_stops_at_an_unreadable_source_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("not a PDF") << "text";
-        QTest::newRow("empty") << "empty";
-        QTest::newRow("missing") << "missing";
+        QTest::addColumn<QString>("said"); // what the details say of the file, after its path
+        QTest::newRow("not a PDF") << "text" << " non è un file PDF (";
+        QTest::newRow("empty") << "empty" << " non è un file PDF (";
+        QTest::newRow("missing") << "missing" << ": file non trovato (";
+        QTest::newRow("a folder named .pdf") << "folder" << ": è una cartella (";
     }
     void merge_stops_at_an_unreadable_source() {
         QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QString bad = path("gone.pdf");
+        if (kind == "folder") {
+            bad = path("cartella.pdf");
+            QVERIFY(QDir().mkpath(bad));
+        } else if (kind != "missing") {
+            bad = write_file(dir.path(), "rotto.pdf", damaged_pdf(kind));
+        }
+        // What opening the file alone says of it.
+        prompt().paths << bad;
+        w().open_pdf();
+        QCOMPARE(prompt().boxes().size(), 1);
+        const QString opening = prompt().boxes()[0].text;
+        const QString prefix = "Errore apertura PDF\n\nDettagli: ";
+        QVERIFY2(opening.startsWith(prefix), qPrintable(opening));
+        const QString details = opening.mid(prefix.size());
+
         open(a);
-        const QString bad =
-            kind == "missing" ? path("gone.pdf") : write_file(dir.path(), "rotto.pdf", damaged_pdf(kind));
         const QString target = write_file(dir.path(), "out_kept.pdf", "prima");
         prompt().path_lists << QStringList{b, bad, c};
         prompt().paths << target;
@@ -150,11 +168,13 @@ private slots:
         const QList<Shown> boxes = prompt().boxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QString("Errore unione PDF"));
-        QVERIFY2(
-            boxes[0].text.startsWith("Errore unione PDF\n\nDettagli: " + QFileInfo(bad).fileName() + ": "),
-            qPrintable(boxes[0].text));
+        QCOMPARE(boxes[0].text, "Errore unione PDF\n\nDettagli: " + details);
+        QVERIFY2(details.startsWith(bad + said) || details.startsWith("impossibile leggere " + bad + said)
+                     || details.startsWith("impossibile accedere a " + bad + said),
+                 qPrintable(details));
         QCOMPARE(contents(target), QByteArray("prima"));
         expect_base(a, 2);
+        QDir(bad).removeRecursively();
     }
 
     void split_dialog_rows_and_defaults() {

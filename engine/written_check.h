@@ -1,0 +1,23 @@
+#pragma once
+// The one check every written PDF passes before it becomes a document anyone reads: opened again,
+// unlocked with the password it was written with, and its pages read. A file that fails is never
+// shown, adopted or reported as done.
+
+#include <QString>
+
+#include <functional>
+
+namespace engine {
+
+// Opens the PDF at `path` once, unlocked with `password` when it is protected, reads its page tree
+// and gives its page count. Throws engine::Error with "il file scritto non si riapre correttamente:
+// {why}" when it does not open, the password does not unlock it, or it holds no readable page.
+int verify_written(const QString& path, const QString& password);
+
+namespace testing {
+// Called with every path verify_written is about to open, so a test can damage the file there and
+// see the failed check handled. None by default; an empty function removes it.
+void set_before_verify(std::function<void(const QString& path)> hook);
+} // namespace testing
+
+} // namespace engine
