@@ -77,10 +77,7 @@ std::optional<FontChoice> first_covering(FcConfig* config, const QList<uint>& te
     return std::nullopt;
 }
 
-FontChoice choose(FcConfig* config, const QString& text) {
-    std::vector<char32_t> unshown = engine::missing_characters({}, text);
-    if (unshown.empty())
-        return {};
+FontChoice choose(FcConfig* config, const QString& text, std::vector<char32_t> unshown) {
     if (config) {
         if (std::optional<FontChoice> found = first_covering(config, text.toUcs4(), unshown))
             return *found;
@@ -95,17 +92,24 @@ FontChoice choose(FcConfig* config, const QString& text) {
 } // namespace
 
 FontChoice font_for_text(const QString& text) {
+    std::vector<char32_t> unshown = engine::missing_characters({}, text);
+    if (unshown.empty())
+        return {};
     // The system's configuration, with the user's own preferences; the toolkit has usually loaded
     // it already, and the reference keeps it alive while it is read.
     const ConfigOwner system(FcConfigReference(nullptr));
-    return choose(system.get(), text);
+    return choose(system.get(), text, std::move(unshown));
 }
 
 FontChoice font_for_text(const QString& text, const QStringList& folders) {
+    std::vector<char32_t> unshown = engine::missing_characters({}, text);
+    if (unshown.empty())
+        return {};
     const ConfigOwner config(FcConfigCreate());
-    if (!config)
-        return choose(nullptr, text);
-    for (const QString& folder : folders)
-        FcConfigAppFontAddDir(config.get(), reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()));
-    return choose(config.get(), text);
+    if (config) {
+        for (const QString& folder : folders)
+            FcConfigAppFontAddDir(config.get(),
+                                  reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData()));
+    }
+    return choose(config.get(), text, std::move(unshown));
 }

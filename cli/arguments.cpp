@@ -1,0 +1,80 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+[[noreturn]] void usage(const QString& text) {
+    throw UsageError(text.toStdString());
+}
+
+} // namespace
+
+QString Arguments::required(const QString& name) const {
+    if (!values.contains(name))
+        usage(QString("manca l'opzione %1").arg(name));
+    return values.value(name);
+}
+
+int Arguments::number(const QString& name, int fallback, int minimum, int maximum) const {
+    if (!values.contains(name))
+        return fallback;
+    bool ok = false;
+    const int n = values.value(name).toInt(&ok);
+    if (!ok || n < minimum || n > maximum)
+        usage(QString("%1 vuole un numero intero da %2 a %3, non «%4»")
+                  .arg(name)
+                  .arg(minimum)
+                  .arg(maximum)
+                  .arg(values.value(name)));
+    return n;
+}
+
+double Arguments::real(const QString& name) const {
+    bool ok = false;
+    const double n = required(name).toDouble(&ok);
+    if (!ok || !std::isfinite(n))
+        usage(QString("%1 vuole un numero, non «%2»").arg(name, values.value(name)));
+    return n;
+}
+
+Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options) {
+    Arguments parsed;
+    bool options_ended = false;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        if (options_ended || !word.startsWith('-') || word == "-") {
+            parsed.positional << word;
+            continue;
+        }
+        if (word == "--") {
+            options_ended = true;
+            continue;
+        }
+        QString name = word;
+        std::optional<QString> inline_value;
+        if (word.startsWith("--") && word.contains('=')) {
+            name = word.section('=', 0, 0);
+            inline_value = word.section('=', 1);
+        }
+        const auto spec = std::find_if(options.begin(), options.end(),
+                                       [&](const OptionSpec& o) { return o.name == name; });
+        if (spec == options.end())
+            usage(QString("opzione sconosciuta: %1").arg(name));
+        if (!spec->takes_value) {
+            if (inline_value)
+                usage(QString("l'opzione %1 non vuole un valore").arg(name));
+            parsed.flags.insert(name);
+            continue;
+        }
+        if (!inline_value) {
+            if (i + 1 >= words.size())
+                usage(QString("l'opzione %1 vuole un valore").arg(name));
+            inline_value = words[++i];
+        }
+        parsed.values.insert(name, *inline_value);
+    }
+    return parsed;
+}

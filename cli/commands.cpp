@@ -1,0 +1,417 @@
+#include "cli/commands.h"
+
+#include "cli/arguments.h"
+#include "cli/passwords.h"
+#include "cli/progress_line.h"
+#include "engine/document.h"
+#include "engine/encryption_name.h"
+#include "engine/error.h"
+#include "engine/page_image.h"
+#include "engine/page_writer.h"
+#include "engine/text_search.h"
+#include "ops/compress.h"
+#include "ops/images_to_pdf.h"
+#include "ops/kept_protection.h"
+#include "ops/merge.h"
+#include "ops/output_names.h"
+#include "ops/page_images.h"
+#include "ops/page_selection.h"
+#include "ops/page_files.h"
+#include "ops/protect.h"
+#include "ops/rotation.h"
+#include "ops/split.h"
+#include "ops/watermark.h"
+#include "overlay/stamping.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+#include <QTextStream>
+
+#include <list>
+#include <optional>
+
+namespace {
+
+const QString PASSWORD_VARIABLE_NOTE =
+    "Password: --password-file FILE, oppure la variabile ZELKORA_PASSWORD, oppure richiesta sul terminale.";
+
+[[noreturn]] void usage(const QString& text) {
+    throw UsageError(text.toStdString());
+}
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// The options every subcommand that reads a PDF takes besides its own.
+QList<OptionSpec> with_password(QList<OptionSpec> options) {
+    options << OptionSpec{"--password-file", true};
+    return options;
+}
+
+std::optional<HeldPassword> password_of(const Arguments& args) {
+    return supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD");
+}
+
+// Exactly `count` positional arguments; their names for the message.
+void expect_positional(const Arguments& args, int count, const QString& what) {
+    if (args.positional.size() < count)
+        usage(QString("manca %1").arg(what));
+    if (args.positional.size() > count)
+        usage(QString("argomento in più: %1").arg(args.positional.value(count)));
+}
+
+// The 0-based pages `selection` names in a document of `total` pages, ascending.
+std::vector<int> selected_pages(const QString& selection, int total) {
+    try {
+        std::vector<int> pages = parse_pages(selection, total);
+        if (pages.empty())
+            usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)").arg(total));
+        return pages;
+    } catch (const PageSelectionError& e) {
+        usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// Consecutive pages as [first, last] ranges.
+std::vector<std::pair<int, int>> ranges_of(const std::vector<int>& pages) {
+    std::vector<std::pair<int, int>> ranges;
+    for (int page : pages) {
+        if (!ranges.empty() && ranges.back().second + 1 == page)
+            ranges.back().second = page;
+        else
+            ranges.emplace_back(page, page);
+    }
+    return ranges;
+}
+
+int merge(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({{"-o", true}}));
+    const QString target = args.required("-o");
+    if (args.positional.size() < 2)
+        usage("l'unione vuole almeno due PDF");
+    const std::optional<HeldPassword> supplied = password_of(args);
+    // Every source is opened, and unlocked, before anything is written.
+    std::list<engine::Document> opened;
+    QList<const engine::Document*> sources;
+    for (const QString& path : args.positional) {
+        opened.push_back(open_unlocked(path, supplied));
+        sources << &opened.back();
+    }
+    merge_documents(sources, target);
+    return 0;
+}
+
+// Pages of `source` as one new file, protected as the source is.
+void write_pages(const engine::Document& source, const std::vector<int>& pages, const QString& target,
+                 const QString& password) {
+    const auto ranges = ranges_of(pages);
+    if (ranges.size() == 1) {
+        extract_pages(source, ranges.front().first, ranges.front().second, target, password);
+        return;
+    }
+    engine::PageWriter writer;
+    for (const auto& [first, last] : ranges)
+        writer.add_pages(source, first, last);
+    writer.write(target, keeping_protection(source, password, PAGE_FILE_OPTIONS));
+}
+
+int extract(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({{"-o", true}, {"--pages", true}}));
+    expect_positional(args, 1, "il PDF da cui estrarre");
+    const QString target = args.required("-o");
+    const QString selection = args.required("--pages");
+    HeldPassword used;
+    const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
+    write_pages(doc, selected_pages(selection, doc.page_count()), target, used.text());
+    return 0;
+}
+
+int split(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({{"-d", true}, {"--pages", true}}));
+    expect_positional(args, 1, "il PDF da dividere");
+    const QString folder = args.required("-d");
+    if (!QFileInfo(folder).isDir())
+        throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
+    HeldPassword used;
+    const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
+    const std::vector<int> pages = selected_pages(args.value("--pages", "tutte"), doc.page_count());
+    for (const auto& [first, last] : ranges_of(pages))
+        split_pages(doc, first, last, folder, used.text());
+    return 0;
+}
+
+int rotate(const QStringList& words) {
+    const Arguments args =
+        parse_arguments(words, with_password({{"-o", true}, {"--angle", true}, {"--pages", true}}));
+    expect_positional(args, 1, "il PDF da ruotare");
+    const QString target = args.required("-o");
+    const QString angle = args.required("--angle");
+    if (angle != "90" && angle != "180" && angle != "270")
+        usage(QString("--angle vuole 90, 180 o 270, non «%1»").arg(angle));
+    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    const QString pages = args.value("--pages", "tutte");
+    selected_pages(pages, doc.page_count()); // a malformed selection is a usage error
+    write_rotation(doc, RotationOptions{angle.toInt(), pages}, target);
+    return 0;
+}
+
+int watermark(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({{"-o", true},
+                                                                 {"--text", true},
+                                                                 {"--size", true},
+                                                                 {"--opacity", true},
+                                                                 {"--angle", true},
+                                                                 {"--position", true}}));
+    expect_positional(args, 1, "il PDF da filigranare");
+    const QString target = args.required("-o");
+    WatermarkOptions options;
+    options.text = args.required("--text");
+    // The limits of the window's own dialog.
+    options.size = args.number("--size", 48, 8, 120);
+    options.opacity = args.number("--opacity", 18, 5, 70);
+    options.angle = args.number("--angle", 35, -90, 90);
+    const QString position = args.value("--position", "centro");
+    if (position == "centro")
+        options.position = WatermarkPosition::Centre;
+    else if (position == "alto")
+        options.position = WatermarkPosition::Top;
+    else if (position == "basso")
+        options.position = WatermarkPosition::Bottom;
+    else
+        usage(QString("--position vuole centro, alto o basso, non «%1»").arg(position));
+    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    write_watermark(doc, options, target);
+    return 0;
+}
+
+int stamp(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({{"-o", true},
+                                                                 {"--image", true},
+                                                                 {"--page", true},
+                                                                 {"--x", true},
+                                                                 {"--y", true},
+                                                                 {"--width", true}}));
+    expect_positional(args, 1, "il PDF da firmare");
+    const QString target = args.required("-o");
+    const QString image = args.required("--image");
+    const double x = args.real("--x"), y = args.real("--y"), width = args.real("--width");
+    if (width <= 0)
+        usage("--width vuole una larghezza maggiore di zero");
+    QImageReader reader(image);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid())
+        throw engine::Error(
+            QString("impossibile leggere l'immagine %1: %2").arg(image, reader.errorString()).toStdString());
+    // The picture keeps its proportions, turned upright as it is shown.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    const int page = args.number("--page", 1, 1, std::max(1, doc.page_count()));
+    if (page > doc.page_count())
+        usage(QString("--page: il documento ha %1 pagine").arg(doc.page_count()));
+    apply_signature(doc, page - 1, QRectF(x, y, width, width * size.height() / size.width()), image, target);
+    return 0;
+}
+
+int compress(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({{"-o", true}}));
+    expect_positional(args, 1, "il PDF da comprimere");
+    const QString target = args.required("-o");
+    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    compress_document(doc, args.positional[0], target);
+    return 0;
+}
+
+int protect(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({{"-o", true}, {"--new-password-file", true}}));
+    expect_positional(args, 1, "il PDF da proteggere");
+    const QString target = args.required("-o");
+    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    std::optional<HeldPassword> fresh = supplied_password(args.value("--new-password-file"), "ZELKORA_NEW_PASSWORD");
+    if (!fresh) {
+        fresh = ask_on_terminal("Nuova password di apertura: ");
+        const std::optional<HeldPassword> again = ask_on_terminal("Ripeti la nuova password: ");
+        if (!fresh || !again)
+            usage("manca la nuova password: --new-password-file FILE, oppure la variabile ZELKORA_NEW_PASSWORD");
+        if (fresh->text() != again->text())
+            throw engine::Error("le due password non coincidono");
+    }
+    if (fresh->empty())
+        usage("la nuova password è vuota");
+    protect_document(doc, fresh->text(), target);
+    return 0;
+}
+
+int images_to_pdf(const QStringList& words) {
+    const Arguments args = parse_arguments(words, {{"-o", true}});
+    const QString target = args.required("-o");
+    if (args.positional.isEmpty())
+        usage("manca almeno un'immagine");
+    write_images_pdf(args.positional, target);
+    return 0;
+}
+
+int pdf_to_images(const QStringList& words) {
+    const Arguments args =
+        parse_arguments(words, with_password({{"-d", true}, {"--format", true}, {"--dpi", true}}));
+    expect_positional(args, 1, "il PDF da convertire");
+    const QString folder = args.required("-d");
+    const QString format = args.value("--format", "png");
+    if (format != "png" && format != "jpg")
+        usage(QString("--format vuole png o jpg, non «%1»").arg(format));
+    const int dpi = args.number("--dpi", 144, 10, 1200);
+    if (!QFileInfo(folder).isDir())
+        throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
+    const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    const engine::PageImageFormat kind = format == "png" ? engine::PageImageFormat::Png : engine::PageImageFormat::Jpeg;
+    const QStringList names = page_image_names(doc.page_count(), kind);
+    const QDir dir(folder);
+    ProgressLine progress("Pagina");
+    for (int i = 0; i < names.size(); ++i) {
+        progress.step(i + 1, int(names.size()));
+        engine::write_page_image(doc, i, dpi / 72.0, kind, dir.filePath(names[i]));
+    }
+    return 0;
+}
+
+int search(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({}));
+    expect_positional(args, 2, "il PDF o il testo da cercare");
+    const QString text = args.positional[1];
+    if (text.isEmpty())
+        usage("il testo da cercare è vuoto");
+    const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    const int total = doc.page_count();
+    QStringList found;
+    {
+        ProgressLine progress("Pagina");
+        for (int i = 0; i < total; ++i) {
+            progress.step(i + 1, total);
+            if (engine::count_text_on_page(doc, i, text) > 0)
+                found << QString::number(i + 1);
+        }
+    }
+    if (found.isEmpty())
+        return 1;
+    out() << found.join(' ') << '\n';
+    out().flush();
+    return 0;
+}
+
+QString points(double value) {
+    return QLocale(QLocale::Italian, QLocale::Italy).toString(value, 'f', value == std::round(value) ? 0 : 1);
+}
+
+int info(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({}));
+    expect_positional(args, 1, "il PDF");
+    const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    const std::vector<QRectF> pages = doc.page_bounds();
+    out() << "Pagine: " << pages.size() << '\n';
+    // Runs of pages of one size on one line each, so a long document stays readable.
+    for (size_t first = 0; first < pages.size();) {
+        size_t last = first;
+        while (last + 1 < pages.size() && pages[last + 1].size() == pages[first].size())
+            ++last;
+        const QString which = first == last ? QString("Pagina %1").arg(first + 1)
+                                            : QString("Pagine %1-%2").arg(first + 1).arg(last + 1);
+        out() << which << ": " << points(pages[first].width()) << " × " << points(pages[first].height())
+              << " pt\n";
+        first = last + 1;
+    }
+    const QString encryption = engine::encryption_name(doc);
+    out() << "Cifratura: " << (encryption.isEmpty() ? QString("nessuna") : encryption) << '\n';
+    out().flush();
+    return 0;
+}
+
+QString help_text(const QString& usage_line, const QString& what, const QString& options, bool password) {
+    QString text = QString("Uso: zelkora-pdf %1\n\n%2\n").arg(usage_line, what);
+    if (!options.isEmpty())
+        text += "\nOpzioni:\n" + options;
+    if (password)
+        text += "\n" + PASSWORD_VARIABLE_NOTE + "\n";
+    return text;
+}
+
+} // namespace
+
+const std::vector<Subcommand>& subcommands() {
+    static const std::vector<Subcommand> table = {
+        {"merge", "unisce più PDF in uno",
+         help_text("merge IN.pdf... -o OUT.pdf", "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina.",
+                   "  -o OUT.pdf            il file da scrivere\n", true),
+         merge},
+        {"extract", "estrae pagine in un nuovo PDF",
+         help_text("extract IN.pdf --pages 3-5 -o OUT.pdf", "Scrive le pagine scelte in un nuovo PDF.",
+                   "  --pages SELEZIONE     le pagine: tutte oppure es. 1,3,5-8\n  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         extract},
+        {"split", "divide un PDF in un file per pagina",
+         help_text("split IN.pdf [--pages 3-5] -d CARTELLA",
+                   "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella.",
+                   "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove scrivere i file\n",
+                   true),
+         split},
+        {"rotate", "ruota le pagine",
+         help_text("rotate IN.pdf --angle 90|180|270 [--pages \"1,3,5-8\"] -o OUT.pdf",
+                   "Ruota in senso orario le pagine scelte.",
+                   "  --angle GRADI         90, 180 o 270\n  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         rotate},
+        {"watermark", "scrive una filigrana di testo su ogni pagina",
+         help_text("watermark IN.pdf --text TESTO [--size 48] [--opacity 18] [--angle 35] "
+                   "[--position centro|alto|basso] -o OUT.pdf",
+                   "Scrive il testo su ogni pagina, in rosso semitrasparente.",
+                   "  --text TESTO          il testo della filigrana\n  --size PUNTI          da 8 a 120 (predefinito 48)\n"
+                   "  --opacity PERCENTO    da 5 a 70 (predefinito 18)\n  --angle GRADI         da -90 a 90 (predefinito 35)\n"
+                   "  --position POSIZIONE  centro, alto o basso (predefinito centro)\n  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         watermark},
+        {"stamp", "appone un'immagine (una firma) su una pagina",
+         help_text("stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",
+                   "Disegna l'immagine sulla pagina N; X, Y e W sono in punti, dall'angolo in alto a sinistra "
+                   "della pagina come si vede. L'altezza segue le proporzioni dell'immagine.",
+                   "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina (predefinito 1)\n"
+                   "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in punti\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         stamp},
+        {"compress", "comprime un PDF",
+         help_text("compress IN.pdf -o OUT.pdf", "Scrive una copia compatta del PDF, mai più grande dell'originale.",
+                   "  -o OUT.pdf            il file da scrivere\n", true),
+         compress},
+        {"protect", "protegge un PDF con una password di apertura",
+         help_text("protect IN.pdf -o OUT.pdf", "Scrive una copia cifrata con AES-256.",
+                   "  --new-password-file FILE  la nuova password (oppure ZELKORA_NEW_PASSWORD, oppure\n"
+                   "                        richiesta due volte sul terminale)\n  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         protect},
+        {"images-to-pdf", "converte immagini in un PDF",
+         help_text("images-to-pdf IMG... -o OUT.pdf", "Una pagina per immagine (PNG, JPEG, BMP, TIFF), nell'ordine dato.",
+                   "  -o OUT.pdf            il file da scrivere\n", false),
+         images_to_pdf},
+        {"pdf-to-images", "converte le pagine in immagini",
+         help_text("pdf-to-images IN.pdf -d CARTELLA [--format png|jpg] [--dpi 144]",
+                   "Scrive ogni pagina come pagina_001.png, pagina_002.png, …",
+                   "  -d CARTELLA           dove scrivere le immagini\n  --format png|jpg      il formato (predefinito png)\n"
+                   "  --dpi PUNTI           la risoluzione, da 10 a 1200 (predefinito 144)\n",
+                   true),
+         pdf_to_images},
+        {"search", "cerca un testo nelle pagine",
+         help_text("search IN.pdf TESTO",
+                   "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 se non ce "
+                   "n'è nessuna.",
+                   {}, true),
+         search},
+        {"info", "descrive un PDF",
+         help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true), info},
+    };
+    return table;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The subcommands of the command-line tool, each over paths and options, on the same operations
+// as the window.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+struct Subcommand {
+    QString name;
+    QString summary; // one line for the tool's own help
+    QString help;    // the subcommand's help: its usage and options
+    // Runs the subcommand over its words; the exit status (0 done, 1 when it found nothing to
+    // give, for search). Throws UsageError or a failure of the operation.
+    std::function<int(const QStringList&)> run;
+};
+
+const std::vector<Subcommand>& subcommands();

@@ -1,0 +1,71 @@
+// zelkora-pdf: the window's operations for batch work, without a window or a display.
+
+#include "app/error_details.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+const char* const VERSION = "zelkora-pdf 2.0.0";
+
+QString tool_help() {
+    QString text = "Uso: zelkora-pdf COMANDO [OPZIONI] ...\n\nLe operazioni di Zelkora PDF Manager da riga di "
+                   "comando.\n\nComandi:\n";
+    for (const Subcommand& command : subcommands())
+        text += QString("  %1%2\n").arg(command.name.leftJustified(16), command.summary);
+    text += "\nOgni file è scritto accanto alla destinazione e rinominato solo quando è completo; -o può "
+            "indicare il file d'ingresso.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
+            "fatto, 1 operazione non riuscita, 2 comando scritto male.\n";
+    return text;
+}
+
+void print_to(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int fail(int status, const QString& reason) {
+    print_to(stderr, QString("zelkora-pdf: %1\n").arg(QString(reason).replace('\n', ' ')));
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList words = app.arguments().mid(1);
+    if (words.isEmpty())
+        return fail(2, "manca il comando; «zelkora-pdf --help» li elenca");
+    const QString name = words.takeFirst();
+    if (name == "--help" || name == "-h") {
+        print_to(stdout, tool_help());
+        return 0;
+    }
+    if (name == "--version") {
+        print_to(stdout, QString("%1\n").arg(VERSION));
+        return 0;
+    }
+    const auto& table = subcommands();
+    const auto command =
+        std::find_if(table.begin(), table.end(), [&](const Subcommand& c) { return c.name == name; });
+    if (command == table.end())
+        return fail(2, QString("comando sconosciuto: %1; «zelkora-pdf --help» li elenca").arg(name));
+    if (words.contains("--help") || words.contains("-h")) {
+        print_to(stdout, command->help);
+        return 0;
+    }
+    try {
+        return command->run(words);
+    } catch (const UsageError& e) {
+        return fail(2, QString("%1 (vedi «zelkora-pdf %2 --help»)").arg(QString::fromUtf8(e.what()), name));
+    } catch (const std::exception& e) {
+        return fail(1, error_details(e));
+    }
+}

@@ -1,0 +1,26 @@
+#include "cli/progress_line.h"
+
+#include <QLocale>
+
+#include <cstdio>
+#include <unistd.h>
+
+ProgressLine::ProgressLine(QString what) : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) == 1) {}
+
+ProgressLine::~ProgressLine() {
+    if (shown_) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+}
+
+void ProgressLine::step(int done, int total) {
+    if (!terminal_)
+        return;
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    const QByteArray line =
+        QString("\r%1 %2 di %3").arg(what_, italian.toString(done), italian.toString(total)).toUtf8();
+    std::fputs(line.constData(), stderr);
+    std::fflush(stderr);
+    shown_ = true;
+}

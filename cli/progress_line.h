@@ -1,0 +1,21 @@
+#pragma once
+// A line on the terminal that says how far a long command has come; nothing when standard error
+// is not a terminal, so scripts and logs get only what they asked for.
+
+#include <QString>
+
+class ProgressLine {
+public:
+    explicit ProgressLine(QString what);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // "{what} 1.234 di 20.000", written over itself.
+    void step(int done, int total);
+
+private:
+    QString what_;
+    bool shown_ = false;
+    bool terminal_ = false;
+};

@@ -1,0 +1,308 @@
+// The command-line twin as users run it: the executable of an installed tree, every subcommand on
+// small fixtures with its result read back by qpdf and poppler, passwords through each route,
+// and the exit status and one line on standard error for usage errors and failures.
+
+#include "tests/support/independent_reader.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/pdf_tools.h"
+#include "tests/support/tool_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CliRun run_cli(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(ZELKORA_INSTALLED_CLI, arguments);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Standard error as a failure leaves it: one line, naming the tool.
+bool one_reason_line(const CliRun& run) {
+    return run.err.startsWith("zelkora-pdf: ") && run.err.count('\n') == 1 && run.err.endsWith('\n');
+}
+
+QProcessEnvironment with_variable(const QString& name, const QString& value) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(name, value);
+    return environment;
+}
+
+// Every page's size as pdfinfo reads it, `password` opening a protected file.
+QList<QSizeF> poppler_page_sizes_of(const QString& path, const QString& password = {}) {
+    QStringList arguments{"-f", "1", "-l", "100000"};
+    if (!password.isEmpty())
+        arguments << "-upw" << password;
+    static const QRegularExpression line(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+))");
+    QList<QSizeF> sizes;
+    const QString info = QString::fromUtf8(tool_output("pdfinfo", arguments << path));
+    for (auto it = line.globalMatch(info); it.hasNext();) {
+        const auto match = it.next();
+        sizes << QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
+    }
+    return sizes;
+}
+
+QString joined(const QList<int>& numbers) {
+    QStringList out;
+    for (int n : numbers)
+        out << QString::number(n);
+    return out.join(',');
+}
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString source;  // five pages, 600 to 604 points wide, so each page tells where it came from
+    QString picture; // 200 × 100 pixels
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // The words of a row, with {in}, {dir} and {img} put in.
+    QStringList words(const QString& row, const QString& folder) const {
+        QStringList out;
+        // An underscore in a row stands for a space inside one word.
+        for (QString word : row.split(' ', Qt::SkipEmptyParts))
+            out << word.replace('_', ' ').replace("{in}", source).replace("{dir}", folder).replace("{img}", picture)
+                       .replace("{out}", path("out.pdf"));
+        return out;
+    }
+
+private slots:
+    void initTestCase();
+    void every_subcommand_data();
+    void every_subcommand();
+    void output_onto_its_input();
+    void protected_input_through_each_route();
+    void protect_takes_its_new_password_the_same_ways();
+    void usage_errors_data();
+    void usage_errors();
+    void failures_data();
+    void failures();
+    void help_and_version();
+};
+
+void CliTest::initTestCase() {
+    QVERIFY(QFile::exists(ZELKORA_INSTALLED_CLI));
+    source = path("five.pdf");
+    QList<PageSpec> pages = pages_from_width(5, 600);
+    pages[1].text = "Parola rara";
+    pages[3].text = "Parola rara";
+    write_pdf(source, pages);
+    picture = path("firma.png");
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(picture));
+}
+
+void CliTest::every_subcommand_data() {
+    QTest::addColumn<QString>("row");
+    // What to read back: "widths" of out.pdf, "rotations", "text", "files" of the folder, "stdout".
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("merge") << "merge {in} {in} -o {out}" << "widths" << "600,601,602,603,604,600,601,602,603,604";
+    QTest::newRow("extract a range") << "extract {in} --pages 3-5 -o {out}" << "widths" << "602,603,604";
+    QTest::newRow("extract a selection") << "extract {in} --pages 1,4-5 -o {out}" << "widths" << "600,603,604";
+    QTest::newRow("split") << "split {in} --pages 2-3 -d {dir}" << "files" << "pagina_2.pdf,pagina_3.pdf";
+    QTest::newRow("split every page") << "split {in} -d {dir}" << "files"
+                                      << "pagina_1.pdf,pagina_2.pdf,pagina_3.pdf,pagina_4.pdf,pagina_5.pdf";
+    QTest::newRow("rotate some") << "rotate {in} --angle 90 --pages 1,3 -o {out}" << "rotations" << "90,0,90,0,0";
+    QTest::newRow("rotate all") << "rotate {in} --angle=270 -o {out}" << "rotations" << "270,270,270,270,270";
+    QTest::newRow("watermark") << "watermark {in} --text Bozza_interna --size 30 --angle 0 --position alto -o {out}" << "text"
+                               << "Bozza interna";
+    QTest::newRow("watermark in an embedded face") << "watermark {in} --text Черновик --angle=0 -o {out}" << "text"
+                                                   << "Черновик";
+    QTest::newRow("stamp") << "stamp {in} --image {img} --page 2 --x 10 --y 20 --width 100 -o {out}" << "images"
+                           << "2:200x100";
+    QTest::newRow("compress") << "compress {in} -o {out}" << "widths" << "600,601,602,603,604";
+    QTest::newRow("images to pdf") << "images-to-pdf {img} {img} -o {out}" << "widths" << "150,150";
+    QTest::newRow("pages to images") << "pdf-to-images {in} -d {dir} --format jpg --dpi 36" << "files"
+                                     << "pagina_001.jpg,pagina_002.jpg,pagina_003.jpg,pagina_004.jpg,pagina_005.jpg";
+    QTest::newRow("search") << "search {in} rara" << "stdout" << "2 4\n";
+    QTest::newRow("info") << "info {in}" << "stdout"
+                          << "Pagine: 5\nPagina 1: 600 × 300 pt\nPagina 2: 601 × 300 pt\nPagina 3: 602 × 300 pt\n"
+                             "Pagina 4: 603 × 300 pt\nPagina 5: 604 × 300 pt\nCifratura: nessuna\n";
+}
+
+void CliTest::every_subcommand() {
+    QFETCH(QString, row);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QFile::remove(path("out.pdf"));
+    const CliRun run = run_cli(words(row, folder.path()));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    if (check == "widths") {
+        QVERIFY(qpdf_check(path("out.pdf")));
+        QList<int> widths;
+        for (const QSizeF& size : poppler_page_sizes_of(path("out.pdf")))
+            widths << qRound(size.width());
+        QCOMPARE(joined(widths), expected);
+    } else if (check == "rotations") {
+        QCOMPARE(joined(poppler_rotations(path("out.pdf"))), expected);
+    } else if (check == "text") {
+        QVERIFY(poppler_text(path("out.pdf")).contains(expected));
+    } else if (check == "images") {
+        const QString list = QString::fromUtf8(tool_output("pdfimages", {"-list", path("out.pdf")}));
+        const QStringList fields = list.split('\n').value(2).simplified().split(' ');
+        QCOMPARE(QString("%1:%2x%3").arg(fields.value(0), fields.value(3), fields.value(4)), expected);
+    } else if (check == "files") {
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name).join(','), expected);
+        for (const QString& file : QDir(folder.path()).entryList({"*.pdf"}, QDir::Files))
+            QVERIFY(qpdf_check(QDir(folder.path()).filePath(file)));
+    } else {
+        QCOMPARE(run.out, expected);
+    }
+}
+
+void CliTest::output_onto_its_input() {
+    const QString copy = path("own.pdf");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(source, copy));
+    QCOMPARE(run_cli({"rotate", copy, "--angle", "180", "-o", copy}).status, 0);
+    QCOMPARE(joined(poppler_rotations(copy)), QString("180,180,180,180,180"));
+    QCOMPARE(run_cli({"extract", copy, "--pages", "2", "-o", copy}).status, 0);
+    QCOMPARE(poppler_page_sizes_of(copy).size(), 1);
+    QVERIFY(QDir(dir.path()).entryList({"*.part", ".*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void CliTest::protected_input_through_each_route() {
+    const QString locked = path("locked.pdf");
+    QCOMPARE(qpdf_encrypt(source, locked, "perché", "proprietario", "aes-256").exit_code, 0);
+    const QString right = path("right.txt"), wrong = path("wrong.txt");
+    {
+        QFile file(right);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("perché\n");
+    }
+    {
+        QFile file(wrong);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("sbagliata\n");
+    }
+    // The password file and the variable open it; the output keeps its protection.
+    CliRun run = run_cli({"extract", locked, "--pages", "2-3", "--password-file", right, "-o", path("out.pdf")});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(requires_password(path("out.pdf")));
+    QCOMPARE(poppler_page_sizes_of(path("out.pdf"), "perché").size(), 2);
+    run = run_cli({"search", locked, "rara"}, with_variable("ZELKORA_PASSWORD", "perché"));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QString("2 4\n"));
+    // A wrong password, or none with no terminal to ask on, is a failure with its reason.
+    run = run_cli({"info", locked, "--password-file", wrong});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(one_reason_line(run) && run.err.contains("password"), qPrintable(run.err));
+    run = run_cli({"info", locked});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(one_reason_line(run) && run.err.contains("ZELKORA_PASSWORD"), qPrintable(run.err));
+    // A password is never a command-line argument.
+    QCOMPARE(run_cli({"info", locked, "--password", "perché"}).status, 2);
+}
+
+void CliTest::protect_takes_its_new_password_the_same_ways() {
+    const QString secret = path("new.txt");
+    {
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("nuova\n");
+    }
+    QCOMPARE(run_cli({"protect", source, "--new-password-file", secret, "-o", path("p1.pdf")}).status, 0);
+    QCOMPARE(run_cli({"protect", source, "-o", path("p2.pdf")}, with_variable("ZELKORA_NEW_PASSWORD", "nuova")).status, 0);
+    for (const QString& file : {path("p1.pdf"), path("p2.pdf")}) {
+        const QString shown = QString::fromUtf8(
+            tool_output("qpdf", {"--show-encryption", "--password=nuova", file}));
+        QVERIFY2(shown.contains("R = 6"), qPrintable(shown));
+        QVERIFY(requires_password(file));
+    }
+    // No new password and no terminal: nothing is written.
+    const CliRun run = run_cli({"protect", source, "-o", path("p3.pdf")});
+    QCOMPARE(run.status, 2);
+    QVERIFY(one_reason_line(run));
+    QVERIFY(!QFile::exists(path("p3.pdf")));
+}
+
+void CliTest::usage_errors_data() {
+    QTest::addColumn<QString>("row");
+    QTest::newRow("no command") << "";
+    QTest::newRow("unknown command") << "unisci {in}";
+    QTest::newRow("unknown option") << "rotate {in} --angle 90 --verso destra -o {out}";
+    QTest::newRow("option without its value") << "rotate {in} --angle";
+    QTest::newRow("angle not allowed") << "rotate {in} --angle 45 -o {out}";
+    QTest::newRow("no output") << "compress {in}";
+    QTest::newRow("malformed pages") << "extract {in} --pages 3-x -o {out}";
+    QTest::newRow("pages outside the document") << "extract {in} --pages 9-12 -o {out}";
+    QTest::newRow("one file to merge") << "merge {in} -o {out}";
+    QTest::newRow("opacity out of range") << "watermark {in} --text T --opacity 99 -o {out}";
+    QTest::newRow("unknown position") << "watermark {in} --text T --position sinistra -o {out}";
+    QTest::newRow("format") << "pdf-to-images {in} -d {dir} --format gif";
+    QTest::newRow("extra argument") << "info {in} {in}";
+}
+
+void CliTest::usage_errors() {
+    QFETCH(QString, row);
+    QFile::remove(path("out.pdf"));
+    const CliRun run = run_cli(words(row, dir.path()));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(one_reason_line(run), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFile::exists(path("out.pdf")));
+}
+
+void CliTest::failures_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "info " + QString("{dir}/assente.pdf") << "file non trovato";
+    QTest::newRow("a text named .pdf") << "compress {dir}/testo.pdf -o {out}" << "PDF";
+    QTest::newRow("missing folder") << "rotate {in} --angle 90 -o {dir}/manca/out.pdf" << "cartella";
+    QTest::newRow("missing folder for pages") << "split {in} -d {dir}/manca" << "cartella";
+}
+
+void CliTest::failures() {
+    QFETCH(QString, row);
+    QFETCH(QString, reason);
+    QFile text(path("testo.pdf"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("solo testo, nessun PDF\n");
+    text.close();
+    const CliRun run = run_cli(words(row, dir.path()));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(one_reason_line(run) && run.err.contains(reason), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+}
+
+void CliTest::help_and_version() {
+    CliRun run = run_cli({"--help"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.contains("Comandi:"));
+    for (const char* command : {"merge", "extract", "split", "rotate", "watermark", "stamp", "compress", "protect",
+                                "images-to-pdf", "pdf-to-images", "search", "info"}) {
+        QVERIFY(run.out.contains(QString("  %1 ").arg(command)));
+        const CliRun own = run_cli({command, "--help"});
+        QCOMPARE(own.status, 0);
+        QVERIFY2(own.out.startsWith(QString("Uso: zelkora-pdf %1").arg(command)), qPrintable(own.out));
+    }
+    run = run_cli({"--version"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QString("zelkora-pdf 2.0.0\n"));
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "test_cli.moc"
