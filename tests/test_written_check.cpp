@@ -124,6 +124,9 @@ private slots:
         const bool existed = QFile::exists(target);
         const State shown = state();
 
+        // Extract and protect make a new base: the rotation is dropped on purpose.
+        if (operation == "extract" || operation == "protect")
+            prompt().save_choices << SaveChoice::Discard;
         engine::testing::set_before_verify(cut_to_header);
         if (operation == "rotation") {
             prompt().items << QString("180");
