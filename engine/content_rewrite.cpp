@@ -4,6 +4,7 @@
 #include "engine/document_access.h"
 #include "engine/error.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -48,7 +49,10 @@ private:
 class Rewriter {
 public:
     Rewriter(fz_context* ctx, pdf_document* pdf, const RewriteBudget& budget)
-        : ctx_(ctx), pdf_(pdf), budget_(budget), deadline_(Clock::now() + budget.time) {}
+        : ctx_(ctx), pdf_(pdf), budget_(budget),
+          // A day stands for "no limit", and keeps the sum from overflowing.
+          deadline_(Clock::now() + std::clamp(budget.time, std::chrono::milliseconds(0),
+                                              std::chrono::milliseconds(std::chrono::hours(24)))) {}
 
     RewriteOutcome outcome;
     fz_cookie cookie{};

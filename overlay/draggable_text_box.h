@@ -27,7 +27,8 @@ public:
     QString background() const;
     void apply_style();
     // At least 160 × 40 pixels around its text, where `room` (the preview's size; none when
-    // invalid) allows: a narrow room wraps the text to its width, a short one sets it smaller.
+    // invalid) allows: a narrow room wraps the text to its width, and a text with words wider than
+    // that, or taller than the room, is set smaller.
     void fit_to(QSize room);
 
 protected:
