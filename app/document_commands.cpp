@@ -41,6 +41,7 @@ QString MainWindow::temp_pdf(const QString& kind) const {
 }
 
 engine::Document MainWindow::open_current() {
+    confirm_current_file();
     try {
         engine::Document doc = engine::Document::open(current_pdf);
         if (doc.needs_password() && !doc.authenticate(password_))
@@ -97,6 +98,8 @@ void MainWindow::refresh() {
     // A work file is a new version of the document on show: the page in view and the page list
     // stay where they were. Any other document starts at its first page, the list at its top.
     const int list_top = thumbs->verticalScrollBar()->value();
+    // Taken before the view reads the file, so a change made while it loads is caught later.
+    current_identity = file_identity(current_pdf);
     try {
         if (dirty)
             viewer->reload_pdf(current_pdf, password_);
@@ -129,6 +132,7 @@ bool MainWindow::_show_state(const QString& current, const QString& original, bo
     const QString previous_current = current_pdf;
     const QString previous_original = original_pdf;
     const bool previous_dirty = dirty;
+    const std::optional<FileIdentity> previous_identity = current_identity;
     current_pdf = current;
     original_pdf = original;
     dirty = is_dirty;
@@ -144,6 +148,7 @@ bool MainWindow::_show_state(const QString& current, const QString& original, bo
         current_pdf = previous_current;
         original_pdf = previous_original;
         dirty = previous_dirty;
+        current_identity = previous_identity;
         show_error(*prompt_, this, OPEN_ERROR_TITLE, failure);
         return false;
     }
@@ -196,6 +201,7 @@ bool MainWindow::_save_as() {
     if (path.isEmpty())
         return false;
     try {
+        confirm_current_file();
         copy_file_safely(current_pdf, path);
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, SAVE_ERROR_TITLE, failure);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/file_identity.h"
 #include "app/prompt.h"
 #include "engine/document.h"
 
@@ -33,6 +34,9 @@ public:
     QString original_pdf;
     QTemporaryDir temp_dir{QDir::tempPath() + "/zelkora_pdf_XXXXXX"};
     bool dirty = false;
+    // The file `current_pdf` named when it became current (taken before it was shown, under that
+    // name); none when it could not be read then.
+    std::optional<FileIdentity> current_identity;
 
     QLabel* status = nullptr;
     QFrame* tools = nullptr;
@@ -61,8 +65,16 @@ public:
 
     // Opens the current document from disk for an operation, unlocked with the password kept for it
     // when it is protected. Every operation that reads the current document opens it here.
-    // Throws engine::Error.
+    // Throws engine::Error, or OperationStopped from confirm_current_file.
     engine::Document open_current();
+    // True when the file at `current_pdf` is no longer the one that became current (another
+    // program replaced or rewrote it). Reads only the file system and the state.
+    bool current_file_replaced() const;
+    // On the user-interface thread, before an operation works on the current file: when it was
+    // replaced by another PDF, says so and offers to reload it (a Sì/No question), then throws
+    // OperationStopped, which the operation's error handler passes over in silence. Otherwise
+    // (unchanged, gone, or no longer a PDF: opening it reports that) does nothing.
+    void confirm_current_file();
 
     // Asked before an operation drops the edits on show: when a work file is current, whether to
     // save it first ("Salva" runs save as), naming the base document. True when the operation may

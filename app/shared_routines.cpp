@@ -10,6 +10,8 @@ void show_error(Prompt& prompt, QWidget* parent, const QString& title, const QSt
 }
 
 void show_error(Prompt& prompt, QWidget* parent, const QString& title, const std::exception& failure) {
+    if (dynamic_cast<const OperationStopped*>(&failure))
+        return;
     show_error(prompt, parent, title, error_details(failure));
 }
 

@@ -31,6 +31,8 @@ ErrorKind kind_of_engine_message(const std::string& message) {
         {"not a directory", ErrorKind::NotAFolder},
         {"no space left", ErrorKind::DiskFull},
         {"disk quota", ErrorKind::DiskFull},
+        // EFBIG, a file past the system's size limit: before "too large" of a page.
+        {"file too large", ErrorKind::DiskFull},
         {"read-only file system", ErrorKind::ReadOnlyDisk},
         {"file name too long", ErrorKind::NameTooLong},
         {"password", ErrorKind::WrongPassword},

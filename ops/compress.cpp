@@ -1,5 +1,6 @@
 #include "ops/compress.h"
 
+#include "engine/content_rewrite.h"
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/file_facts.h"
@@ -37,9 +38,12 @@ void copy_bytes(const QString& source, const QString& path) {
 
 } // namespace
 
-void compress_document(engine::Document& doc, const QString& source, const QString& target) {
+void compress_document(engine::Document& doc, const QString& source, const QString& target,
+                       const engine::RewriteBudget& budget) {
     engine::ReplacementFile out(target);
-    engine::save_document(doc, out.path(), engine::SaveOptions{4, true, true, {}});
+    // Content MuPDF cannot rewrite, or cannot rewrite within the budget, is kept as it was.
+    engine::rewrite_contents(doc, budget);
+    engine::save_document(doc, out.path(), engine::SaveOptions{4, true, false, {}});
     const qint64 source_size = QFileInfo(source).size();
     if (QFileInfo(out.path()).size() >= source_size && source_size > 0 && !engine::was_repaired(doc))
         copy_bytes(source, out.path());

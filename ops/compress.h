@@ -1,6 +1,8 @@
 #pragma once
 // A compacted copy of a document.
 
+#include "engine/content_rewrite.h"
+
 #include <QString>
 
 namespace engine {
@@ -8,10 +10,12 @@ class Document;
 }
 
 // Writes `doc`, opened from the file `source`, to `target` with unreferenced objects dropped,
-// duplicates merged, streams deflated and content streams cleaned. When that copy comes out no
+// duplicates merged, streams deflated and content streams cleaned: those MuPDF can rewrite within
+// `budget`, the others as they were (engine::rewrite_contents). When that copy comes out no
 // smaller than `source`, the source's own bytes are written instead, so the result is never bigger
 // (unless the source needed repair: its bytes are damaged, and the rewritten copy is kept). A
 // protected document keeps its encryption and password. `target` may be `source` itself: the
 // result is written beside it and renamed into place. Throws engine::Error; `target` is then
 // untouched.
-void compress_document(engine::Document& doc, const QString& source, const QString& target);
+void compress_document(engine::Document& doc, const QString& source, const QString& target,
+                       const engine::RewriteBudget& budget = {});

@@ -7,7 +7,12 @@
 #include "ops/output_names.h"
 #include "ops/page_files.h"
 
+#include "engine/replace_file.h"
+
 #include <QDir>
+
+#include <memory>
+#include <vector>
 
 void extract_pages(const engine::Document& source, int first, int last, const QString& target,
                    const QString& password) {
@@ -27,10 +32,25 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
                                 .arg(last + 1)
                                 .arg(held)
                                 .toStdString());
+    // Every file is written beside its name first and all take their names only at the end, so a
+    // failure part-way (a full disk) removes what was written and leaves any file of the same name
+    // that was there before as it was.
     const QDir dir(folder);
+    std::vector<std::unique_ptr<engine::ReplacementFile>> written;
     for (int page = first; page <= last; ++page) {
+        const QString target = dir.filePath(page_file_name(page + 1));
+        written.push_back(std::make_unique<engine::ReplacementFile>(target));
         engine::PageWriter writer;
         writer.add_pages(source, page, page);
-        writer.write(dir.filePath(page_file_name(page + 1)), options);
+        try {
+            writer.write(written.back()->path(), options);
+        } catch (engine::Error& failure) {
+            // The file the user will look for, not the one beside it.
+            if (engine::is_file_system_failure(failure.kind()))
+                failure.set_file(target.toStdString());
+            throw;
+        }
     }
+    for (const auto& file : written)
+        file->commit();
 }

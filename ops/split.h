@@ -17,7 +17,8 @@ void extract_pages(const engine::Document& source, int first, int last, const QS
                    const QString& password = {});
 
 // Writes each page p of `first` to `last`, ascending, to its own file page_file_name(p + 1) in
-// `folder`, replacing a file of that name; each file is complete before the next is begun. Throws
-// engine::Error; the files written before the failure stay.
+// `folder`, replacing a file of that name; each file is complete before the next is begun, and
+// all take their names together at the end. Throws engine::Error; the folder is then as it was:
+// no new file stays, and a file of one of those names that was there before is untouched.
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
                  const QString& password = {});

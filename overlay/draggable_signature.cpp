@@ -1,6 +1,8 @@
 #include "overlay/draggable_signature.h"
 
 #include "overlay/drag_handling.h"
+#include "overlay/item_limits.h"
+#include "overlay/page_preview.h"
 
 #include <QFont>
 #include <QImageReader>
@@ -8,6 +10,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,18 +52,44 @@ DraggableSignature::DraggableSignature(const QString& text, const QString& image
         setText(text_value);
 }
 
+QSize DraggableSignature::room() const {
+    // Without a preview to sit on, an item is held to the largest preview image there is.
+    return parentWidget() ? parentWidget()->size() : QSize(PREVIEW_TALLEST, PREVIEW_TALLEST);
+}
+
 void DraggableSignature::set_preview_size(double size_value, int base_font_size) {
     if (image_mode()) {
-        const int w = std::max(40, int(size_value));
-        const QPixmap scaled = original_pixmap.scaledToWidth(w, Qt::SmoothTransformation);
+        const QSize shown =
+            fit_image(original_pixmap.size(), size_value, room_inside(room(), SIGNATURE_FRAME));
+        const QPixmap scaled =
+            original_pixmap.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         setPixmap(scaled);
-        setFixedSize(scaled.width() + 8, scaled.height() + 8);
+        setFixedSize(scaled.width() + SIGNATURE_FRAME, scaled.height() + SIGNATURE_FRAME);
+        keep_inside();
         return;
     }
+    const double wanted = base_font_size * size_value / 180;
+    int points = std::isfinite(wanted) ? int(std::clamp(wanted, 10.0, 1000.0)) : 10;
     QFont face(SIGNATURE_FONT_FAMILY);
-    face.setPointSize(std::max(10, int(base_font_size * size_value / 180)));
+    face.setPointSize(points);
     setFont(face);
     adjustSize();
+    // A text too large for the preview is shown, and so stamped, in the largest face that fits.
+    const QSize limit = room();
+    while (points > 1 && (width() > limit.width() || height() > limit.height())) {
+        const double ratio = std::min(double(limit.width()) / width(), double(limit.height()) / height());
+        points = std::max(1, std::min(points - 1, int(points * ratio)));
+        face.setPointSize(points);
+        setFont(face);
+        adjustSize();
+    }
+    keep_inside();
+}
+
+void DraggableSignature::keep_inside() {
+    // Grown by the slider near the preview's edge, the item moves back onto the page.
+    if (parentWidget())
+        move(clamp_to_parent(pos(), size(), parentWidget()->size()));
 }
 
 QRect DraggableSignature::content_rect() const {

@@ -30,7 +30,9 @@ public:
 
     // Image mode: the image `size_value` pixels wide (at least 40), height in proportion, the item
     // 8 pixels larger each way. Text mode: the script face at base_font_size × size_value / 180
-    // points (at least 10), the item fitted to its text.
+    // points (at least 10), the item fitted to its text. Either way the item fits inside its
+    // parent, the preview: a larger image is shown at the largest size that fits, a larger text
+    // in the largest face that fits (below 10 points if it must).
     void set_preview_size(double size_value, int base_font_size = 34);
 
     // Where the content (the image or the first line of text) is drawn, in the item's own
@@ -38,6 +40,8 @@ public:
     QRect content_rect() const;
 
 protected:
+    QSize room() const;
+    void keep_inside();
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -14,9 +14,39 @@ DraggableTextBox::DraggableTextBox(const QString& text, const QFont& font, const
     setWordWrap(true);
     setCursor(Qt::OpenHandCursor);
     apply_style();
-    adjustSize();
-    const QSize fitted = size();
-    resize(std::max(160, fitted.width() + 20), std::max(40, fitted.height() + 14));
+    fit_to(parent ? parent->size() : QSize());
+}
+
+void DraggableTextBox::fit_to(QSize room) {
+    for (;;) {
+        adjustSize();
+        const QSize fitted = size();
+        QSize box(std::max(160, fitted.width() + 20), std::max(40, fitted.height() + 14));
+        if (!room.isValid()) {
+            resize(box);
+            return;
+        }
+        // On a narrow preview the text wraps within the preview's width, and a text whose words
+        // are wider than that, or too tall for the preview, is set smaller: the box shows all of
+        // it, and the stamp made from the box covers what was seen.
+        if (box.width() > room.width()) {
+            box.setWidth(std::max(1, room.width()));
+            box.setHeight(std::max(40, heightForWidth(box.width()) + 14));
+        }
+        const int points = font().pointSize();
+        // A word wider than the box would be cut at its edge.
+        const bool words_fit = minimumSizeHint().width() <= box.width();
+        if ((words_fit && box.height() <= room.height()) || points <= 1) {
+            resize(box.boundedTo(QSize(std::max(1, room.width()), std::max(1, room.height()))));
+            return;
+        }
+        QFont smaller = font();
+        const double ratio = std::min(double(room.height()) / box.height(),
+                                      double(box.width()) / std::max(1, minimumSizeHint().width()));
+        smaller.setPointSize(std::max(1, std::min(points - 1, int(points * ratio))));
+        font_value = smaller;
+        setFont(smaller);
+    }
 }
 
 QString DraggableTextBox::background() const {

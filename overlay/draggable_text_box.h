@@ -12,7 +12,8 @@
 class DraggableTextBox : public QLabel {
     Q_OBJECT
 public:
-    // Not moved nor shown here: the owner places it. `text` is never empty.
+    // Not moved nor shown here: the owner places it. `text` is never empty. The box fits inside
+    // its parent, the preview (see fit_to).
     DraggableTextBox(const QString& text, const QFont& font, const QString& color_hex = "#111827",
                      bool white_bg = false, QWidget* parent = nullptr);
 
@@ -25,6 +26,10 @@ public:
     // The background the box shows: opaque white to cover the page, or none.
     QString background() const;
     void apply_style();
+    // At least 160 × 40 pixels around its text, where `room` (the preview's size; none when
+    // invalid) allows: a narrow room wraps the text to its width, and a text with words wider than
+    // that, or taller than the room, is set smaller.
+    void fit_to(QSize room);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

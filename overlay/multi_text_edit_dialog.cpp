@@ -1,6 +1,7 @@
 #include "overlay/multi_text_edit_dialog.h"
 
 #include "engine/document.h"
+#include "overlay/drag_handling.h"
 #include "overlay/draggable_text_box.h"
 #include "overlay/temporary_files.h"
 
@@ -195,7 +196,7 @@ void MultiTextEditDialog::add_text_box() {
         }
     }
     auto* box = new DraggableTextBox(value, selected_font(), color_hex(), white_bg->isChecked(), overlay);
-    box->move(80, 80);
+    box->move(clamp_to_parent(QPoint(80, 80), box->size(), overlay->size()));
     box->raise();
     box->show();
     items.append(Entry{current_page, box, scale});

@@ -14,15 +14,22 @@ double preview_scale(double page_width) {
     return double(PREVIEW_WIDTH) / page_width;
 }
 
+double preview_scale(QSizeF page) {
+    const double across = preview_scale(page.width());
+    if (page.height() > 0 && page.height() * across > PREVIEW_TALLEST)
+        return PREVIEW_TALLEST / page.height();
+    return across;
+}
+
 PagePreview build_page_preview(const engine::Document& doc, int page_index) {
     const std::vector<QRectF> bounds = doc.page_bounds();
     if (page_index < 0 || page_index >= int(bounds.size()))
         throw engine::Error(
             QString("la pagina %1 non esiste nel documento").arg(page_index + 1).toStdString());
-    const double width = bounds[size_t(page_index)].width();
-    if (!(width > 0))
+    const QSizeF page = bounds[size_t(page_index)].size();
+    if (!(page.width() > 0))
         throw engine::Error(QString("la pagina %1 non ha larghezza").arg(page_index + 1).toStdString());
-    const double scale = preview_scale(width);
+    const double scale = preview_scale(page);
     const QImage image = doc.render_page(page_index, scale);
 
     auto overlay = std::make_unique<QWidget>();

@@ -1,6 +1,7 @@
 #pragma once
 // The page preview both placement dialogs show: one page 760 pixels wide, centred in a scroll
-// area with at least 20 pixels around it, under the items the user drags.
+// area with at least 20 pixels around it, under the items the user drags. A page more than ten
+// times taller than wide is shown 7,600 pixels tall instead, narrower, so its image stays small.
 
 #include <QPointF>
 #include <QRectF>
@@ -14,9 +15,12 @@ class QVBoxLayout;
 class QWidget;
 
 inline constexpr int PREVIEW_WIDTH = 760;
+inline constexpr int PREVIEW_TALLEST = 10 * PREVIEW_WIDTH;
 
 // Preview pixels per point for a page `page_width` points wide (as shown: crop box, rotation).
 double preview_scale(double page_width);
+// The same for a page of `page` points, no taller on the preview than PREVIEW_TALLEST pixels.
+double preview_scale(QSizeF page);
 
 // Preview pixels and points share the page's top-left origin, y growing downwards.
 inline QPointF to_points(QPointF pixels, double scale) {

@@ -3,10 +3,12 @@
 #include "engine/document.h"
 #include "overlay/drag_handling.h"
 #include "overlay/draggable_signature.h"
+#include "overlay/item_limits.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -53,8 +55,18 @@ SignaturePlacementDialog::SignaturePlacementDialog(const QString& pdf_path, int 
     connect(buttons, &QDialogButtonBox::accepted, this, &SignaturePlacementDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    double first_size = initial_width;
+    if (image_mode()) {
+        // An image's width in points is held to what this page's preview can show.
+        const SliderLimits limits = signature_width_limits(scale, overlay->size());
+        const QSignalBlocker quiet(size_slider);
+        size_slider->setRange(limits.low, limits.high);
+        size_slider->setValue(std::clamp(int(initial_width), limits.low, limits.high));
+        size_value->setText(QString::number(size_slider->value()));
+        first_size = std::clamp(initial_width, double(limits.low), double(limits.high)) * scale;
+    }
     sig = new DraggableSignature(text, image_path, overlay);
-    sig->set_preview_size(image_mode() ? initial_width * scale : initial_width, base_font_size);
+    sig->set_preview_size(first_size, base_font_size);
     sig->move(clamp_to_parent(start, sig->size(), overlay->size()));
     sig->show();
 

@@ -71,7 +71,10 @@ RasterText rasterise_written_signature(const QString& text, const QFont& font, d
     label.setText(text);
     label.setFont(font);
     label.setStyleSheet("background: transparent; color:#111827; border:0px; padding:0px;");
-    label.adjustSize();
+    // Its size hint, not adjustSize: a label without a parent is a window, which adjustSize holds
+    // to two thirds of the screen, and a large signature would lose its end.
+    label.ensurePolished();
+    label.resize(label.sizeHint());
     const QSize size(std::max(1, label.width() + 8), std::max(1, label.height() + 8));
     return render_to_png(label, size, false, "_firma_zelkora.png", scale);
 }

@@ -177,9 +177,11 @@ void SignatureTest::slider_sizes_data() {
     QTest::addColumn<int>("expected"); // text mode: font points; image mode: image width in pixels
     for (const auto& [value, points] : QList<std::pair<int, int>>{{40, 10}, {180, 34}, {360, 68}, {700, 132}})
         QTest::addRow("written, %d", value) << false << value << points;
-    // A page 380 points wide: scale 2.0.
-    for (const int value : {40, 180, 360, 700})
+    // A page 380 points wide: scale 2.0. Its preview shows at most 376 points of image (752
+    // pixels inside the item's frame), where the slider stops.
+    for (const int value : {40, 180, 360})
         QTest::addRow("image, %d", value) << true << value << value * 2;
+    QTest::addRow("image, 700") << true << 700 << 376 * 2;
 }
 
 void SignatureTest::slider_sizes() {
@@ -192,11 +194,11 @@ void SignatureTest::slider_sizes() {
     QCOMPARE(d.windowTitle(), QString("Posiziona e ridimensiona firma"));
     QCOMPARE(d.scale, 2.0);
     QCOMPARE(d.size_slider->minimum(), 40);
-    QCOMPARE(d.size_slider->maximum(), 700);
+    QCOMPARE(d.size_slider->maximum(), image ? 376 : 700);
     QCOMPARE(d.size_slider->value(), 180);
     QCOMPARE(d.size_value->text(), QString("180"));
     d.size_slider->setValue(value);
-    QCOMPARE(d.size_value->text(), QString::number(value));
+    QCOMPARE(d.size_value->text(), QString::number(d.size_slider->value()));
     if (image) {
         QVERIFY(d.sig->image_mode());
         QCOMPARE(d.sig->pixmap().width(), expected);
@@ -542,7 +544,9 @@ void SignatureTest::huge_image_stays_bounded() {
     QVERIFY(std::max(d.sig->original_pixmap.width(), d.sig->original_pixmap.height()) <= 4096);
     for (const int value : {40, 300, 700, 41}) {
         d.size_slider->setValue(value);
-        QCOMPARE(d.sig->pixmap().width(), std::max(40, int(value * d.scale)));
+        QCOMPARE(d.size_slider->value(), std::min(value, d.size_slider->maximum()));
+        QCOMPARE(d.sig->pixmap().width(), std::max(40, int(d.size_slider->value() * d.scale)));
+        QVERIFY(d.sig->width() <= d.overlay->width());
         QCOMPARE(d.sig->pixmap().height(), d.sig->pixmap().width());
     }
     d.accept();

@@ -1,0 +1,32 @@
+#pragma once
+// Which file a path names, and in what state: enough to tell that another program replaced or
+// rewrote it since it was last looked at.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+struct FileIdentity {
+    QString path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0; // last modification, nanoseconds since the epoch
+    QByteArray digest;            // of the contents (content_digest)
+};
+
+// The identity of the file at `path` (a link is followed), its digest included, or none when it
+// cannot be read.
+std::optional<FileIdentity> file_identity(const QString& path);
+
+// A digest of the file's bytes: all of them up to 16 MB, beyond that 64 KB blocks spread evenly
+// through the file, its first and last included. Empty when the file cannot be read.
+QByteArray content_digest(const QString& path);
+
+// True when the file at `then.path` is no longer the one `then` describes: another file took its
+// place or it was rewritten, with other contents. The same device, inode, size and modification
+// time mean the same file, read no further; otherwise the same size and digest (a copy put back
+// as it was) still do. False when the file is gone or cannot be read: opening it says why.
+bool file_replaced(const FileIdentity& then);

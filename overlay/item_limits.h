@@ -1,0 +1,30 @@
+#pragma once
+// The sizes overlay items may take on a page preview. Whatever the page's size, from a point to
+// metres across, every item fits inside the preview that shows it, so the stamp made from what
+// was seen stays on the page and no picture is made larger than the preview itself.
+
+#include <QSize>
+
+// The signature's frame and padding: the item is this much larger than its content each way.
+inline constexpr int SIGNATURE_FRAME = 8;
+// The narrowest an image signature is shown, in pixels, where the preview is at least this wide.
+inline constexpr int NARROWEST_SIGNATURE = 40;
+
+// The width, at least 1 × 1, that an item's content may use inside `room` (the preview's size)
+// once `frame` pixels are taken each way.
+QSize room_inside(QSize room, int frame);
+
+// An image of `image` pixels shown `wanted` pixels wide, kept in proportion and inside `room`:
+// at least NARROWEST_SIGNATURE wide where the room allows it, never wider or taller than `room`,
+// at least 1 × 1. A `wanted` width that is not a finite number counts as the widest.
+QSize fit_image(QSize image, double wanted, QSize room);
+
+// Slider limits, in points, for an image signature's width on a page shown at `scale` preview
+// pixels per point in `room` pixels of content: from 40 points (or what makes NARROWEST_SIGNATURE
+// pixels, when more) up to what the room shows, and never more than the slider's own span of
+// 40 to 700 points would give on a page shown at 1 pixel per point. Low never exceeds high.
+struct SliderLimits {
+    int low = 40;
+    int high = 700;
+};
+SliderLimits signature_width_limits(double scale, QSize room);
