@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/prompt.h"
+#include "app/shared_routines.h"
 #include "engine/signature_fields.h"
 
 #include <exception>
@@ -15,6 +16,9 @@ bool MainWindow::confirm_signed_edit() {
     bool is_signed = false;
     try {
         is_signed = engine::has_signed_signature(open_current());
+    } catch (const OperationStopped&) {
+        // The current file was replaced and the user has answered about it: the edit stops here.
+        return false;
     } catch (const std::exception&) {
         // A document that cannot be read is the operation's to report, under its own title.
         return true;
