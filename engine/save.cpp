@@ -1,12 +1,11 @@
 #include "engine/save.h"
 
 #include "engine/context.h"
+#include "engine/descriptor_output.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/replace_file.h"
 #include "engine/save_access.h"
-
-#include <QFile>
 
 #include <cstring>
 
@@ -43,7 +42,7 @@ struct WipedOptions {
 
 } // namespace
 
-void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options) {
+void detail::write_pdf(pdf_document* pdf, ReplacementFile& out, const SaveOptions& options) {
     fz_context* ctx = detail::context();
     WipedOptions wiped;
     pdf_write_options& opts = wiped.opts;
@@ -57,23 +56,22 @@ void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOption
         put_password(opts.upwd_utf8, options.encryption->user_password);
         put_password(opts.opwd_utf8, options.encryption->owner_password);
     }
-    ReplacementFile out(target);
-    const QByteArray name = QFile::encodeName(out.path());
     pdf_write_options* write = &opts;
-    try {
-        detail::guarded(ctx, [&] { pdf_save_document(ctx, pdf, name.constData(), write); });
-    } catch (Error& failure) {
-        // A disk that fills up or goes away concerns the target; MuPDF, if it names a file at all,
-        // names the one beside it that the user never sees.
-        if (is_file_system_failure(failure.kind()))
-            failure.set_file(target.toStdString());
-        throw;
-    }
+    detail::write_through(ctx, out, [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });
+}
+
+void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options) {
+    ReplacementFile out(target);
+    write_pdf(pdf, out, options);
     out.commit();
 }
 
 void save_document(Document& doc, const QString& target, const SaveOptions& options) {
     detail::save_pdf(detail::pdf_of(doc), target, options);
+}
+
+void write_document(Document& doc, ReplacementFile& out, const SaveOptions& options) {
+    detail::write_pdf(detail::pdf_of(doc), out, options);
 }
 
 } // namespace engine

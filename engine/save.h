@@ -8,6 +8,7 @@
 namespace engine {
 
 class Document;
+class ReplacementFile;
 
 // An AES-256 protection for a file being written. Passwords are used as given (UTF-8, at most 127
 // bytes each, as AES-256 allows) and kept only for the length of the save.
@@ -34,5 +35,8 @@ extern const int PERMIT_ACCESSIBILITY;
 // it was, with the same password, unless `options.encryption` says otherwise. Throws engine::Error;
 // the target is then untouched.
 void save_document(Document& doc, const QString& target, const SaveOptions& options = {});
+// The same save into a ReplacementFile the caller commits, for work that looks at the written file
+// before it takes the target's place. Throws engine::Error.
+void write_document(Document& doc, ReplacementFile& out, const SaveOptions& options = {});
 
 } // namespace engine
