@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/prompt.h"
+#include "app/run_folder.h"
 #include "engine/document.h"
 
 #include <QDir>
 #include <QMainWindow>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -30,7 +30,7 @@ public:
     // text; empty means no value. `dirty` is set exactly while `current_pdf` names a work file.
     QString current_pdf;
     QString original_pdf;
-    QTemporaryDir temp_dir{QDir::tempPath() + "/zelkora_pdf_XXXXXX"};
+    RunFolder temp_dir;
     bool dirty = false;
 
     QLabel* status = nullptr;
