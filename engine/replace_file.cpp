@@ -79,6 +79,12 @@ ReplacementFile::ReplacementFile(const QString& target) : target_(target), final
     if (::fstatat(folder_, base.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(old.st_mode))
             fail(target_, EISDIR);
+        // A device or a pipe would be replaced by a plain file, not written to.
+        if (!S_ISREG(old.st_mode))
+            throw FileError(file_failure_text(FileAction::Write, target_, ErrorKind::FileSystemFailure,
+                                              "non è un file ordinario")
+                                .toStdString(),
+                            ErrorKind::FileSystemFailure);
         // The folder would allow the rename over a file the user may not write, but that file was
         // made read-only for a reason: it is refused as writing into it would be.
         if (::faccessat(folder_, base.constData(), W_OK, AT_EACCESS) != 0)
@@ -168,7 +174,7 @@ void ReplacementFile::commit() {
         !same_inode(mine, there))
         throw FileError(file_failure_text(FileAction::Write, target_, ErrorKind::FileSystemFailure,
                                           QString("il file nuovo %1 è stato sostituito da altri prima di "
-                                                  "prendere il posto del documento")
+                                                  "prendere il posto del file")
                                               .arg(path_))
                             .toStdString(),
                         ErrorKind::FileSystemFailure);

@@ -22,8 +22,8 @@ public:
     // Creates an empty new file, named ".zelkora-XXXXXX.part" (short, whatever the target's name),
     // in the folder of the file the target stands for, readable by its owner only until commit().
     // Throws engine::FileError, naming the target and why, when that folder cannot be written, the
-    // target is a folder, a name the file system refuses ("nome troppo lungo"), or an existing file
-    // the user may not write.
+    // target is a folder or no ordinary file (a device, a pipe), a name the file system refuses
+    // ("nome troppo lungo"), or an existing file the user may not write.
     explicit ReplacementFile(const QString& target);
     // Removes the new file unless commit() succeeded.
     ~ReplacementFile();
@@ -36,8 +36,6 @@ public:
     // The new file's name, for messages and tests only: it is never opened by this name.
     const QString& path() const { return path_; }
     const QString& target() const { return target_; }
-    // The file that will be replaced: the target, or the file its links lead to.
-    const QString& final_path() const { return final_; }
     // How many bytes the new file holds now. Throws engine::FileError.
     qint64 size() const;
     // Empties the new file and puts its offset back at the start. Throws engine::FileError.

@@ -260,6 +260,29 @@ private slots:
         QCOMPARE(parts(QDir(folder).filePath("real")), QStringList{});
     }
 
+    // A pipe (or a device) at the target would be replaced by a plain file rather than written to:
+    // it is refused and stays what it was.
+    void no_ordinary_file_at_the_target_data() {
+        QTest::addColumn<QString>("output");
+        for (const QString& output : OUTPUTS)
+            QTest::newRow(qPrintable(output)) << output;
+    }
+    void no_ordinary_file_at_the_target() {
+        QFETCH(QString, output);
+        const QString folder = fresh_folder();
+        const QString target = QDir(folder).filePath("pipe");
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0644) == 0);
+        try {
+            produce(output, target);
+            QFAIL("a pipe was replaced");
+        } catch (const std::exception& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains("non è un file ordinario"), e.what());
+        }
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        QCOMPARE(parts(folder), QStringList{});
+    }
+
     // The name beside the target is short whatever the target's name, so names up to the file
     // system's limit work; a longer one is refused as too long, before any work is done.
     void long_names_data() {
