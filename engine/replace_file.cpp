@@ -57,6 +57,26 @@ QByteArray random_part_name() {
     return name + ".part";
 }
 
+// The process's umask, read where the system shows it, so that nothing changes it even for a
+// moment (another thread creating a file then would get the wrong permissions). Where it is not
+// shown (Linux before 4.7), it is set and put back at once.
+mode_t current_umask() {
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 bool same_inode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -93,24 +113,18 @@ ReplacementFile::ReplacementFile(const QString& target) : target_(target), final
         fail(target_, errno);
     }
 
+    // Private from the first moment: permissions are checked only when a file is opened, so a
+    // reader who got in while it was open to others would keep reading everything written later.
     QByteArray part;
     for (int attempt = 0; fd_ < 0; ++attempt) {
         part = random_part_name();
-        // 0666 so that the umask shows in what the system gives the file; nothing is in it before it
-        // is made private just below.
-        fd_.fd = ::openat(folder_, part.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_.fd = ::openat(folder_, part.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
         if (fd_ < 0 && (errno != EEXIST || attempt == 100))
             fail(target_, errno);
     }
     path_ = QFile::decodeName(folder + "/" + part);
-    struct stat created;
-    if (::fstat(fd_, &created) == 0)
-        new_mode_ = created.st_mode & 0777;
-    if (::fchmod(fd_, S_IRUSR | S_IWUSR) != 0) {
-        const int saved = errno;
-        ::unlinkat(folder_, part.constData(), 0);
-        fail(target_, saved);
-    }
+    new_mode_ = 0666 & ~current_umask();
     if (detail::after_replacement_created)
         detail::after_replacement_created(path_);
 }

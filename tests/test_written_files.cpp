@@ -56,6 +56,12 @@ void swap_for_link(const QString& part) {
     QFile::link(swap_to, part);
 }
 
+// The permissions the file beside the target had when it was made.
+mode_t mode_when_created = 0;
+void note_mode(const QString& part) {
+    mode_when_created = mode_of(part);
+}
+
 class UmaskFor {
 public:
     explicit UmaskFor(mode_t mask) : saved_(::umask(mask)) {}
@@ -168,6 +174,8 @@ private slots:
             set_mode(target, mode_t(old_mode));
         }
         const bool writable = old_mode < 0 || ::access(QFile::encodeName(target).constData(), W_OK) == 0;
+        mode_when_created = 0;
+        engine::detail::after_replacement_created = note_mode;
         {
             const UmaskFor masked{mode_t(mask)};
             if (writable) {
@@ -185,8 +193,11 @@ private slots:
                 QCOMPARE(contents(target), QByteArray("contenuto di prima"));
             }
         }
-        if (writable)
+        if (writable) {
             QVERIFY(contents(target).startsWith(signature_of(output)));
+            // Nobody else could open it while it was being written, whatever it became.
+            QCOMPARE(int(mode_when_created), 0600);
+        }
         QCOMPARE(int(mode_of(target)), expected);
         QCOMPARE(parts(folder), QStringList{});
     }
