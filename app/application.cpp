@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/main_window.h"
+#include "app/run_folder.h"
 #include "app/signal_exit.h"
 #include "app/start_document.h"
 
@@ -52,6 +53,8 @@ int run_application(int argc, char** argv) {
         QApplication::setWindowIcon(QIcon(ICON_PATH()));
     install_font_substitutions();
 
+    // Before this run's own folder exists: what runs that were killed left behind goes first.
+    remove_stale_run_folders();
     MainWindow window;
     const QString document = start_document(QApplication::arguments());
     if (!document.isEmpty())

@@ -1,10 +1,10 @@
 #include "app/file_copy.h"
 
 #include "engine/file_failure.h"
+#include "engine/replace_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <stdexcept>
@@ -43,10 +43,13 @@ void copy_file_safely(const QString& source, const QString& target) {
     if (!in.open(QIODevice::ReadOnly))
         fail(FileAction::Read, source, in, errno);
 
-    QSaveFile out(target);
+    // Through the same replacement as every other output: a link at the target is followed, the
+    // replaced file keeps its permissions, and the bytes are synced before they take its place.
+    engine::ReplacementFile out(target);
+    QFile file;
     errno = 0;
-    if (!out.open(QIODevice::WriteOnly))
-        fail(FileAction::Write, target, out, errno);
+    if (!file.open(out.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        fail(FileAction::Write, target, file, errno);
 
     constexpr qint64 chunk = 1 << 20;
     while (!in.atEnd()) {
@@ -55,11 +58,12 @@ void copy_file_safely(const QString& source, const QString& target) {
         if (bytes.isEmpty() && in.error() != QFileDevice::NoError)
             fail(FileAction::Read, source, in, errno);
         errno = 0;
-        if (out.write(bytes) != bytes.size())
-            fail(FileAction::Write, target, out, errno);
+        if (file.write(bytes) != bytes.size())
+            fail(FileAction::Write, target, file, errno);
     }
     // Nothing replaces the target unless every byte was written and flushed.
     errno = 0;
-    if (!out.commit())
-        fail(FileAction::Write, target, out, errno);
+    if (!file.flush())
+        fail(FileAction::Write, target, file, errno);
+    out.commit();
 }

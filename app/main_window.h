@@ -2,12 +2,12 @@
 
 #include "app/file_identity.h"
 #include "app/prompt.h"
+#include "app/run_folder.h"
 #include "engine/document.h"
 
 #include <QDir>
 #include <QMainWindow>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -32,7 +32,7 @@ public:
     // text; empty means no value. `dirty` is set exactly while `current_pdf` names a work file.
     QString current_pdf;
     QString original_pdf;
-    QTemporaryDir temp_dir{QDir::tempPath() + "/zelkora_pdf_XXXXXX"};
+    RunFolder temp_dir;
     bool dirty = false;
     // The file `current_pdf` named when it became current (taken before it was shown, under that
     // name); none when it could not be read then.

@@ -1,11 +1,11 @@
 #include "engine/image_pdf.h"
 
 #include "engine/context.h"
+#include "engine/descriptor_output.h"
 #include "engine/error.h"
 #include "engine/replace_file.h"
 #include "engine/written_check.h"
 
-#include <QFile>
 #include <QPointF>
 
 #include <algorithm>
@@ -284,11 +284,11 @@ void ImagePdf::save(const QString& target) const {
     fz_context* ctx = context();
     pdf_document* pdf = owners_->doc.get();
     ReplacementFile out(target);
-    const QByteArray name = QFile::encodeName(out.path());
     pdf_write_options opts = pdf_default_write_options;
     // The pictures are compressed already and kept as they are; only the page contents are deflated.
     opts.do_compress = 1;
-    detail::guarded(ctx, [&] { pdf_save_document(ctx, pdf, name.constData(), &opts); });
+    const pdf_write_options* write = &opts;
+    detail::write_through(ctx, out, [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });
     verify_written(out.path(), {});
     out.commit();
 }

@@ -1,14 +1,18 @@
 #include "engine/page_image.h"
 
 #include "engine/context.h"
+#include "engine/descriptor_output.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/file_failure.h"
 #include "engine/page_raster.h"
 #include "engine/replace_file.h"
 
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+
+#include <cerrno>
 
 namespace engine {
 
@@ -17,22 +21,25 @@ using detail::guarded;
 
 namespace {
 
-void write_jpeg(fz_context* ctx, fz_pixmap* pixmap, const QString& path) {
+void write_jpeg(fz_context* ctx, fz_pixmap* pixmap, ReplacementFile& out) {
     // Nothing is copied before encoding.
     const QImage over_raster = detail::image_over(ctx, pixmap);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QString("impossibile scrivere %1: %2").arg(path, file.errorString()).toStdString());
+    // Through the new file's own descriptor: its name is never opened again.
+    QFile file;
+    errno = 0;
+    if (!file.open(out.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        throw_file_failure(FileAction::Write, out.target(), errno, file.errorString());
     QImageWriter writer(&file, "jpeg");
     // A full disk shows only when the last bytes leave the file's buffer, so the write counts as
-    // done only once the file has been flushed and closed without error.
+    // done only once the file has been flushed without error.
+    errno = 0;
     const bool written = writer.write(over_raster);
     const bool flushed = written && file.flush();
-    file.close();
-    if (!written || !flushed || file.error() != QFileDevice::NoError)
-        throw Error(QString("impossibile scrivere l'immagine JPEG: %1")
-                        .arg(written ? file.errorString() : writer.errorString())
-                        .toStdString());
+    const int saved_errno = errno;
+    if (!written)
+        throw Error(QString("impossibile scrivere l'immagine JPEG: %1").arg(writer.errorString()).toStdString());
+    if (!flushed || file.error() != QFileDevice::NoError)
+        throw_file_failure(FileAction::Write, out.target(), saved_errno, file.errorString());
 }
 
 } // namespace
@@ -45,11 +52,10 @@ void write_page_image(const Document& doc, int index, double scale, PageImageFor
 
     ReplacementFile out(target);
     if (format == PageImageFormat::Png) {
-        const QByteArray name = QFile::encodeName(out.path());
         fz_pixmap* p = pixmap.get();
-        guarded(ctx, [&] { fz_save_pixmap_as_png(ctx, p, name.constData()); });
+        detail::write_through(ctx, out, [=](fz_output* output) { fz_write_pixmap_as_png(ctx, output, p); });
     } else {
-        write_jpeg(ctx, pixmap.get(), out.path());
+        write_jpeg(ctx, pixmap.get(), out);
     }
     out.commit();
 }

@@ -4,55 +4,201 @@
 #include "engine/file_failure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
-#include <filesystem>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace engine {
 
+void (*detail::after_replacement_created)(const QString&) = nullptr;
+
 namespace {
 
-std::filesystem::path native(const QString& path) {
-    return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
+// As many links as the system itself follows before it gives up with ELOOP.
+constexpr int MAX_LINKS = 40;
+
+[[noreturn]] void fail(const QString& target, int saved_errno) {
+    throw_file_failure(FileAction::Write, target, std::error_code(saved_errno, std::generic_category()));
+}
+
+// The file a target stands for: the target itself, or where its chain of symbolic links ends,
+// which may not exist yet (a link to a file still to be written). Only the links are read, so
+// nothing is created or opened here.
+QString followed(const QString& target) {
+    QString path = QFileInfo(target).absoluteFilePath();
+    for (int i = 0; i < MAX_LINKS; ++i) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.constData(), link.data(), size_t(link.size()));
+        if (length < 0 || length >= link.size())
+            fail(target, length < 0 ? errno : ENAMETOOLONG);
+        link.truncate(length);
+        const QString next = QFile::decodeName(link);
+        path = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(path).absolutePath() + "/" + next);
+    }
+    fail(target, ELOOP);
+}
+
+QByteArray random_part_name() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = ".zelkora-";
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name + ".part";
+}
+
+// The process's umask, read where the system shows it, so that nothing changes it even for a
+// moment (another thread creating a file then would get the wrong permissions). Where it is not
+// shown (Linux before 4.7), it is set and put back at once.
+mode_t current_umask() {
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
 
-ReplacementFile::ReplacementFile(const QString& target) : target_(target) {
-    const QFileInfo info(target);
-    if (info.isDir())
-        throw_file_failure(FileAction::Write, target, std::make_error_code(std::errc::is_a_directory));
-    QTemporaryFile file(info.absoluteDir().filePath("." + info.fileName() + ".XXXXXX.part"));
-    file.setAutoRemove(false);
-    // The toolkit reports only a text; the system's reason is still in errno where it sets one.
-    errno = 0;
-    if (!file.open())
-        throw_file_failure(FileAction::Write, target, errno, file.errorString());
-    path_ = file.fileName();
-    // A temporary file is private to its owner; the finished file gets the permissions the
-    // target already had, or those of an ordinary new file.
-    file.setPermissions(info.exists() ? info.permissions()
-                                      : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                            QFile::ReadOther);
-    file.close();
+ReplacementFile::ReplacementFile(const QString& target) : target_(target), final_(followed(target)) {
+    const QFileInfo info(final_);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray base = QFile::encodeName(info.fileName());
+    if (base.isEmpty())
+        fail(target_, EISDIR);
+    folder_.fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        fail(target_, errno);
+
+    // The name is asked about before anything is written: a name the file system refuses shows as
+    // such now, not as a failed rename at the end of the work.
+    struct stat old;
+    if (::fstatat(folder_, base.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(old.st_mode))
+            fail(target_, EISDIR);
+        // A device or a pipe would be replaced by a plain file, not written to.
+        if (!S_ISREG(old.st_mode))
+            throw FileError(file_failure_text(FileAction::Write, target_, ErrorKind::FileSystemFailure,
+                                              "non è un file ordinario")
+                                .toStdString(),
+                            ErrorKind::FileSystemFailure);
+        // The folder would allow the rename over a file the user may not write, but that file was
+        // made read-only for a reason: it is refused as writing into it would be.
+        if (::faccessat(folder_, base.constData(), W_OK, AT_EACCESS) != 0)
+            fail(target_, errno);
+    } else if (errno != ENOENT) {
+        fail(target_, errno);
+    }
+
+    // Private from the first moment: permissions are checked only when a file is opened, so a
+    // reader who got in while it was open to others would keep reading everything written later.
+    QByteArray part;
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        part = random_part_name();
+        fd_.fd = ::openat(folder_, part.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+        if (fd_ < 0 && (errno != EEXIST || attempt == 100))
+            fail(target_, errno);
+    }
+    path_ = QFile::decodeName(folder + "/" + part);
+    new_mode_ = 0666 & ~current_umask();
+    if (detail::after_replacement_created)
+        detail::after_replacement_created(path_);
+}
+
+ReplacementFile::Descriptor::~Descriptor() {
+    if (fd >= 0)
+        ::close(fd);
 }
 
 ReplacementFile::~ReplacementFile() {
-    if (!committed_ && !path_.isEmpty())
-        QFile::remove(path_);
+    if (committed_)
+        return;
+    // Only our own file goes: a name someone swapped stays as they left it.
+    struct stat mine;
+    struct stat there;
+    const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
+    if (::fstat(fd_, &mine) == 0 && ::fstatat(folder_, part.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_inode(mine, there))
+        ::unlinkat(folder_, part.constData(), 0);
+}
+
+qint64 ReplacementFile::size() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0)
+        fail(target_, errno);
+    return qint64(st.st_size);
+}
+
+void ReplacementFile::restart() {
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+        fail(target_, errno);
 }
 
 void ReplacementFile::commit() {
-    std::error_code error;
-    // std::filesystem::rename replaces an existing target in one step (rename(2) on POSIX,
-    // MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows).
-    std::filesystem::rename(native(path_), native(target_), error);
-    if (error)
-        throw_file_failure(FileAction::Write, target_, error);
+    const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
+    const QByteArray base = QFile::encodeName(QFileInfo(final_).fileName());
+
+    // The permissions the replaced file has now, not when the work began.
+    mode_t mode = new_mode_;
+    struct stat old;
+    if (::fstatat(folder_, base.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+        // Keeps the owner and group where the system lets us (a group the user belongs to, or any
+        // owner for the administrator); otherwise the file becomes the user's, as a copy would.
+        struct stat mine;
+        if (::fstat(fd_, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+            ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+            [[maybe_unused]] const int ignored = ::fchown(fd_, uid_t(-1), old.st_gid);
+        }
+    }
+    if (::fchmod(fd_, mode) != 0)
+        fail(target_, errno);
+    if (::fsync(fd_) != 0)
+        fail(target_, errno);
+
+    // The name beside the target must still stand for the file written here; whatever else is there
+    // now (a link to a file elsewhere, another file) is not put in the target's place.
+    struct stat mine;
+    struct stat there;
+    if (::fstat(fd_, &mine) != 0 || ::fstatat(folder_, part.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_inode(mine, there))
+        throw FileError(file_failure_text(FileAction::Write, target_, ErrorKind::FileSystemFailure,
+                                          QString("il file nuovo %1 è stato sostituito da altri prima di "
+                                                  "prendere il posto del file")
+                                              .arg(path_))
+                            .toStdString(),
+                        ErrorKind::FileSystemFailure);
+
+    if (::renameat(folder_, part.constData(), folder_, base.constData()) != 0)
+        fail(target_, errno);
     committed_ = true;
+    // The rename is done and cannot be taken back, so a folder that cannot be synced (some network
+    // and special file systems refuse) is no failure of the save.
+    ::fsync(folder_);
 }
 
 } // namespace engine

@@ -3,31 +3,74 @@
 // target's name only once complete. An output that names its own input (a second rotation of a work
 // file, a compression onto the document itself) therefore reads the old file to its end, and a
 // failure leaves whatever the target held untouched.
+//
+// The new file is written only through the descriptor that created it, never opened again by name,
+// so someone else who can write in the folder cannot redirect the bytes by swapping the name. A
+// target that is a symbolic link is followed: the file it points to is the one replaced, the link
+// stays. A replaced file keeps its permissions (and, where the system allows, its owner); a new one
+// gets those of any new file under the umask. The bytes, then the folder, are synced around the
+// rename, so a power cut leaves the old file or the new one.
 
 #include <QString>
+
+#include <sys/types.h>
 
 namespace engine {
 
 class ReplacementFile {
 public:
-    // Creates an empty, uniquely named file in the target's folder. Throws engine::FileError, naming the
-    // target and why, when the folder cannot be written.
+    // Creates an empty new file, named ".zelkora-XXXXXX.part" (short, whatever the target's name),
+    // in the folder of the file the target stands for, readable by its owner only until commit().
+    // Throws engine::FileError, naming the target and why, when that folder cannot be written, the
+    // target is a folder or no ordinary file (a device, a pipe), a name the file system refuses
+    // ("nome troppo lungo"), or an existing file the user may not write.
     explicit ReplacementFile(const QString& target);
     // Removes the new file unless commit() succeeded.
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Where to write the complete contents.
+    // The new file, open for reading and writing; it stays owned by this object. Write every byte
+    // through it.
+    int descriptor() const { return fd_; }
+    // The new file's name, for messages and tests only: it is never opened by this name.
     const QString& path() const { return path_; }
     const QString& target() const { return target_; }
-    // Renames the new file over the target in one step. Throws engine::FileError.
+    // How many bytes the new file holds now. Throws engine::FileError.
+    qint64 size() const;
+    // Empties the new file and puts its offset back at the start. Throws engine::FileError.
+    void restart();
+
+    // Gives the new file the target's permissions, syncs it, checks that the name beside the target
+    // still stands for it, renames it over the target in one step and syncs the folder. Throws
+    // engine::FileError; the target is untouched then.
     void commit();
 
 private:
+    // Closes what it holds, also when the constructor gives up half-way.
+    struct Descriptor {
+        int fd = -1;
+        Descriptor() = default;
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor();
+        operator int() const { return fd; }
+    };
+
     QString target_;
+    QString final_;
     QString path_;
+    Descriptor folder_;
+    Descriptor fd_;
+    // What an ordinary new file would get here: 0666 less the umask.
+    mode_t new_mode_ = 0644;
     bool committed_ = false;
 };
+
+namespace detail {
+// Called once the new file exists, before anything is written to it; tests set it to play someone
+// who swaps its name between creation and rename. Null in the program.
+extern void (*after_replacement_created)(const QString& part_path);
+} // namespace detail
 
 } // namespace engine

@@ -1,14 +1,13 @@
 #include "engine/save.h"
 
 #include "engine/context.h"
+#include "engine/descriptor_output.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/replace_file.h"
 #include "engine/rewritten_protection.h"
 #include "engine/save_access.h"
 #include "engine/written_check.h"
-
-#include <QFile>
 
 #include <cstring>
 
@@ -59,8 +58,7 @@ int encryption_code(EncryptionMethod method) {
 
 } // namespace
 
-void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options,
-                      const QByteArray& kept_password) {
+void detail::write_pdf(pdf_document* pdf, ReplacementFile& out, const SaveOptions& options) {
     fz_context* ctx = detail::context();
     WipedOptions wiped;
     pdf_write_options& opts = wiped.opts;
@@ -74,34 +72,53 @@ void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOption
         put_password(opts.upwd_utf8, options.encryption->user_password);
         put_password(opts.opwd_utf8, options.encryption->owner_password);
     }
-    ReplacementFile out(target);
-    const QByteArray name = QFile::encodeName(out.path());
     pdf_write_options* write = &opts;
-    try {
-        detail::guarded(ctx, [&] { pdf_save_document(ctx, pdf, name.constData(), write); });
-    } catch (Error& failure) {
-        // A disk that fills up or goes away concerns the target; MuPDF, if it names a file at all,
-        // names the one beside it that the user never sees.
-        if (is_file_system_failure(failure.kind()))
-            failure.set_file(target.toStdString());
-        throw;
-    }
+    detail::write_through(ctx, out, [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });
+}
+
+void detail::write_checked(pdf_document* pdf, ReplacementFile& out, const SaveOptions& options,
+                           const QByteArray& kept_password) {
+    write_pdf(pdf, out, options);
     verify_written(out.path(),
                    options.encryption ? options.encryption->user_password : QString::fromUtf8(kept_password));
+}
+
+void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options,
+                      const QByteArray& kept_password) {
+    ReplacementFile out(target);
+    write_checked(pdf, out, options, kept_password);
     out.commit();
 }
 
-void save_document(Document& doc, const QString& target, const SaveOptions& options) {
+namespace {
+
+// Runs one write of `doc` with its own protection, written anew where keeping it as it is would
+// break it; the passwords that takes live only for that write.
+template <typename Write> void with_protection(Document& doc, const SaveOptions& options, Write&& write) {
     pdf_document* pdf = detail::pdf_of(doc);
     const QByteArray& password = detail::unlocking_password(doc);
     SaveOptions written = detail::protection_for_save(pdf, password, options);
     try {
-        detail::save_pdf(pdf, target, written, password);
+        write(pdf, written, password);
     } catch (...) {
         detail::wipe_passwords(written);
         throw;
     }
     detail::wipe_passwords(written);
+}
+
+} // namespace
+
+void save_document(Document& doc, const QString& target, const SaveOptions& options) {
+    with_protection(doc, options, [&](pdf_document* pdf, const SaveOptions& written, const QByteArray& password) {
+        detail::save_pdf(pdf, target, written, password);
+    });
+}
+
+void write_document(Document& doc, ReplacementFile& out, const SaveOptions& options) {
+    with_protection(doc, options, [&](pdf_document* pdf, const SaveOptions& written, const QByteArray& password) {
+        detail::write_checked(pdf, out, written, password);
+    });
 }
 
 } // namespace engine

@@ -8,6 +8,7 @@
 namespace engine {
 
 class Document;
+class ReplacementFile;
 
 // The methods MuPDF can encrypt a file with, by name and key length.
 enum class EncryptionMethod { Rc4_40, Rc4_128, Aes128, Aes256 };
@@ -39,5 +40,8 @@ extern const int PERMIT_ACCESSIBILITY;
 // and its pages counted (verify_written) before it takes the target's name. Throws engine::Error;
 // the target is then untouched.
 void save_document(Document& doc, const QString& target, const SaveOptions& options = {});
+// The same save into a ReplacementFile the caller commits, for work that looks at the written file
+// before it takes the target's place. Throws engine::Error.
+void write_document(Document& doc, ReplacementFile& out, const SaveOptions& options = {});
 
 } // namespace engine

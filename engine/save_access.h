@@ -2,6 +2,7 @@
 // Private to engine/: saving any MuPDF document, also one the engine built itself.
 
 #include "engine/context.h"
+#include "engine/replace_file.h"
 #include "engine/save.h"
 
 namespace engine::detail {
@@ -12,5 +13,10 @@ namespace engine::detail {
 // kept. Throws engine::Error; the target is then untouched.
 void save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options,
               const QByteArray& kept_password = {});
+// Writes `pdf` into `out` with `options`, leaving the commit to the caller. Throws engine::Error.
+void write_pdf(pdf_document* pdf, ReplacementFile& out, const SaveOptions& options);
+// write_pdf, then the check save_pdf makes. Throws engine::Error.
+void write_checked(pdf_document* pdf, ReplacementFile& out, const SaveOptions& options,
+                   const QByteArray& kept_password = {});
 
 } // namespace engine::detail

@@ -4,11 +4,14 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/file_facts.h"
+#include "engine/file_failure.h"
 #include "engine/replace_file.h"
 #include "engine/save.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace {
 
@@ -16,24 +19,29 @@ namespace {
     throw engine::Error(text.toStdString());
 }
 
-// Replaces the contents of `path` with those of `source`.
-void copy_bytes(const QString& source, const QString& path) {
+// Replaces what `out` holds with the bytes of `source`, through `out`'s own descriptor: the file
+// beside the target is never opened again by name, so nobody can swap that name for a link
+// between the save and the copy.
+void copy_bytes(const QString& source, engine::ReplacementFile& out) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         fail(QString("impossibile leggere %1: %2").arg(source, in.errorString()));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(QString("impossibile scrivere %1: %2").arg(path, out.errorString()));
+    out.restart();
+    QFile file;
+    if (!file.open(out.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        fail(QString("impossibile scrivere %1: %2").arg(out.target(), file.errorString()));
     constexpr qint64 chunk = 1 << 20;
     while (!in.atEnd()) {
         const QByteArray bytes = in.read(chunk);
         if (bytes.isEmpty() && in.error() != QFileDevice::NoError)
             fail(QString("impossibile leggere %1: %2").arg(source, in.errorString()));
-        if (out.write(bytes) != bytes.size())
-            fail(QString("impossibile scrivere %1: %2").arg(path, out.errorString()));
+        errno = 0;
+        if (file.write(bytes) != bytes.size())
+            engine::throw_file_failure(engine::FileAction::Write, out.target(), errno, file.errorString());
     }
-    if (!out.flush())
-        fail(QString("impossibile scrivere %1: %2").arg(path, out.errorString()));
+    errno = 0;
+    if (!file.flush())
+        engine::throw_file_failure(engine::FileAction::Write, out.target(), errno, file.errorString());
 }
 
 } // namespace
@@ -43,9 +51,9 @@ void compress_document(engine::Document& doc, const QString& source, const QStri
     engine::ReplacementFile out(target);
     // Content MuPDF cannot rewrite, or cannot rewrite within the budget, is kept as it was.
     engine::rewrite_contents(doc, budget);
-    engine::save_document(doc, out.path(), engine::SaveOptions{4, true, false, {}});
+    engine::write_document(doc, out, engine::SaveOptions{4, true, false, {}});
     const qint64 source_size = QFileInfo(source).size();
-    if (QFileInfo(out.path()).size() >= source_size && source_size > 0 && !engine::was_repaired(doc))
-        copy_bytes(source, out.path());
+    if (out.size() >= source_size && source_size > 0 && !engine::was_repaired(doc))
+        copy_bytes(source, out);
     out.commit();
 }

@@ -4,6 +4,7 @@
 #include "engine/error_text.h"
 #include "engine/image_pdf.h"
 #include "engine/jpeg_facts.h"
+#include "ops/bmp_size.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -216,6 +217,11 @@ void add_file(engine::ImagePdf& pdf, const QString& path) {
     const QByteArray format = reader.format();
     if (format.isEmpty())
         throw failure(path, "il file non è un'immagine PNG, JPEG, BMP o TIFF leggibile");
+    if (format == "bmp") {
+        const QString shortfall = bmp_shortfall(bytes);
+        if (!shortfall.isEmpty())
+            throw failure(path, shortfall);
+    }
     if (format == "jpeg" || format == "jpg")
         add_jpeg(pdf, bytes, reader);
     else

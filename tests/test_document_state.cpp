@@ -340,6 +340,9 @@ private slots:
             << "impossibile scrivere " + path("folder.pdf") + ": è una cartella";
         QTest::newRow("the file shown itself") << "a.pdf"
                                                << "il file scelto è il documento mostrato";
+        const QString too_long = QString(252, 'n') + ".pdf";
+        QTest::newRow("a name longer than the file system allows")
+            << too_long << "impossibile scrivere " + path(too_long) + ": nome troppo lungo";
     }
     void save_as_failures() {
         QFETCH(QString, target);
@@ -365,6 +368,7 @@ private slots:
         QCOMPARE(original.readAll(), before);
         // No half-written temporary file is left beside the target.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("a.pdf."), QStringList{});
+        QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList{});
     }
 
     void failed_save_as_leaves_the_target_untouched() {

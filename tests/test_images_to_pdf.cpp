@@ -16,6 +16,47 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+void put_u32(QByteArray& bytes, int at, quint32 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i));
+}
+
+// `bmp` with other dimensions written into its information header, its bytes left as they were.
+QByteArray bmp_claiming(QByteArray bmp, qint32 width, qint32 height) {
+    put_u32(bmp, 18, quint32(width));
+    put_u32(bmp, 22, quint32(height));
+    return bmp;
+}
+
+// An 8-bit run-length BMP of 16 × 16 pixels, gray palette, whose header says its runs take
+// `stated_size` bytes; the runs actually there fill the picture in 32 bytes.
+QByteArray run_length_bmp_claiming(quint32 stated_size) {
+    QByteArray runs;
+    for (int row = 0; row < 16; ++row)
+        runs += QByteArray("\x10\x80\x00\x00", 4); // 16 pixels of entry 128, end of line
+    runs += QByteArray("\x00\x01", 2);               // end of picture
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray(3, char(i)) + '\0';
+    QByteArray bmp(54, '\0');
+    bmp[0] = 'B', bmp[1] = 'M';
+    const quint32 offset = quint32(bmp.size() + palette.size());
+    put_u32(bmp, 2, offset + quint32(runs.size()));
+    put_u32(bmp, 10, offset);
+    put_u32(bmp, 14, 40);
+    put_u32(bmp, 18, 16);
+    put_u32(bmp, 22, 16);
+    bmp[26] = 1;  // planes
+    bmp[28] = 8;  // bits per pixel
+    bmp[30] = 1;  // BI_RLE8
+    put_u32(bmp, 34, stated_size);
+    return bmp + palette + runs;
+}
+
+} // namespace
+
 class ImagesToPdfTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -324,6 +365,15 @@ private slots:
         QTest::newRow("truncated png")
             << "cut.png" << encoded(quarters({64, 64}), "png").left(200) << "incomplet";
         QTest::newRow("30000 x 30000 png") << "huge.png" << png_claiming({30000, 30000}) << "troppo grande";
+        // A BMP's rows are stored as they are: one of 1 KB cannot hold 14,000 × 7,000 pixels.
+        QTest::newRow("bmp claiming 14000 x 7000")
+            << "lying.bmp" << bmp_claiming(encoded(quarters({16, 16}), "bmp"), 14000, 7000) << "incomplet";
+        QTest::newRow("bmp claiming 14000 x 7000, top down")
+            << "lying.bmp" << bmp_claiming(encoded(quarters({16, 16}), "bmp"), 14000, -7000) << "incomplet";
+        QTest::newRow("bmp cut short")
+            << "cut.bmp" << encoded(quarters({64, 64}), "bmp").chopped(100) << "incomplet";
+        QTest::newRow("run-length bmp claiming more bytes than it has")
+            << "runs.bmp" << run_length_bmp_claiming(1 << 20) << "incomplet";
         QTest::newRow("30000 x 30000 jpeg") << "huge.jpg" << huge_jpeg << "troppo grande";
     }
     void bad_picture_leaves_the_target_alone() {
@@ -346,6 +396,14 @@ private slots:
         }
         QCOMPARE(read(target), QByteArray("earlier contents"));
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"result.pdf"});
+    }
+
+    // What the size check must let through: run-length pictures far smaller than their pixels.
+    void truthful_run_length_bmp_is_converted() {
+        const QString bmp = write_file(dir.path(), "runs_true.bmp", run_length_bmp_claiming(66));
+        const QString pdf = path("runs_true.pdf");
+        write_images_pdf({bmp}, pdf);
+        QCOMPARE(poppler_page_sizes(pdf), (QList<QSizeF>{{12, 12}}));
     }
 
     void missing_picture_or_unwritable_target_is_reported() {
