@@ -289,7 +289,7 @@ void ImagePdf::save(const QString& target) const {
     opts.do_compress = 1;
     const pdf_write_options* write = &opts;
     detail::write_through(ctx, out, [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });
-    verify_written(out.path(), {});
+    verify_written(out, {});
     out.commit();
 }
 

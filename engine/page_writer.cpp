@@ -122,4 +122,10 @@ void PageWriter::write(const QString& target, const SaveOptions& options) {
     detail::save_pdf(owners_->doc.get(), target, options);
 }
 
+void PageWriter::write(ReplacementFile& out, const SaveOptions& options) {
+    if (pages_ == 0)
+        throw Error("nessuna pagina da scrivere");
+    detail::write_checked(owners_->doc.get(), out, options);
+}
+
 } // namespace engine

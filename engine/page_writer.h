@@ -10,6 +10,7 @@
 namespace engine {
 
 class Document;
+class ReplacementFile;
 
 class PageWriter {
 public:
@@ -33,6 +34,9 @@ public:
     // Writes the pages added as one complete PDF to `target` through a ReplacementFile: `target`
     // may be one of the sources' own files. Throws engine::Error; the target is then untouched.
     void write(const QString& target, const SaveOptions& options = {});
+    // The same into `out`, whose commit is left to the caller (several files that take their
+    // names together). Throws engine::Error.
+    void write(ReplacementFile& out, const SaveOptions& options = {});
 
 private:
     void set_count();

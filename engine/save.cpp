@@ -79,8 +79,7 @@ void detail::write_pdf(pdf_document* pdf, ReplacementFile& out, const SaveOption
 void detail::write_checked(pdf_document* pdf, ReplacementFile& out, const SaveOptions& options,
                            const QByteArray& kept_password) {
     write_pdf(pdf, out, options);
-    verify_written(out.path(),
-                   options.encryption ? options.encryption->user_password : QString::fromUtf8(kept_password));
+    verify_written(out, options.encryption ? options.encryption->user_password : QString::fromUtf8(kept_password));
 }
 
 void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options,

@@ -3,6 +3,7 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/error_text.h"
+#include "engine/replace_file.h"
 
 namespace engine {
 
@@ -39,6 +40,12 @@ int verify_written(const QString& path, const QString& password) {
     if (!unlocked)
         fail("la password con cui è stato scritto non lo apre");
     return pages;
+}
+
+int verify_written(const ReplacementFile& out, const QString& password) {
+    // The file is read through the descriptor that wrote it: a name swapped meanwhile by someone
+    // else changes nothing here, and the rename that follows refuses it.
+    return verify_written(QString("/proc/self/fd/%1").arg(out.descriptor()), password);
 }
 
 void testing::set_before_verify(std::function<void(const QString& path)> hook) {

@@ -13,6 +13,9 @@ namespace engine {
 // and gives its page count. Throws engine::Error with "il file scritto non si riapre correttamente:
 // {why}" when it does not open, the password does not unlock it, or it holds no readable page.
 int verify_written(const QString& path, const QString& password);
+class ReplacementFile;
+// The same for the new file `out` beside its target, read through its own descriptor.
+int verify_written(const ReplacementFile& out, const QString& password);
 
 namespace testing {
 // Called with every path verify_written is about to open, so a test can damage the file there and

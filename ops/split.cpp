@@ -43,7 +43,7 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
         engine::PageWriter writer;
         writer.add_pages(source, page, page);
         try {
-            writer.write(written.back()->path(), options);
+            writer.write(*written.back(), options);
         } catch (engine::Error& failure) {
             // The file the user will look for, not the one beside it.
             if (engine::is_file_system_failure(failure.kind()))
