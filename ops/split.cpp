@@ -18,7 +18,6 @@ void extract_pages(const engine::Document& source, int first, int last, const QS
 
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
                  const QString& password) {
-    const engine::SaveOptions options = keeping_protection(source, password, PAGE_FILE_OPTIONS);
     // The whole range is checked before the first file is written.
     const int held = int(source.page_bounds().size());
     if (first < 0 || last < first || last >= held)
@@ -31,6 +30,8 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
     for (int page = first; page <= last; ++page) {
         engine::PageWriter writer;
         writer.add_pages(source, page, page);
-        writer.write(dir.filePath(page_file_name(page + 1)), options);
+        // Each file a new owner password of its own.
+        writer.write(dir.filePath(page_file_name(page + 1)),
+                     keeping_protection(source, password, PAGE_FILE_OPTIONS));
     }
 }
