@@ -24,26 +24,37 @@ pdf_obj* explicit_destination(fz_context* ctx, pdf_document* src, pdf_obj* dest)
 
 } // namespace
 
-Reach destination_reach(fz_context* ctx, const ObjectCopier& copier, pdf_obj* item, pdf_obj** explicit_dest) {
+int destination_page(fz_context* ctx, pdf_document* src, pdf_obj* item, pdf_obj** explicit_dest) {
     *explicit_dest = nullptr;
     pdf_obj* dest = pdf_dict_get(ctx, item, PDF_NAME(Dest));
     if (!dest) {
         pdf_obj* action = pdf_dict_get(ctx, item, PDF_NAME(A));
         if (!pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
-            return Reach::Elsewhere;
+            return 0;
         dest = pdf_dict_get(ctx, action, PDF_NAME(D));
     }
-    pdf_obj* found = explicit_destination(ctx, copier.source(), dest);
+    pdf_obj* found = explicit_destination(ctx, src, dest);
     if (!found)
-        return Reach::Lost;
+        return -1;
     pdf_obj* page = pdf_array_get(ctx, found, 0);
     // A page number rather than a page: what other files' links hold; kept as written.
     if (pdf_is_int(ctx, page))
-        return Reach::Elsewhere;
-    if (!copier.is_kept_page(page))
-        return Reach::Lost;
+        return 0;
+    if (!pdf_is_indirect(ctx, page) || pdf_to_num(ctx, page) <= 0 ||
+        !pdf_name_eq(ctx, pdf_dict_get(ctx, page, PDF_NAME(Type)), PDF_NAME(Page)))
+        return -1;
     *explicit_dest = found;
-    return Reach::Kept;
+    return pdf_to_num(ctx, page);
+}
+
+Reach destination_reach(fz_context* ctx, const ObjectCopier& copier, pdf_obj* item, pdf_obj** explicit_dest) {
+    const int page = destination_page(ctx, copier.source(), item, explicit_dest);
+    if (page == 0)
+        return Reach::Elsewhere;
+    if (page > 0 && copier.mapped(page) > 0)
+        return Reach::Kept;
+    *explicit_dest = nullptr;
+    return Reach::Lost;
 }
 
 void repoint(fz_context* ctx, ObjectCopier& copier, pdf_obj* copy, pdf_obj* explicit_dest) {

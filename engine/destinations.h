@@ -12,9 +12,14 @@ enum class Reach {
     Lost,      // a page that was left out, or a named destination that names nothing
 };
 
-// Where `item` (a link annotation or an outline item, borrowed) leads: its /Dest, or the /D of its
-// GoTo action, named destinations looked up in the source's name tree or /Dests. For Kept,
-// `*explicit_dest` is the explicit destination (an array naming the page first, borrowed).
+// The page of the source that `item` (a link annotation or an outline item, borrowed) leads to:
+// through its /Dest, or the /D of its GoTo action, named destinations looked up in the source's
+// name tree or /Dests. Gives the page's object number, with `*explicit_dest` its explicit
+// destination (an array naming the page first, borrowed); 0 when it leads to no page of the
+// source (Reach::Elsewhere), -1 when its destination names nothing (Reach::Lost).
+int destination_page(fz_context* ctx, pdf_document* src, pdf_obj* item, pdf_obj** explicit_dest);
+
+// Where `item` leads once the pages seeded in `copier` are copied.
 Reach destination_reach(fz_context* ctx, const ObjectCopier& copier, pdf_obj* item, pdf_obj** explicit_dest);
 
 // Gives `copy`, the target's copy of an item whose reach was Kept, that destination as an

@@ -19,17 +19,28 @@ bool is_lost_link(fz_context* ctx, const ObjectCopier& copier, pdf_obj* annot) {
 }
 
 // Marks the fields above widget `annot`, and pushes its top-level field onto `roots` unless a
-// widget before it led to the same field already. `self` is the widget's own copy.
+// widget before it led to the same field already. `self` is the widget's own copy. A chain of
+// /Parent that comes back on itself ends at the last field before the loop, which copy_form makes
+// a top-level field.
 void keep_field(fz_context* ctx, ObjectCopier& copier, pdf_obj* annot, pdf_obj* self, pdf_obj* roots) {
+    int chain[MAX_FIELD_LEVELS + 1];
+    int length = 0;
+    chain[length++] = pdf_to_num(ctx, annot);
     pdf_obj* field = annot;
-    for (int level = 0; level < MAX_FIELD_LEVELS; ++level) {
+    while (length <= MAX_FIELD_LEVELS) {
         pdf_obj* parent = pdf_dict_get(ctx, field, PDF_NAME(Parent));
         if (!pdf_is_indirect(ctx, parent) || !pdf_is_dict(ctx, parent))
             break;
         const int num = pdf_to_num(ctx, parent);
+        bool loops = false;
+        for (int i = 0; i < length; ++i)
+            loops = loops || chain[i] == num;
+        if (loops)
+            break;
         if (copier.marks(num) & ObjectCopier::KEPT_FIELD)
             return; // reached a field an earlier widget marked: its top is listed already
         copier.mark(num, ObjectCopier::KEPT_FIELD);
+        chain[length++] = num;
         field = parent;
     }
     if (field != annot) {

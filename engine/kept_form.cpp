@@ -89,6 +89,9 @@ void copy_form(fz_context* ctx, ObjectCopier& copier, pdf_obj* roots, std::set<s
         pdf_obj* source_form = pdf_dict_getp(ctx, pdf_trailer(ctx, copier.source()), "Root/AcroForm");
         form = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, copier.target()), PDF_NAME(Root)),
                             PDF_NAME(AcroForm));
+        // A top-level field has no parent, whatever a looping source said.
+        for (int i = 0; i < count; ++i)
+            pdf_dict_del(ctx, pdf_array_get(ctx, roots, i), PDF_NAME(Parent));
         if (form)
             merge_form(ctx, copier, form, source_form, roots);
         else

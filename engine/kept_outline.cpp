@@ -12,12 +12,9 @@ namespace {
 // Deeper entries are not read: no reader shows an outline nested further.
 constexpr int MAX_DEPTH = 64;
 
+// An entry of the outline that is written: one of the source's, or the root.
 struct Entry {
-    pdf_obj* item = nullptr;          // the source's entry, borrowed; null for the outline's root
-    pdf_obj* explicit_dest = nullptr; // for an entry that leads to a kept page
-    int parent = -1;
-    bool heading = false; // leads nowhere
-    bool open = false;
+    const OutlineEntry* source = nullptr;
     bool removed = false;
     int copy_num = 0;
     int visible = 0; // entries shown below it when every open entry is open
@@ -30,63 +27,37 @@ struct Walk {
     int depth;
 };
 
-// The source's entries that are kept, the root first, each after its parent.
-std::vector<Entry> read_outline(fz_context* ctx, ObjectCopier& copier) {
+struct Placed {
+    int read;   // index in the outline as read
+    int parent; // index in the entries written
+};
+
+// The entries of `outline` that are written, the root first, each after its parent.
+std::vector<Entry> kept_entries(const ObjectCopier& copier, const std::vector<OutlineEntry>& outline) {
     std::vector<Entry> entries(1);
-    pdf_obj* first = nullptr;
-    guarded(ctx,
-            [&] { first = pdf_dict_getp(ctx, pdf_trailer(ctx, copier.source()), "Root/Outlines/First"); });
-    std::vector<Walk> stack;
-    if (first)
-        stack.push_back({first, 0, 0});
+    entries[0].source = &outline[0];
+    std::vector<Placed> stack;
+    const auto push_children = [&](int read, int parent) {
+        const std::vector<int>& children = outline[size_t(read)].children;
+        for (size_t k = children.size(); k-- > 0;)
+            stack.push_back({children[k], parent});
+    };
+    push_children(0, 0);
     while (!stack.empty()) {
-        const Walk walk = stack.back();
+        const Placed placed = stack.back();
         stack.pop_back();
-        bool usable = false;
-        pdf_obj* next = nullptr;
-        pdf_obj* child = nullptr;
-        pdf_obj* dest = nullptr;
-        Reach reach = Reach::Elsewhere;
-        bool heading = false;
-        bool open = false;
-        guarded(ctx, [&] {
-            if (!pdf_is_dict(ctx, walk.item))
-                return;
-            if (pdf_is_indirect(ctx, walk.item)) {
-                const int num = pdf_to_num(ctx, walk.item);
-                if (num <= 0 || num >= copier.source_length() || (copier.marks(num) & ObjectCopier::SEEN))
-                    return; // visited already: the outline loops
-                copier.mark(num, ObjectCopier::SEEN);
-            }
-            usable = true;
-            next = pdf_dict_get(ctx, walk.item, PDF_NAME(Next));
-            child = pdf_dict_get(ctx, walk.item, PDF_NAME(First));
-            open = pdf_dict_get_int(ctx, walk.item, PDF_NAME(Count)) > 0;
-            heading =
-                !pdf_dict_get(ctx, walk.item, PDF_NAME(Dest)) && !pdf_dict_get(ctx, walk.item, PDF_NAME(A));
-            reach = destination_reach(ctx, copier, walk.item, &dest);
-        });
-        if (!usable)
-            continue;
-        // The next sibling waits below the children, so the children come first.
-        if (next)
-            stack.push_back({next, walk.parent, walk.depth});
-        if (reach == Reach::Lost) {
-            if (child && walk.depth < MAX_DEPTH)
-                stack.push_back({child, walk.parent, walk.depth + 1});
+        const OutlineEntry& read = outline[size_t(placed.read)];
+        // An entry that leads to a page left out gives its place to the entries below it.
+        if (read.page < 0 || (read.page > 0 && copier.mapped(read.page) <= 0)) {
+            push_children(placed.read, placed.parent);
             continue;
         }
         const int index = int(entries.size());
         Entry entry;
-        entry.item = walk.item;
-        entry.explicit_dest = dest;
-        entry.parent = walk.parent;
-        entry.heading = heading;
-        entry.open = open;
+        entry.source = &read;
         entries.push_back(std::move(entry));
-        entries[size_t(walk.parent)].children.push_back(index);
-        if (child && walk.depth < MAX_DEPTH)
-            stack.push_back({child, index, walk.depth + 1});
+        entries[size_t(placed.parent)].children.push_back(index);
+        push_children(placed.read, index);
     }
     // Children come after their parents, so one backward pass settles every heading.
     for (size_t i = entries.size(); i-- > 0;) {
@@ -96,15 +67,72 @@ std::vector<Entry> read_outline(fz_context* ctx, ObjectCopier& copier) {
             if (!entries[size_t(c)].removed)
                 kept.push_back(c);
         entry.children = std::move(kept);
-        if (i > 0 && entry.heading && entry.children.empty())
+        if (i > 0 && entry.source->heading && entry.children.empty())
             entry.removed = true;
         for (int c : entry.children) {
             const Entry& below = entries[size_t(c)];
-            entry.visible += 1 + (below.open ? below.visible : 0);
+            entry.visible += 1 + (below.source->open ? below.visible : 0);
         }
     }
     return entries;
 }
+
+} // namespace
+
+std::vector<OutlineEntry> read_outline(fz_context* ctx, pdf_document* src) {
+    std::vector<OutlineEntry> outline(1);
+    pdf_obj* first = nullptr;
+    int length = 0;
+    guarded(ctx, [&] {
+        first = pdf_dict_getp(ctx, pdf_trailer(ctx, src), "Root/Outlines/First");
+        length = pdf_xref_len(ctx, src);
+    });
+    if (!first)
+        return outline;
+    std::vector<bool> seen(size_t(length) + 1);
+    std::vector<Walk> stack{{first, 0, 0}};
+    while (!stack.empty()) {
+        const Walk walk = stack.back();
+        stack.pop_back();
+        bool usable = false;
+        pdf_obj* next = nullptr;
+        pdf_obj* child = nullptr;
+        int num = 0;
+        OutlineEntry entry;
+        guarded(ctx, [&] {
+            if (!pdf_is_dict(ctx, walk.item))
+                return;
+            if (pdf_is_indirect(ctx, walk.item)) {
+                num = pdf_to_num(ctx, walk.item);
+                if (num <= 0 || num >= length)
+                    return;
+            }
+            usable = true;
+            next = pdf_dict_get(ctx, walk.item, PDF_NAME(Next));
+            child = pdf_dict_get(ctx, walk.item, PDF_NAME(First));
+            entry.item = walk.item;
+            entry.open = pdf_dict_get_int(ctx, walk.item, PDF_NAME(Count)) > 0;
+            entry.heading =
+                !pdf_dict_get(ctx, walk.item, PDF_NAME(Dest)) && !pdf_dict_get(ctx, walk.item, PDF_NAME(A));
+            entry.page = destination_page(ctx, src, walk.item, &entry.explicit_dest);
+        });
+        if (!usable || (num > 0 && seen[size_t(num)]))
+            continue; // visited already: the outline loops
+        if (num > 0)
+            seen[size_t(num)] = true;
+        // The next sibling waits below the children, so the children come first.
+        if (next)
+            stack.push_back({next, walk.parent, walk.depth});
+        const int index = int(outline.size());
+        outline.push_back(std::move(entry));
+        outline[size_t(walk.parent)].children.push_back(index);
+        if (child && walk.depth < MAX_DEPTH)
+            stack.push_back({child, index, walk.depth + 1});
+    }
+    return outline;
+}
+
+namespace {
 
 // Plain C under the caller's fz_try: the entry's own keys and its place among the copies.
 void fill_entry(fz_context* ctx, ObjectCopier& copier, const std::vector<Entry>& entries, const Entry& entry,
@@ -112,15 +140,15 @@ void fill_entry(fz_context* ctx, ObjectCopier& copier, const std::vector<Entry>&
     pdf_document* dst = copier.target();
     static pdf_obj* const kept_keys[] = {PDF_NAME(Title), PDF_NAME(C), PDF_NAME(F)};
     for (pdf_obj* key : kept_keys) {
-        pdf_obj* value = pdf_dict_get(ctx, entry.item, key);
+        pdf_obj* value = pdf_dict_get(ctx, entry.source->item, key);
         if (value)
             pdf_dict_put_drop(ctx, copy, key, copier.copy(value));
     }
-    if (entry.explicit_dest) {
-        repoint(ctx, copier, copy, entry.explicit_dest);
-    } else if (pdf_obj* action = pdf_dict_get(ctx, entry.item, PDF_NAME(A))) {
+    if (entry.source->page > 0) {
+        repoint(ctx, copier, copy, entry.source->explicit_dest);
+    } else if (pdf_obj* action = pdf_dict_get(ctx, entry.source->item, PDF_NAME(A))) {
         pdf_dict_put_drop(ctx, copy, PDF_NAME(A), copier.copy(action));
-    } else if (pdf_obj* dest = pdf_dict_get(ctx, entry.item, PDF_NAME(Dest))) {
+    } else if (pdf_obj* dest = pdf_dict_get(ctx, entry.source->item, PDF_NAME(Dest))) {
         pdf_dict_put_drop(ctx, copy, PDF_NAME(Dest), copier.copy(dest));
     }
     pdf_dict_put(ctx, copy, PDF_NAME(Parent), parent_ref);
@@ -134,14 +162,14 @@ void fill_entry(fz_context* ctx, ObjectCopier& copier, const std::vector<Entry>&
         pdf_dict_put_drop(ctx, copy, PDF_NAME(Last),
                           pdf_new_indirect(ctx, dst, entries[size_t(entry.children.back())].copy_num, 0));
         pdf_dict_put_int(ctx, copy, PDF_NAME(Count),
-                         entry.open ? entry.visible : -int(entry.children.size()));
+                         entry.source->open ? entry.visible : -int(entry.children.size()));
     }
 }
 
 } // namespace
 
-void copy_outline(fz_context* ctx, ObjectCopier& copier) {
-    std::vector<Entry> entries = read_outline(ctx, copier);
+void copy_outline(fz_context* ctx, ObjectCopier& copier, const std::vector<OutlineEntry>& outline) {
+    std::vector<Entry> entries = kept_entries(copier, outline);
     const Entry& top = entries.front();
     if (top.children.empty())
         return;

@@ -46,15 +46,6 @@ void ObjectCopier::clear_mark(int src_num, unsigned char marks) {
         marks_[src_num] &= static_cast<unsigned char>(~marks);
 }
 
-bool ObjectCopier::is_kept_page(pdf_obj* page) const {
-    if (!pdf_is_indirect(ctx_, page))
-        return false;
-    const int num = pdf_to_num(ctx_, page);
-    if (mapped(num) <= 0)
-        return false;
-    return pdf_name_eq(ctx_, pdf_dict_get(ctx_, page, PDF_NAME(Type)), PDF_NAME(Page));
-}
-
 pdf_obj* ObjectCopier::copy(pdf_obj* obj) {
     return copy_value(obj, 0);
 }

@@ -19,8 +19,7 @@ public:
     enum Mark : unsigned char {
         KEPT_FIELD = 1,  // a form field some kept widget belongs to: its Kids keep only what is kept
         KEPT_WIDGET = 2, // a widget of a kept page
-        SEEN = 4,        // free for the caller's own walks (outline items)
-        // 8 and above: free for the callers' own passes
+        // 4 and above: free for the callers' own passes
     };
 
     ObjectCopier(fz_context* ctx, pdf_document* src, pdf_document* dst) : ctx_(ctx), src_(src), dst_(dst) {}
@@ -51,9 +50,6 @@ public:
     pdf_obj* copy(pdf_obj* obj);
     // Copies every queued object, and what they refer to in turn.
     void finish();
-
-    // True when `page` (a source object, borrowed) is a page that has been seeded.
-    bool is_kept_page(pdf_obj* page) const;
 
 private:
     pdf_obj* copy_value(pdf_obj* obj, int depth);

@@ -98,6 +98,18 @@ struct DropObject {
 
 } // namespace
 
+struct SourceBookmarks::Entries {
+    std::vector<detail::OutlineEntry> outline;
+};
+
+SourceBookmarks::SourceBookmarks(const Document& source)
+    : entries_(std::make_unique<Entries>()), source_(&source) {
+    entries_->outline = detail::read_outline(detail::context(), detail::pdf_of(source));
+}
+
+SourceBookmarks::SourceBookmarks(SourceBookmarks&&) noexcept = default;
+SourceBookmarks::~SourceBookmarks() = default;
+
 struct PageWriter::Owners {
     detail::DocumentOwner doc;
     // The top-level names of the form fields written so far, so a later source's clash is renamed.
@@ -116,7 +128,7 @@ PageWriter::PageWriter(PageWriter&&) noexcept = default;
 PageWriter& PageWriter::operator=(PageWriter&&) noexcept = default;
 PageWriter::~PageWriter() = default;
 
-void PageWriter::add_pages(const Document& source, int first, int last) {
+void PageWriter::add_pages(const Document& source, int first, int last, const SourceBookmarks* bookmarks) {
     // MuPDF's own count, which costs nothing; a page it counts but the tree lacks fails below.
     const int count = source.page_count();
     if (first < 0 || last < first || last >= count)
@@ -163,7 +175,10 @@ void PageWriter::add_pages(const Document& source, int first, int last) {
     for (const Listing& listing : listings)
         detail::guarded(ctx, [&] { fill_page(ctx, copier, listing, roots.get()); });
     detail::copy_form(ctx, copier, roots.get(), owners_->field_names);
-    detail::copy_outline(ctx, copier);
+    if (bookmarks && bookmarks->source_ == &source)
+        detail::copy_outline(ctx, copier, bookmarks->entries_->outline);
+    else
+        detail::copy_outline(ctx, copier, detail::read_outline(ctx, src));
     if (!owners_->metadata_copied) {
         // The document information and XMP metadata of the first source describe the new file.
         detail::guarded(ctx, [&] {

@@ -13,6 +13,22 @@ namespace engine {
 
 class Document;
 
+// A source's bookmarks read once, for the many writers of one file per page: each file then picks
+// the entries that lead to its pages without reading them all again. Borrows from `source`, which
+// must stay open while this lives. Throws engine::Error.
+class SourceBookmarks {
+public:
+    explicit SourceBookmarks(const Document& source);
+    SourceBookmarks(SourceBookmarks&&) noexcept;
+    ~SourceBookmarks();
+
+private:
+    friend class PageWriter;
+    struct Entries;
+    std::unique_ptr<Entries> entries_;
+    const Document* source_;
+};
+
 class PageWriter {
 public:
     // Starts an empty document. Throws engine::Error.
@@ -33,8 +49,8 @@ public:
     // - on the first call, the source's document information and XMP metadata.
     // A reference to an object the source does not hold is read as null. `source` may be closed
     // afterwards. Throws engine::Error for a page the source does not hold; the pages added before
-    // it stay.
-    void add_pages(const Document& source, int first, int last);
+    // it stay. `bookmarks`, when given, is the source's, read already.
+    void add_pages(const Document& source, int first, int last, const SourceBookmarks* bookmarks = nullptr);
     // Appends every page `source` holds (page_bounds().size(), so a tree that claims more pages
     // than it holds gives the pages it does hold).
     void add_all_pages(const Document& source);

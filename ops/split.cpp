@@ -27,9 +27,11 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
                                 .arg(held)
                                 .toStdString());
     const QDir dir(folder);
+    // Read once: each file takes the bookmarks that lead to its page.
+    const engine::SourceBookmarks bookmarks(source);
     for (int page = first; page <= last; ++page) {
         engine::PageWriter writer;
-        writer.add_pages(source, page, page);
+        writer.add_pages(source, page, page, &bookmarks);
         // Each file a new owner password of its own.
         writer.write(dir.filePath(page_file_name(page + 1)),
                      keeping_protection(source, password, PAGE_FILE_OPTIONS));

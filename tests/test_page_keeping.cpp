@@ -266,21 +266,61 @@ private slots:
         QCOMPARE(engine::Document::open(out).page_count(), operation == "merge twice" ? 2 * pages : 1);
     }
 
-    void a_looping_outline_ends() {
+    void structures_that_loop_end_data() {
+        QTest::addColumn<QList<QByteArray>>("objects");
+        QTest::addColumn<QString>("outline");        // of an extract
+        QTest::addColumn<QString>("merged_outline"); // of a merge of the file with itself
+        QTest::addColumn<QStringList>("annotations");
+        QTest::addColumn<QStringList>("fields"); // of an extract
+        const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>";
+        const QByteArray pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+        const QByteArray page =
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 303 100] /Annots [4 0 R 5 0 R] >>";
         // Entry 5's /Next leads back to entry 4, and 4's child is 4 itself.
+        QTest::newRow("an outline")
+            << QList<QByteArray>{catalog,
+                                 pages,
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 303 100] >>",
+                                 "<< /Title (Uno) /Parent 6 0 R /Next 5 0 R /First 4 0 R /Count 1 /Dest [3 0 "
+                                 "R /Fit] >>",
+                                 "<< /Title (Due) /Parent 6 0 R /Next 4 0 R /Dest [3 0 R /Fit] >>",
+                                 "<< /Type /Outlines /First 4 0 R /Last 5 0 R >>"}
+            << "Uno>1 Due>1"
+            << "Uno>1 Due>1 Uno>2 Due>2" << QStringList{} << QStringList{};
+        // A widget whose field is its grandparent's parent; a popup that is its own parent and popup.
+        QTest::newRow("fields and popups")
+            << QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [7 0 R] >> >>",
+                                 pages,
+                                 page,
+                                 "<< /Type /Annot /Subtype /Widget /FT /Tx /Parent 7 0 R /Rect [0 0 10 10] "
+                                 "/P 3 0 R >>",
+                                 "<< /Type /Annot /Subtype /Popup /Parent 5 0 R /Popup 5 0 R /Rect [0 0 10 "
+                                 "10] >>",
+                                 "<< >>",
+                                 "<< /T (campo) /Parent 8 0 R /Kids [4 0 R] >>",
+                                 "<< /T (sopra) /Parent 7 0 R /Kids [7 0 R] >>"}
+            << ""
+            << "" << QStringList{"Widget", "Popup"} << QStringList{"sopra.campo=@1"};
+    }
+    void structures_that_loop_end() {
+        QFETCH(QList<QByteArray>, objects);
+        QFETCH(QString, outline);
+        QFETCH(QString, merged_outline);
+        QFETCH(QStringList, annotations);
+        QFETCH(QStringList, fields);
         QTemporaryDir folder;
-        const QString path = write_file(
-            folder.path(), "loop.pdf",
-            pdf_from_objects(
-                {"<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>",
-                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", blank_page(303),
-                 "<< /Title (Uno) /Parent 6 0 R /Next 5 0 R /First 4 0 R /Count 1 /Dest [3 0 R /Fit] >>",
-                 "<< /Title (Due) /Parent 6 0 R /Next 4 0 R /Dest [3 0 R /Fit] >>",
-                 "<< /Type /Outlines /First 4 0 R /Last 5 0 R >>"}));
+        const QString path = write_file(folder.path(), "loop.pdf", pdf_from_objects(objects));
         const engine::Document source = engine::Document::open(path);
-        const QString out = run_operation("extract 1-1", source, folder.path());
-        QVERIFY(qpdf_check(out));
-        QCOMPARE(QpdfJson(out).outline(), QString("Uno>1 Due>1"));
+        for (const QString operation : {"extract 1-1", "merge twice"}) {
+            const QString out = run_operation(operation, source, folder.path());
+            QVERIFY(qpdf_check(out));
+            const QpdfJson json(out);
+            QCOMPARE(json.annotations(0), annotations);
+            const bool extract = operation == "extract 1-1";
+            QCOMPARE(json.outline(), extract ? outline : merged_outline);
+            if (extract)
+                QCOMPARE(json.fields(), fields);
+        }
     }
 };
 
