@@ -111,6 +111,8 @@ void copy_annotations(fz_context* ctx, ObjectCopier& copier, pdf_obj* page, pdf_
         if (num > 0)
             copier.clear_mark(num, ON_THIS_PAGE);
     }
+    if (pdf_array_len(ctx, kept) == 0)
+        pdf_dict_del(ctx, copy, PDF_NAME(Annots));
 }
 
 } // namespace engine::detail

@@ -59,9 +59,11 @@ void append_page(fz_context* ctx, detail::ObjectCopier& copier, pdf_obj* pages, 
 // resources, boxes and rotation, and its annotations, whose top-level form fields go onto `roots`.
 // While it is copied, the page's own reference means this listing, so its annotations name it.
 void fill_page(fz_context* ctx, detail::ObjectCopier& copier, const Listing& listing, pdf_obj* roots) {
-    static pdf_obj* const copied[] = {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox),
-                                      PDF_NAME(CropBox),  PDF_NAME(BleedBox),  PDF_NAME(TrimBox),
-                                      PDF_NAME(ArtBox),   PDF_NAME(Rotate),    PDF_NAME(UserUnit)};
+    // What draws the page and how it is shown; /Group (the transparency group the page is
+    // composited in) and /Tabs (its fields' tab order) too.
+    static pdf_obj* const copied[] = {
+        PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),  PDF_NAME(BleedBox),
+        PDF_NAME(TrimBox),  PDF_NAME(ArtBox),    PDF_NAME(Rotate),   PDF_NAME(UserUnit), PDF_NAME(Group)};
     pdf_document* dst = copier.target();
     pdf_obj* ref = pdf_new_indirect(ctx, dst, listing.copy_num, 0);
     const int num = pdf_is_indirect(ctx, listing.page) ? pdf_to_num(ctx, listing.page) : 0;
@@ -73,6 +75,8 @@ void fill_page(fz_context* ctx, detail::ObjectCopier& copier, const Listing& lis
             if (value)
                 pdf_dict_put_drop(ctx, copy, key, copier.copy(value));
         }
+        if (pdf_obj* tabs = pdf_dict_gets(ctx, listing.page, "Tabs"))
+            pdf_dict_puts_drop(ctx, copy, "Tabs", copier.copy(tabs));
         // A content stream that is not there draws nothing: it leaves the array rather than stand
         // in it as null, which readers warn about.
         pdf_obj* contents = pdf_dict_get(ctx, copy, PDF_NAME(Contents));

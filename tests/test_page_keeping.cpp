@@ -144,7 +144,7 @@ private slots:
         QVERIFY(json.has_metadata());
     }
 
-    void the_form_keeps_its_defaults() {
+    void the_form_and_the_page_keep_their_settings() {
         QTemporaryDir folder;
         const engine::Document source = engine::Document::open(rich);
         const QString out = run_operation("extract 1-1", source, folder.path());
@@ -153,6 +153,8 @@ private slots:
         QVERIFY(qdf.contains("/DA (/Helv 0 Tf 0 g)"));
         QVERIFY(qdf.contains("/DR"));
         QVERIFY(qdf.contains("Titolo XMP"));
+        QVERIFY(qdf.contains("/Tabs /S"));
+        QVERIFY(qdf.contains("/S /Transparency"));
     }
 
     void every_listing_is_a_page_of_its_own_data() {

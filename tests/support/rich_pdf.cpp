@@ -32,7 +32,8 @@ QByteArray rich_pdf() {
         // 2
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
         // 3, 4, 5: the pages
-        page(201, "/Contents 16 0 R /Annots [6 0 R 7 0 R 8 0 R 9 0 R 17 0 R]"),
+        page(201, "/Contents 16 0 R /Annots [6 0 R 7 0 R 8 0 R 9 0 R 17 0 R] /Tabs /S"
+                  " /Group << /S /Transparency /CS /DeviceRGB >>"),
         page(202, "/Annots [18 0 R]"),
         page(203, ""),
         // 6: a link to page 3
