@@ -195,7 +195,7 @@ private slots:
     void outputs_of_a_protected_source_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("operation");
-        for (const QString kind : {"user and owner", "owner only"})
+        for (const QString kind : {"user and owner", "owner only", "RC4, user and owner"})
             for (const QString operation : {"extract 1-2", "split 2", "merge twice"})
                 QTest::newRow(qPrintable(kind + ", " + operation)) << kind << operation;
     }
@@ -205,8 +205,10 @@ private slots:
         QTemporaryDir folder;
         const QString user = kind == "owner only" ? QString("") : QString("utente");
         const QString source_path = QDir(folder.path()).filePath("source.pdf");
-        QCOMPARE(run_tool("qpdf", {"--encrypt", user, "padrone", "256", "--print=none", "--modify=none", "--",
-                                   rich, source_path})
+        const QStringList method =
+            kind.startsWith("RC4") ? QStringList{"128", "--use-aes=n"} : QStringList{"256"};
+        QCOMPARE(run_tool("qpdf", QStringList{"--allow-weak-crypto", "--encrypt", user, "padrone"} + method +
+                                      QStringList{"--print=none", "--modify=none", "--", rich, source_path})
                      .exit_code,
                  0);
         const Protection before = protection_of(source_path, user);
@@ -225,7 +227,12 @@ private slots:
         QVERIFY(!protection_of(out, "padrone").owner);
         if (!user.isEmpty())
             QVERIFY(requires_password(out));
-        QVERIFY(QpdfJson(out, user).pages().size() > 0);
+        // Streams and strings come through decrypted, and are encrypted anew.
+        QCOMPARE(run_tool("qpdf", {"--check", "--password=" + user, out}).exit_code, 0);
+        const QpdfJson json(out, user);
+        QVERIFY(json.pages().size() > 0);
+        if (!operation.startsWith("split"))
+            QCOMPARE(json.fields().value(0), QString("nome=Maria Rossi@1"));
     }
 
     void random_owner_passwords_differ() {
