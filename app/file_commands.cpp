@@ -7,6 +7,7 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "ops/compress.h"
+#include "ops/kept_protection.h"
 #include "ops/merge.h"
 #include "ops/output_names.h"
 #include "ops/protect.h"
@@ -25,6 +26,20 @@ const QString MERGE_ERROR_TITLE = QStringLiteral("Errore unione PDF");
 const QString SPLIT_ERROR_TITLE = QStringLiteral("Errore divisione PDF");
 const QString COMPRESS_ERROR_TITLE = QStringLiteral("Errore compressione");
 const QString PROTECT_ERROR_TITLE = QStringLiteral("Errore protezione");
+
+// A merge of protected files is protected only when the user says so: the merged file then opens
+// with the first protected source's password and keeps its permissions.
+std::optional<engine::Encryption> merge_protection(Prompt& prompt, QWidget* parent, const engine::Document* first,
+                                                   const QString& name, const QString& password) {
+    if (!first)
+        return std::nullopt;
+    if (!prompt.question(parent, "Unisci PDF",
+                         QString("Tra i PDF da unire ci sono file protetti da password. Proteggere il PDF unito "
+                                 "con la password di «%1»?")
+                             .arg(name)))
+        return std::nullopt;
+    return kept_encryption(*first, password);
+}
 } // namespace
 
 void MainWindow::merge_pdf() {
@@ -43,6 +58,8 @@ void MainWindow::merge_pdf() {
         std::list<engine::Document> opened;
         QHash<QString, const engine::Document*> by_path;
         QList<const engine::Document*> sources;
+        const engine::Document* first_protected = nullptr;
+        QString first_protected_name, first_protected_password;
         for (const QString& file : files) {
             if (!by_path.contains(file)) {
                 QString password;
@@ -54,16 +71,31 @@ void MainWindow::merge_pdf() {
                     name_document(failure, file);
                     throw;
                 }
-                wipe_password(password);
-                if (!doc)
+                if (!doc) {
+                    wipe_password(password);
+                    wipe_password(first_protected_password);
                     return;
+                }
                 opened.push_back(std::move(*doc));
                 by_path.insert(file, &opened.back());
+                if (!first_protected && is_protected(opened.back())) {
+                    first_protected = &opened.back();
+                    first_protected_name = QFileInfo(file).fileName();
+                    first_protected_password = password;
+                }
+                wipe_password(password);
             }
             sources << by_path.value(file);
         }
-        merge_documents(sources, target);
-        new_base(target);
+        std::optional<engine::Encryption> protection =
+            merge_protection(*prompt_, this, first_protected, first_protected_name, first_protected_password);
+        wipe_password(first_protected_password);
+        merge_documents(sources, target, protection);
+        new_base(target, protection ? protection->user_password : QString());
+        if (protection) {
+            wipe_password(protection->user_password);
+            wipe_password(protection->owner_password);
+        }
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, MERGE_ERROR_TITLE, failure);
     }

@@ -1,5 +1,7 @@
 #pragma once
-// A new PDF made of pages copied from other documents, in the order they are added.
+// A new PDF made of pages copied from other documents, in the order they are added, with what
+// travels with them: their annotations and form fields, the bookmarks that lead to them, and the
+// first source's document information and XMP metadata.
 
 #include "engine/save.h"
 
@@ -12,6 +14,22 @@ namespace engine {
 class Document;
 class ReplacementFile;
 
+// A source's bookmarks read once, for the many writers of one file per page: each file then picks
+// the entries that lead to its pages without reading them all again. Borrows from `source`, which
+// must stay open while this lives. Throws engine::Error.
+class SourceBookmarks {
+public:
+    explicit SourceBookmarks(const Document& source);
+    SourceBookmarks(SourceBookmarks&&) noexcept;
+    ~SourceBookmarks();
+
+private:
+    friend class PageWriter;
+    struct Entries;
+    std::unique_ptr<Entries> entries_;
+    const Document* source_;
+};
+
 class PageWriter {
 public:
     // Starts an empty document. Throws engine::Error.
@@ -22,9 +40,18 @@ public:
 
     // Appends pages `first` to `last` (0-based, inclusive) of `source`, in ascending order, with
     // their contents and resources copied in. The pages of one call share one map of what has been
-    // copied, so fonts and images they share are written once. `source` may be closed afterwards.
-    // Throws engine::Error for a page the source does not hold; the pages added before it stay.
-    void add_pages(const Document& source, int first, int last);
+    // copied, so fonts and images they share are written once; every page added is a page object
+    // of its own, also when the same page comes twice. With the pages come:
+    // - their annotations; a link to a page of this call leads to its copy (its first, when it
+    //   comes twice), a link to a page left out is dropped;
+    // - their form fields, values and appearances, in the new file's form; a top-level field name
+    //   that an earlier call's field holds already gets a suffix ("nome_2");
+    // - the source's bookmarks that lead to these pages, after those of earlier calls;
+    // - on the first call, the source's document information and XMP metadata.
+    // A reference to an object the source does not hold is read as null. `source` may be closed
+    // afterwards. Throws engine::Error for a page the source does not hold; the pages added before
+    // it stay. `bookmarks`, when given, is the source's, read already.
+    void add_pages(const Document& source, int first, int last, const SourceBookmarks* bookmarks = nullptr);
     // Appends every page `source` holds (page_bounds().size(), so a tree that claims more pages
     // than it holds gives the pages it does hold).
     void add_all_pages(const Document& source);

@@ -137,6 +137,8 @@ ReplacementFile::Descriptor::~Descriptor() {
 ReplacementFile::~ReplacementFile() {
     if (committed_)
         return;
+    if (set_aside_ && !take_back())
+        return;
     // Only our own file goes: a name someone swapped stays as they left it.
     struct stat mine;
     struct stat there;
@@ -158,9 +160,46 @@ void ReplacementFile::restart() {
         fail(target_, errno);
 }
 
+void ReplacementFile::set_aside() {
+    struct stat mine;
+    if (::fsync(fd_) != 0 || ::fstat(fd_, &mine) != 0)
+        fail(target_, errno);
+    device_ = mine.st_dev;
+    inode_ = mine.st_ino;
+    ::close(fd_.fd);
+    fd_.fd = -1;
+    ::close(folder_.fd);
+    folder_.fd = -1;
+    set_aside_ = true;
+}
+
+bool ReplacementFile::take_back() {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
+    const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
+    folder_.fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        return false;
+    fd_.fd = ::openat(folder_, part.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat mine;
+    if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || mine.st_dev != device_ || mine.st_ino != inode_) {
+        ::close(fd_.fd);
+        fd_.fd = -1;
+        return false;
+    }
+    set_aside_ = false;
+    return true;
+}
+
 void ReplacementFile::commit() {
     const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
     const QByteArray base = QFile::encodeName(QFileInfo(final_).fileName());
+    if (set_aside_ && !take_back())
+        throw FileError(file_failure_text(FileAction::Write, target_, ErrorKind::FileSystemFailure,
+                                          QString("il file nuovo %1 è stato sostituito da altri prima di "
+                                                  "prendere il posto del file")
+                                              .arg(path_))
+                            .toStdString(),
+                        ErrorKind::FileSystemFailure);
 
     // The permissions the replaced file has now, not when the work began.
     mode_t mode = new_mode_;

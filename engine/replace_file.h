@@ -41,6 +41,13 @@ public:
     // Empties the new file and puts its offset back at the start. Throws engine::FileError.
     void restart();
 
+    // Syncs the complete new file and lets go of its descriptors, for work that writes many files
+    // and renames them together at the end (a split into thousands of pages would otherwise hold
+    // thousands of descriptors). Nothing may be written after it; commit() then opens the file
+    // again without following links and renames it only if it is still the very file written here.
+    // Throws engine::FileError.
+    void set_aside();
+
     // Gives the new file the target's permissions, syncs it, checks that the name beside the target
     // still stands for it, renames it over the target in one step and syncs the folder. Throws
     // engine::FileError; the target is untouched then.
@@ -65,6 +72,13 @@ private:
     // What an ordinary new file would get here: 0666 less the umask.
     mode_t new_mode_ = 0644;
     bool committed_ = false;
+    // The new file's identity while set aside, its descriptors closed.
+    bool set_aside_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    // Opens the folder and the new file again after set_aside(); false when the name beside the
+    // target no longer stands for the file written here.
+    bool take_back();
 };
 
 namespace detail {

@@ -9,8 +9,20 @@ namespace engine {
 class Document;
 }
 
-// Save options for a new file made of pages of `source`, which was unlocked with `password`
-// (empty when it needs none): when `source` is encrypted, `base` with AES-256 under that password,
-// as opening and owner password, and the source's own permissions; otherwise `base` as it is.
+// True when `source` is encrypted, with or without an opening password.
+bool is_protected(const engine::Document& source);
+
+// The protection for a new file made of pages of `source`, which is protected and was unlocked
+// with `password` (empty when it opens without one): AES-256 under the same opening password and
+// the source's own permissions, with a new random owner password, so that whoever may only open
+// the source cannot lift its restrictions in the copy. When `password` is the source's owner
+// password its opening password cannot be known, and `password` opens the copy.
+engine::Encryption kept_encryption(const engine::Document& source, const QString& password);
+
+// `base` with kept_encryption(source, password) when `source` is protected; otherwise `base` as
+// it is.
 engine::SaveOptions keeping_protection(const engine::Document& source, const QString& password,
                                        engine::SaveOptions base = {});
+
+// A password nobody knows: 32 bytes from the system's cryptographic source, as hex digits.
+QString random_owner_password();

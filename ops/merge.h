@@ -1,15 +1,22 @@
 #pragma once
 // Joining whole documents into one new file.
 
+#include "engine/save.h"
+
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace engine {
 class Document;
 }
 
 // Writes every page of every source, sources in the order given and each one's pages first to last,
-// to `target` (through a file beside it, so `target` may be one of the sources' files). The sources
-// are open and unlocked already, so a source that cannot be read has stopped the merge before this.
-// The result is not encrypted. Throws engine::Error; `target` is then untouched.
-void merge_documents(const QList<const engine::Document*>& sources, const QString& target);
+// to `target` (through a file beside it, so `target` may be one of the sources' files), with their
+// annotations, form fields and bookmarks, and the first source's document information. The
+// sources are open and unlocked already, so a source that cannot be read has stopped the merge
+// before this. The result is encrypted with `protection` when given, and not otherwise. Throws
+// engine::Error; `target` is then untouched.
+void merge_documents(const QList<const engine::Document*>& sources, const QString& target,
+                     const std::optional<engine::Encryption>& protection = std::nullopt);

@@ -23,7 +23,6 @@ void extract_pages(const engine::Document& source, int first, int last, const QS
 
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
                  const QString& password) {
-    const engine::SaveOptions options = keeping_protection(source, password, PAGE_FILE_OPTIONS);
     // The whole range is checked before the first file is written.
     const int held = int(source.page_bounds().size());
     if (first < 0 || last < first || last >= held)
@@ -37,13 +36,17 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
     // that was there before as it was.
     const QDir dir(folder);
     std::vector<std::unique_ptr<engine::ReplacementFile>> written;
+    // Read once: each file takes the bookmarks that lead to its page.
+    const engine::SourceBookmarks bookmarks(source);
     for (int page = first; page <= last; ++page) {
         const QString target = dir.filePath(page_file_name(page + 1));
         written.push_back(std::make_unique<engine::ReplacementFile>(target));
         engine::PageWriter writer;
-        writer.add_pages(source, page, page);
+        writer.add_pages(source, page, page, &bookmarks);
         try {
-            writer.write(*written.back(), options);
+            // Each file a new owner password of its own.
+            writer.write(*written.back(), keeping_protection(source, password, PAGE_FILE_OPTIONS));
+            written.back()->set_aside();
         } catch (engine::Error& failure) {
             // The file the user will look for, not the one beside it.
             if (engine::is_file_system_failure(failure.kind()))

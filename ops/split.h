@@ -9,7 +9,8 @@ class Document;
 
 // Pages are 0-based indexes, `first` ≤ `last`, both inside the document. `password` is the one
 // `source` was unlocked with (empty when it needs none): the files made of a protected document's
-// pages are protected with it too. Every file is written beside its target and renamed into place.
+// pages open with it too, keep the document's permissions and get a new random owner password
+// (kept_protection.h). Every file is written beside its target and renamed into place.
 
 // Writes pages `first` to `last` as one file at `target`, which may be the source's own file.
 // Throws engine::Error; `target` is then untouched.

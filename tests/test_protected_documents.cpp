@@ -278,6 +278,7 @@ private slots:
         prompt().path_lists << QStringList{protected_pdf_path(), plain, other, protected_pdf_path()};
         prompt().paths << path("out_joined.pdf");
         prompt().texts << QString(PROTECTED_PASSWORD) << QString("sbagliata") << QString("perché");
+        prompt().answers << false; // the merged file is not to be protected
         w().merge_pdf();
         QList<Shown> asked;
         for (const Shown& s : std::as_const(prompt().shown))
@@ -294,6 +295,44 @@ private slots:
                  (QList<int>{300, 300, 400, 401, 402, 400, 401, 402, 300, 300}));
         QVERIFY(!requires_password(path("out_joined.pdf")));
         QCOMPARE(w().current_pdf, path("out_joined.pdf"));
+    }
+
+    void merge_of_protected_files_asks_about_protection_data() {
+        QTest::addColumn<bool>("protect");
+        QTest::newRow("Sì") << true;
+        QTest::newRow("No") << false;
+    }
+    void merge_of_protected_files_asks_about_protection() {
+        QFETCH(bool, protect);
+        const QString out = path(protect ? "out_protected_join.pdf" : "out_open_join.pdf");
+        prompt().path_lists << QStringList{plain, other, protected_pdf_path()};
+        prompt().paths << out;
+        prompt().texts << QString("perché") << QString(PROTECTED_PASSWORD);
+        prompt().answers << protect;
+        w().merge_pdf();
+        QVERIFY(prompt().boxes().isEmpty());
+        // Asked once, naming the first protected source, whose password is the one offered.
+        QList<Shown> questions;
+        for (const Shown& s : std::as_const(prompt().shown))
+            if (s.kind == "question")
+                questions << s;
+        QCOMPARE(questions, (QList<Shown>{{"question", "Unisci PDF",
+                                           "Tra i PDF da unire ci sono file protetti da password. Proteggere il "
+                                           "PDF unito con la password di «other.pdf»?"}}));
+        QCOMPARE(requires_password(out), protect);
+        QCOMPARE(page_widths(out, protect ? "perché" : QString()),
+                 (QList<int>{400, 401, 402, 400, 401, 402, 300, 300}));
+        if (protect) {
+            // The first source's opening password opens it, and is not its owner password.
+            const ToolRun shown = run_tool("qpdf", {"--show-encryption", "--password=perché", out});
+            QVERIFY(shown.output.contains("Supplied password is user password"));
+            QVERIFY(!shown.output.contains("Supplied password is owner password"));
+            QVERIFY(!run_tool("qpdf", {"--show-encryption", "--password=proprietario", out})
+                         .output.contains("Supplied password is owner password"));
+        }
+        // The window reopens the merged file with the password it was protected with.
+        QCOMPARE(w().current_pdf, out);
+        QCOMPARE(w().open_current().page_count(), 8);
     }
 
     void merge_stops_when_a_password_is_cancelled() {

@@ -1,6 +1,6 @@
 #include "tests/support/raw_pdf.h"
 
-QByteArray pdf_from_objects(const QList<QByteArray>& objects) {
+QByteArray pdf_from_objects(const QList<QByteArray>& objects, const QByteArray& trailer_keys) {
     QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     QList<qsizetype> offsets;
     for (int i = 0; i < objects.size(); ++i) {
@@ -11,7 +11,8 @@ QByteArray pdf_from_objects(const QList<QByteArray>& objects) {
     out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " + trailer_keys +
+           " >>\nstartxref\n" +
            QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
