@@ -238,6 +238,12 @@ void ReplacementFile::commit() {
     // The rename is done and cannot be taken back, so a folder that cannot be synced (some network
     // and special file systems refuse) is no failure of the save.
     ::fsync(folder_);
+    // Nothing more is done with them: files committed together do not hold descriptors until the
+    // last is renamed.
+    ::close(fd_.fd);
+    fd_.fd = -1;
+    ::close(folder_.fd);
+    folder_.fd = -1;
 }
 
 } // namespace engine

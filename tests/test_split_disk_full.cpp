@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 QMap<QString, QByteArray> folder_contents(const QString& folder) {
@@ -42,6 +44,29 @@ class SplitDiskFullTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every page file waits for its rename until all are written: they must not each hold
+    // descriptors meanwhile, or a long document would run out of them.
+    void more_pages_than_descriptors() {
+        QTemporaryDir work;
+        const QString source = work.filePath("long.pdf");
+        write_pdf(source, pages_of(300));
+        const engine::Document doc = engine::Document::open(source);
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        rlimit few = saved;
+        few.rlim_cur = 128;
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &few) == 0);
+        QString failure;
+        try {
+            split_pages(doc, 0, 299, work.path());
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        setrlimit(RLIMIT_NOFILE, &saved);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(QDir(work.path()).entryList({"pagina_*.pdf"}, QDir::Files).size(), 300);
+        QCOMPARE(QDir(work.path()).entryList({".*.part"}, QDir::Files | QDir::Hidden).size(), 0);
+    }
     void a_failed_split_leaves_the_folder_as_it_was_data() {
         QTest::addColumn<int>("large_page"); // the 1-based page that does not fit
         QTest::newRow("third page") << 3;
