@@ -1,6 +1,8 @@
 // The document state: the shared routines of the operations, and the user's own commands on the
 // state (open, save, save as, return to the base document).
 
+#include "app/background_work.h"
+#include "app/document_source.h"
 #include "app/error_details.h"
 #include "app/file_copy.h"
 #include "app/main_window.h"
@@ -40,15 +42,16 @@ QString MainWindow::temp_pdf(const QString& kind) const {
 }
 
 engine::Document MainWindow::open_current() {
-    try {
-        engine::Document doc = engine::Document::open(current_pdf);
-        if (doc.needs_password() && !doc.authenticate(password_))
-            throw engine::PasswordRequired("il PDF è protetto e la sua password non lo apre più");
-        return doc;
-    } catch (engine::Error& failure) {
-        name_document(failure, current_pdf);
-        throw;
-    }
+    return current_source().open();
+}
+
+DocumentSource MainWindow::current_source() const {
+    return DocumentSource(current_pdf, password_);
+}
+
+bool MainWindow::run_work(const QString& title, WorkCount count,
+                          const std::function<void(const engine::WorkProgress&)>& work) {
+    return run_in_background(*prompt_, this, title, count, work);
 }
 
 void MainWindow::set_modified(const QString& path) {

@@ -37,10 +37,11 @@ void MainWindow::merge_pdf() {
     try {
         // Every source is opened, and unlocked, before anything is written: one that cannot be
         // read stops the merge with the output untouched. A file chosen twice is opened, and
-        // asked for its password, once.
-        std::list<engine::Document> opened;
-        QHash<QString, const engine::Document*> by_path;
-        QList<const engine::Document*> sources;
+        // asked for its password, once. The questions are asked here; the work opens its own
+        // copies with the passwords learnt.
+        std::list<DocumentSource> unlocked;
+        QHash<QString, const DocumentSource*> by_path;
+        QList<const DocumentSource*> order;
         for (const QString& file : files) {
             if (!by_path.contains(file)) {
                 QString password;
@@ -53,15 +54,38 @@ void MainWindow::merge_pdf() {
                             .arg(QFileInfo(file).fileName(), QString::fromUtf8(failure.what()))
                             .toStdString());
                 }
-                wipe_password(password);
-                if (!doc)
+                if (!doc) {
+                    wipe_password(password);
                     return;
-                opened.push_back(std::move(*doc));
-                by_path.insert(file, &opened.back());
+                }
+                unlocked.emplace_back(file, password);
+                wipe_password(password);
+                by_path.insert(file, &unlocked.back());
             }
-            sources << by_path.value(file);
+            order << by_path.value(file);
         }
-        merge_documents(sources, target);
+        if (!run_work("Unisci PDF", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                std::list<engine::Document> opened;
+                QList<const engine::Document*> sources;
+                QHash<const DocumentSource*, const engine::Document*> open_of;
+                for (const DocumentSource* source : order) {
+                    if (!open_of.contains(source)) {
+                        progress.check();
+                        try {
+                            opened.push_back(source->open());
+                        } catch (const std::exception& failure) {
+                            throw engine::Error(QString("%1: %2")
+                                                    .arg(QFileInfo(source->path()).fileName(),
+                                                         QString::fromUtf8(failure.what()))
+                                                    .toStdString());
+                        }
+                        open_of.insert(source, &opened.back());
+                    }
+                    sources << open_of.value(source);
+                }
+                merge_documents(sources, target, progress);
+            }))
+            return;
         new_base(target);
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, MERGE_ERROR_TITLE, failure);
@@ -72,8 +96,13 @@ void MainWindow::split_pdf() {
     if (!require_pdf())
         return;
     try {
-        const engine::Document doc = open_current();
-        SplitDialog dialog(int(doc.page_bounds().size()), this);
+        const DocumentSource source = current_source();
+        int held = 0;
+        if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                held = int(source.open().page_bounds().size());
+            }))
+            return;
+        SplitDialog dialog(held, this);
         if (prompt_->run(dialog) != QDialog::Accepted)
             return;
         int start = dialog.start->value();
@@ -85,7 +114,11 @@ void MainWindow::split_pdf() {
             const QString folder = prompt_->existing_folder(this, "Cartella di destinazione");
             if (folder.isEmpty())
                 return;
-            split_pages(doc, start - 1, end - 1, folder, password_);
+            if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                    const engine::Document doc = source.open();
+                    split_pages(doc, start - 1, end - 1, folder, source.password(), progress);
+                }))
+                return;
             prompt_->message(this, MessageKind::Information, "Completato",
                              "Pagine esportate come file singoli.");
             return;
@@ -93,8 +126,12 @@ void MainWindow::split_pdf() {
         const QString target = ask_save(*prompt_, this, extract_name(start, end));
         if (target.isEmpty())
             return;
-        // The extract of a protected document is protected with the same password.
-        extract_pages(doc, start - 1, end - 1, target, password_);
+        if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                const engine::Document doc = source.open();
+                // The extract of a protected document is protected with the same password.
+                extract_pages(doc, start - 1, end - 1, target, source.password());
+            }))
+            return;
         new_base(target, password_);
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, SPLIT_ERROR_TITLE, failure);
@@ -108,8 +145,12 @@ void MainWindow::compress_pdf() {
     if (target.isEmpty())
         return;
     try {
-        engine::Document doc = open_current();
-        compress_document(doc, current_pdf, target);
+        const DocumentSource source = current_source();
+        if (!run_work("Comprimi", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                engine::Document doc = source.open();
+                compress_document(doc, source.path(), target);
+            }))
+            return;
         // A protected document's compressed copy keeps its password.
         new_base(target, password_);
         prompt_->message(this, MessageKind::Information, "Compressione completata",
@@ -128,10 +169,14 @@ void MainWindow::protect_pdf() {
     const QString target = ask_save(*prompt_, this, protected_name(current_pdf));
     if (!target.isEmpty()) {
         try {
-            engine::Document doc = open_current();
-            protect_document(doc, *password, target);
-            // The password just typed unlocks the encrypted copy: it is not asked again.
-            new_base(target, *password);
+            const DocumentSource source = current_source();
+            const QString& chosen = *password;
+            if (run_work("Proteggi password", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                    engine::Document doc = source.open();
+                    protect_document(doc, chosen, target);
+                }))
+                // The password just typed unlocks the encrypted copy: it is not asked again.
+                new_base(target, *password);
         } catch (const std::exception& failure) {
             show_error(*prompt_, this, PROTECT_ERROR_TITLE, failure);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/background_work.h"
+#include "app/document_source.h"
 #include "app/prompt.h"
 #include "engine/document.h"
 
@@ -8,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,6 +62,16 @@ public:
     // when it is protected. Every operation that reads the current document opens it here.
     // Throws engine::Error.
     engine::Document open_current();
+    // The current document as the work of an operation opens it on its own thread.
+    DocumentSource current_source() const;
+
+    // The document work of every operation runs here (app/background_work.h): on a thread of its
+    // own, with the progress display titled `title`; returns once it has ended. False when the
+    // user cancelled it: nothing changed, nothing is to be reported. Throws what `work` threw.
+    // `work` opens its documents itself (current_source()) and closes them before it returns, so
+    // no file it read is still open when its result is shown.
+    bool run_work(const QString& title, WorkCount count,
+                  const std::function<void(const engine::WorkProgress&)>& work);
 
     // The document named on the command line becomes current and base; it is shown 200 ms later.
     void open_at_start(const QString& path);

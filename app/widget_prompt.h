@@ -19,4 +19,5 @@ public:
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
     int run(QDialog& dialog) override;
+    std::unique_ptr<ProgressView> progress(QWidget* parent, const QString& title) override;
 };

@@ -1,4 +1,5 @@
 #include "engine/replace_file.h"
+#include "engine/work_progress.h"
 
 #include "engine/error.h"
 #include "engine/file_failure.h"
@@ -46,6 +47,9 @@ ReplacementFile::~ReplacementFile() {
 }
 
 void ReplacementFile::commit() {
+    // Work cancelled while its last write ran on leaves the target as it was; the new file goes
+    // with this object.
+    WorkScope::current().check();
     std::error_code error;
     // std::filesystem::rename replaces an existing target in one step (rename(2) on POSIX,
     // MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows).

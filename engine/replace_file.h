@@ -21,7 +21,8 @@ public:
     // Where to write the complete contents.
     const QString& path() const { return path_; }
     const QString& target() const { return target_; }
-    // Renames the new file over the target in one step. Throws engine::FileError.
+    // Renames the new file over the target in one step. Throws engine::FileError, or
+    // engine::Cancelled when the work of this thread (WorkScope) was cancelled: nothing is renamed.
     void commit();
 
 private:

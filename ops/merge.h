@@ -1,6 +1,8 @@
 #pragma once
 // Joining whole documents into one new file.
 
+#include "engine/work_progress.h"
+
 #include <QList>
 #include <QString>
 
@@ -12,4 +14,6 @@ class Document;
 // to `target` (through a file beside it, so `target` may be one of the sources' files). The sources
 // are open and unlocked already, so a source that cannot be read has stopped the merge before this.
 // The result is not encrypted. Throws engine::Error; `target` is then untouched.
-void merge_documents(const QList<const engine::Document*>& sources, const QString& target);
+// `progress` can stop the work between sources (engine::Cancelled).
+void merge_documents(const QList<const engine::Document*>& sources, const QString& target,
+                     const engine::WorkProgress& progress = {});

@@ -1,6 +1,8 @@
 #pragma once
 // Taking a range of pages out of a document: to one new file, or to one file per page.
 
+#include "engine/work_progress.h"
+
 #include <QString>
 
 namespace engine {
@@ -19,5 +21,7 @@ void extract_pages(const engine::Document& source, int first, int last, const QS
 // Writes each page p of `first` to `last`, ascending, to its own file page_file_name(p + 1) in
 // `folder`, replacing a file of that name; each file is complete before the next is begun. Throws
 // engine::Error; the files written before the failure stay.
+// `progress` counts the files and can stop the work between them (engine::Cancelled): the files
+// this call made are then removed again.
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
-                 const QString& password = {});
+                 const QString& password = {}, const engine::WorkProgress& progress = {});

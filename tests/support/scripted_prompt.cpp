@@ -74,3 +74,31 @@ int ScriptedPrompt::run(QDialog& dialog) {
     auto answer = next(dialogs, "dialog", dialog.windowTitle(), std::function<int(QDialog&)>());
     return answer ? answer(dialog) : int(QDialog::Rejected);
 }
+
+namespace {
+
+class ScriptedProgress : public ProgressView {
+public:
+    explicit ScriptedProgress(ScriptedPrompt& prompt) : prompt_(prompt) { ++prompt_.progress_open; }
+    ~ScriptedProgress() override { --prompt_.progress_open; }
+    void update(const QString& text, int done, int total) override {
+        prompt_.progress_updates << QString("%1|%2|%3").arg(text).arg(done).arg(total);
+        if (prompt_.cancel_at_update && *prompt_.cancel_at_update == updates_)
+            cancelled_ = true;
+        ++updates_;
+    }
+    bool cancelled() const override { return cancelled_; }
+    bool follows_every_step() const override { return true; }
+
+private:
+    ScriptedPrompt& prompt_;
+    int updates_ = 0;
+    bool cancelled_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressView> ScriptedPrompt::progress(QWidget*, const QString& title) {
+    progress_titles << title;
+    return std::make_unique<ScriptedProgress>(*this);
+}

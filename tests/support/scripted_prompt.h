@@ -31,6 +31,16 @@ public:
     QStringList unanswered;
     QList<bool> secret_texts; // for each text question asked, whether what is typed was hidden
 
+    // Progress displays: every update is shown at once and the work waits for it, so "Annulla"
+    // is pressed exactly when the update numbered `cancel_at_update` arrives (0: the first, shown
+    // as the work starts); never when empty. Each update's text is recorded, in order, with its
+    // count as "text|done|total".
+    // Progress displays are not questions: they are kept apart from `shown`, by title.
+    std::optional<int> cancel_at_update;
+    QStringList progress_titles;
+    QStringList progress_updates;
+    int progress_open = 0; // progress displays not yet dropped
+
     // The message boxes shown (information, warning, critical), in order.
     QList<Shown> boxes() const;
 
@@ -48,6 +58,7 @@ public:
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
     int run(QDialog& dialog) override;
+    std::unique_ptr<ProgressView> progress(QWidget* parent, const QString& title) override;
 
 private:
     template <typename T> T next(QList<T>& queue, const QString& kind, const QString& title, T cancelled);
