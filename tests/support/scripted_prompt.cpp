@@ -82,17 +82,15 @@ public:
     explicit ScriptedProgress(ScriptedPrompt& prompt) : prompt_(prompt) { ++prompt_.progress_open; }
     ~ScriptedProgress() override { --prompt_.progress_open; }
     void update(const QString& text, int done, int total) override {
-        prompt_.progress_updates << QString("%1|%2|%3").arg(text).arg(done).arg(total);
-        if (prompt_.cancel_at_update && *prompt_.cancel_at_update == updates_)
+        if (prompt_.cancel_at_update && *prompt_.cancel_at_update == prompt_.progress_updates.size())
             cancelled_ = true;
-        ++updates_;
+        prompt_.progress_updates << QString("%1|%2|%3").arg(text).arg(done).arg(total);
     }
     bool cancelled() const override { return cancelled_; }
     bool follows_every_step() const override { return true; }
 
 private:
     ScriptedPrompt& prompt_;
-    int updates_ = 0;
     bool cancelled_ = false;
 };
 

@@ -32,9 +32,9 @@ public:
     QList<bool> secret_texts; // for each text question asked, whether what is typed was hidden
 
     // Progress displays: every update is shown at once and the work waits for it, so "Annulla"
-    // is pressed exactly when the update numbered `cancel_at_update` arrives (0: the first, shown
-    // as the work starts); never when empty. Each update's text is recorded, in order, with its
-    // count as "text|done|total".
+    // is pressed exactly when the update that comes to stand at index `cancel_at_update` of
+    // `progress_updates` arrives (each work's first update is shown as it starts); never when
+    // empty. Each update is recorded, in order, as "text|done|total".
     // Progress displays are not questions: they are kept apart from `shown`, by title.
     std::optional<int> cancel_at_update;
     QStringList progress_titles;

@@ -1,0 +1,319 @@
+// The work of an operation, with its progress display and "Annulla": the counts it shows, and
+// what a cancellation at a given step leaves behind (the state and every folder as before, the
+// target untouched, no box), for page operations, whole-file operations and the reading ones.
+
+#include "app/background_work.h"
+#include "app/main_window.h"
+#include "engine/document.h"
+#include "ops/compress.h"
+#include "ops/rotation.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/windows_left.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every entry of `folder`, hidden ones included, with its size and bytes' hash.
+QStringList listing(const QString& folder) {
+    QStringList entries;
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        entries << QString("%1 %2 %3")
+                       .arg(info.fileName())
+                       .arg(info.size())
+                       .arg(QString::fromLatin1(
+                           QCryptographicHash::hash(contents(info.filePath()), QCryptographicHash::Sha1).toHex()));
+    return entries;
+}
+
+} // namespace
+
+class CancelledWorkTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    ScriptedPrompt* p = nullptr;
+    std::unique_ptr<MainWindow> window;
+    QString base;
+
+    MainWindow& w() { return *window; }
+    QString state() const {
+        return QString("%1|%2|%3|%4|%5")
+            .arg(window->current_pdf, window->original_pdf)
+            .arg(window->dirty)
+            .arg(window->status->text())
+            .arg(window->thumbs->count());
+    }
+    void open_base() {
+        p->paths << base;
+        w().open_pdf();
+        p->shown.clear();
+    }
+    void rotate(const QString& pages = "tutte") {
+        p->items << "90";
+        p->texts << pages;
+        w().rotate_pages();
+    }
+    // What must not change when the work is cancelled: the state, the run's temporary folder
+    // and the test's own folder (sources, targets).
+    struct Snapshot {
+        QString state;
+        QStringList temporary;
+        QStringList own;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() const { return {state(), listing(window->temp_dir.path()), listing(dir.path())}; }
+
+private slots:
+    void init() {
+        auto prompt = std::make_unique<ScriptedPrompt>();
+        p = prompt.get();
+        window = std::make_unique<MainWindow>(std::move(prompt));
+        base = dir.filePath("cinque.pdf");
+        write_pdf(base, pages_of(5));
+    }
+    void cleanup() {
+        window.reset();
+        QVERIFY(no_windows_left());
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(name));
+    }
+
+    void progress_labels_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("pages, thousands") << int(WorkCount::Pages) << 1234 << 20000 << "Pagina 1.234 di 20.000";
+        QTest::newRow("pages, millions") << int(WorkCount::Pages) << 999 << 1234567 << "Pagina 999 di 1.234.567";
+        QTest::newRow("images") << int(WorkCount::Images) << 3 << 50 << "Immagine 3 di 50";
+        QTest::newRow("no count yet") << int(WorkCount::Pages) << 0 << 0 << "Operazione in corso…";
+    }
+    void progress_labels() {
+        QFETCH(int, count);
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(QString, label);
+        QCOMPARE(progress_label(WorkCount(count), done, total), label);
+    }
+
+    void a_rotation_counts_its_pages() {
+        open_base();
+        rotate("2-4");
+        QVERIFY(p->boxes().isEmpty());
+        QCOMPARE(w().current_pdf, w().temp_pdf("rotate"));
+        QCOMPARE(p->progress_titles, QStringList{"Ruota pagine"});
+        QCOMPARE(p->progress_updates, (QStringList{"Operazione in corso…|0|0", "Pagina 1 di 3|1|3",
+                                                   "Pagina 2 di 3|2|3", "Pagina 3 di 3|3|3"}));
+        QCOMPARE(p->progress_open, 0);
+    }
+
+    // A page operation stopped at a given page, on the base document and on its own work file
+    // (whose next version would replace the file it reads).
+    void a_cancelled_rotation_changes_nothing_data() {
+        QTest::addColumn<bool>("on_work_file");
+        QTest::addColumn<int>("cancel_at");
+        QTest::newRow("base, before the first page") << false << 0;
+        QTest::newRow("base, at page 2") << false << 2;
+        QTest::newRow("base, at the last page") << false << 5;
+        QTest::newRow("work file, at page 3") << true << 3;
+    }
+    void a_cancelled_rotation_changes_nothing() {
+        QFETCH(bool, on_work_file);
+        QFETCH(int, cancel_at);
+        open_base();
+        if (on_work_file)
+            rotate("1");
+        const Snapshot before = snapshot();
+        p->progress_updates.clear();
+        p->cancel_at_update = cancel_at;
+        rotate();
+        QCOMPARE(snapshot(), before);
+        QVERIFY(p->boxes().isEmpty());
+        QVERIFY(p->unanswered.isEmpty());
+        // It stopped where it was cancelled.
+        QCOMPARE(p->progress_updates.size(), cancel_at + 1);
+        QCOMPARE(p->progress_updates.last(), cancel_at ? QString("Pagina %1 di 5|%1|5").arg(cancel_at)
+                                                       : QString("Operazione in corso…|0|0"));
+        QCOMPARE(p->progress_open, 0);
+    }
+
+    // Whole-file operations write to the user's target; cancelled, even when their last write
+    // ran to its end, they leave it as it was, or absent.
+    void a_cancelled_whole_file_operation_leaves_its_target_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("target_exists");
+        QTest::addColumn<int>("cancel_at");
+        QTest::newRow("compress, new target") << "compress" << false << 0;
+        QTest::newRow("compress, existing target") << "compress" << true << 0;
+        QTest::newRow("merge, new target") << "merge" << false << 0;
+        QTest::newRow("merge, existing target") << "merge" << true << 0;
+        QTest::newRow("protect, existing target") << "protect" << true << 0;
+        // Its first work counts the pages for the dialog; the second, cancelled, writes.
+        QTest::newRow("extract, existing target") << "extract" << true << 1;
+        QTest::newRow("images, at the second") << "images" << false << 2;
+    }
+    void a_cancelled_whole_file_operation_leaves_its_target() {
+        QFETCH(QString, operation);
+        QFETCH(bool, target_exists);
+        QFETCH(int, cancel_at);
+        open_base();
+        const QString target = dir.filePath("risultato.pdf");
+        if (target_exists)
+            write_pdf(target, pages_of(2, 300, 300));
+        const QString other = dir.filePath("altro.pdf");
+        write_pdf(other, pages_of(3));
+        const Snapshot before = snapshot();
+        p->cancel_at_update = cancel_at;
+        if (operation == "compress") {
+            p->paths << target;
+            w().compress_pdf();
+        } else if (operation == "merge") {
+            p->path_lists << QStringList{base, other};
+            p->paths << target;
+            w().merge_pdf();
+        } else if (operation == "protect") {
+            p->texts << QString("segreta");
+            p->paths << target;
+            w().protect_pdf();
+        } else if (operation == "extract") {
+            // The first work counts the pages for the dialog; the second writes.
+            p->dialogs << std::function<int(QDialog&)>([](QDialog&) { return int(QDialog::Accepted); });
+            p->paths << target;
+            w().split_pdf();
+        } else if (operation == "images") {
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QStringList images;
+            for (int n = 1; n <= 3; ++n) {
+                images << dir.filePath(QString("foto_%1.png").arg(n));
+                QVERIFY(picture.save(images.last()));
+            }
+            p->path_lists << images;
+            p->paths << target;
+            w().images_to_pdf();
+        }
+        Snapshot after = snapshot();
+        if (operation == "images") {
+            // The pictures were made after the snapshot.
+            after.own = listing(dir.path()).filter(QRegularExpression("^(?!foto_)"));
+        }
+        QCOMPARE(after, before);
+        QVERIFY(p->boxes().isEmpty());
+        QCOMPARE(p->progress_open, 0);
+    }
+
+    // Splitting into one file per page, stopped at the third file: the files it made are gone,
+    // and so is every file it was writing.
+    // A write MuPDF cannot interrupt runs to its end once begun; cancelled meanwhile, its file
+    // never takes the target's place, for writes through the engine's save and through the
+    // operation's own replacement file alike.
+    void a_write_finished_after_cancelling_is_dropped_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("compress") << "compress";
+        QTest::newRow("rotation") << "rotation";
+    }
+    void a_write_finished_after_cancelling_is_dropped() {
+        QFETCH(QString, operation);
+        const QString target = dir.filePath("risultato.pdf");
+        write_pdf(target, pages_of(2, 300, 300));
+        const QStringList before = listing(dir.path());
+        engine::CancelSwitch stop;
+        engine::WorkProgress progress;
+        progress.cancel = &stop;
+        const engine::WorkScope scope(progress);
+        engine::Document doc = engine::Document::open(base);
+        stop.cancel();
+        if (operation == "compress")
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, compress_document(doc, base, target));
+        else
+            // Without the progress: only the last write learns of the cancellation.
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, write_rotation(doc, RotationOptions{}, target));
+        QCOMPARE(listing(dir.path()), before);
+    }
+
+    void a_cancelled_split_leaves_the_folder() {
+        open_base();
+        QTemporaryDir out;
+        write_file_in(out.path(), "leggimi.txt");
+        const QStringList before = listing(out.path());
+        p->dialogs << [](QDialog& dialog) -> int {
+            auto* single = dialog.findChild<QCheckBox*>();
+            single->setChecked(true);
+            auto spins = dialog.findChildren<QSpinBox*>();
+            spins.last()->setValue(5);
+            return int(QDialog::Accepted);
+        };
+        p->paths << out.path();
+        // After the count's one update, the writing work's first update, then its files 1 to 3.
+        p->cancel_at_update = 4;
+        w().split_pdf();
+        QCOMPARE(listing(out.path()), before);
+        QVERIFY(p->boxes().isEmpty());
+    }
+
+    void a_cancelled_search_shows_nothing() {
+        open_base();
+        w().thumbs->setCurrentRow(1);
+        const QString before = state();
+        p->texts << QString("qualcosa");
+        p->cancel_at_update = 2;
+        w().search_text();
+        QCOMPARE(state(), before);
+        QCOMPARE(w().thumbs->currentRow(), 1);
+        QVERIFY(p->boxes().isEmpty());
+        QCOMPARE(p->progress_titles, QStringList{"Cerca testo"});
+    }
+
+    // The window goes on handling events while the work runs: the work waits for an event the
+    // user-interface thread handles only once the work has begun.
+    void the_window_handles_events_during_the_work() {
+        std::atomic<bool> handled{false};
+        QTimer::singleShot(0, &w(), [&] { handled = true; });
+        bool seen = false;
+        const bool completed = run_in_background(*p, &w(), "Prova", WorkCount::Pages, [&](const engine::WorkProgress&) {
+            for (int n = 0; n < 60000 && !handled; ++n)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seen = handled;
+        });
+        QVERIFY(completed);
+        QVERIFY(seen);
+    }
+
+    void a_failure_of_the_work_reaches_the_caller() {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 run_in_background(*p, &w(), "Prova", WorkCount::Pages,
+                                                   [](const engine::WorkProgress&) {
+                                                       throw std::runtime_error("rotto");
+                                                   }));
+        QCOMPARE(p->progress_open, 0);
+    }
+
+private:
+    static void write_file_in(const QString& folder, const QString& name) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("resta");
+    }
+};
+
+QTEST_MAIN(CancelledWorkTest)
+#include "test_cancelled_work.moc"
