@@ -1,59 +1,16 @@
 #include "app/background_work.h"
 
 #include "app/prompt.h"
+#include "view/held_input.h"
 
-#include <QApplication>
-#include <QEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 
 #include <atomic>
 #include <exception>
 #include <memory>
-
-namespace {
-
-// While the work runs, clicks and keys meant for the window (not for the progress dialog, a
-// window of its own) are dropped, and so is a request to close it: the operation that started
-// the work is still on the stack.
-class HeldInput : public QObject {
-public:
-    explicit HeldInput(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-    ~HeldInput() override { qApp->removeEventFilter(this); }
-    HeldInput(const HeldInput&) = delete;
-    HeldInput& operator=(const HeldInput&) = delete;
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::Close: {
-            auto* widget = qobject_cast<QWidget*>(receiver);
-            if (widget && window_ && widget->window() == window_) {
-                event->ignore();
-                return true;
-            }
-            return false;
-        }
-        default:
-            return false;
-        }
-    }
-
-private:
-    QPointer<QWidget> window_;
-};
-
-} // namespace
 
 QString grouped_number(long long n) {
     QString digits = QString::number(n < 0 ? -n : n);
