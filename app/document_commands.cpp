@@ -11,12 +11,12 @@
 #include "app/status_text.h"
 #include "engine/document.h"
 #include "engine/error.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -96,7 +96,7 @@ bool MainWindow::_show_state(const QString& current, const QString& original, bo
     QString password;
     try {
         // Only to learn the password: the page view opens its own copy.
-        if (!_open_unlocked(current, known, password))
+        if (!_unlock(current, known, password))
             return false;
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, OPEN_ERROR_TITLE, failure);

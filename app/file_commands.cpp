@@ -45,16 +45,16 @@ void MainWindow::merge_pdf() {
         for (const QString& file : files) {
             if (!by_path.contains(file)) {
                 QString password;
-                std::optional<engine::Document> doc;
+                bool opens = false;
                 try {
-                    doc = _open_unlocked(file, {}, password);
+                    opens = _unlock(file, {}, password);
                 } catch (const std::exception& failure) {
                     throw engine::Error(
                         QString("%1: %2")
                             .arg(QFileInfo(file).fileName(), QString::fromUtf8(failure.what()))
                             .toStdString());
                 }
-                if (!doc) {
+                if (!opens) {
                     wipe_password(password);
                     return;
                 }

@@ -18,7 +18,7 @@ class PDFViewer;
 class Prompt;
 class QFrame;
 class QLabel;
-class QListWidget;
+class PageList;
 
 // The one main window: top bar, tool panel, page list and page view, and the state of the document
 // on show. Every control calls one operation of this class.
@@ -38,7 +38,7 @@ public:
 
     QLabel* status = nullptr;
     QFrame* tools = nullptr;
-    QListWidget* thumbs = nullptr;
+    PageList* thumbs = nullptr;
     PDFViewer* viewer = nullptr;
 
     Prompt& prompt() { return *prompt_; }
@@ -121,6 +121,9 @@ private:
     // password that unlocked it, empty for a file that needs none. Throws engine::Error.
     std::optional<engine::Document> _open_unlocked(const QString& path, const QString& known,
                                                    QString& password);
+    // The same without a document to keep: `path` is opened, and each password tried, on a thread
+    // of its own. False when the user cancels.
+    bool _unlock(const QString& path, const QString& known, QString& password);
     // Replaces the password kept for the current document, wiping the one it replaces.
     void _keep_password(const QString& password);
     // The opening password of the document on show and of the files made from it; empty when it

@@ -5,6 +5,7 @@
 #include "app/shared_routines.h"
 #include "app/utf8_text.h"
 #include "engine/document.h"
+#include "view/page_list.h"
 #include "view/print_job.h"
 #include "view/text_search.h"
 
@@ -12,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>

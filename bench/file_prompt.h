@@ -27,4 +27,12 @@ public:
         failure = title + ": " + text;
     }
     bool question(QWidget*, const QString&, const QString&) override { return false; }
+    // The work runs as in the program, its progress shown nowhere and never cancelled.
+    std::unique_ptr<ProgressView> progress(QWidget*, const QString&) override {
+        struct Unseen : ProgressView {
+            void update(const QString&, int, int) override {}
+            bool cancelled() const override { return false; }
+        };
+        return std::make_unique<Unseen>();
+    }
 };

@@ -10,6 +10,7 @@
 #include "tests/support/pdf_builder.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/windows_left.h"
+#include "view/page_list.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -17,7 +18,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
