@@ -12,32 +12,6 @@ namespace {
 const QString PASSWORD_TITLE = QStringLiteral("Password del PDF");
 } // namespace
 
-std::optional<engine::Document> MainWindow::_open_unlocked(const QString& path, const QString& known,
-                                                           QString& password) {
-    wipe_password(password);
-    engine::Document doc = engine::Document::open(path);
-    if (!doc.needs_password())
-        return doc;
-    if (!known.isEmpty() && doc.authenticate(known)) {
-        password = known;
-        return doc;
-    }
-    const QString name = QFileInfo(path).fileName();
-    QString label = QString("Il file %1 è protetto.\nPassword di apertura:").arg(name);
-    for (;;) {
-        std::optional<QString> answer = prompt_->text(this, PASSWORD_TITLE, label, true);
-        if (!answer)
-            return std::nullopt;
-        if (doc.authenticate(*answer)) {
-            password = *answer;
-            wipe_password(*answer);
-            return doc;
-        }
-        wipe_password(*answer);
-        label = QString("La password non è corretta.\nPassword di apertura di %1:").arg(name);
-    }
-}
-
 bool MainWindow::_unlock(const QString& path, const QString& known, QString& password) {
     wipe_password(password);
     // Opening reads the file's cross-reference table, long for a long document, and a damaged

@@ -116,13 +116,10 @@ private:
     bool _show_state(const QString& current, const QString& original, bool is_dirty, const QString& known);
 
     // Passwords (app/document_passwords.cpp).
-    // Opens `path`, unlocked with `known` when that is its password, otherwise with one asked of
-    // the user (hidden echo) until it is right. No value when the user cancels. `password` gets the
-    // password that unlocked it, empty for a file that needs none. Throws engine::Error.
-    std::optional<engine::Document> _open_unlocked(const QString& path, const QString& known,
-                                                   QString& password);
-    // The same without a document to keep: `path` is opened, and each password tried, on a thread
-    // of its own. False when the user cancels.
+    // Learns the password that opens `path`: `known` when that is its password, otherwise one
+    // asked of the user (hidden echo) until it is right. `password` gets it, empty for a file
+    // that needs none. The file is opened, and each password tried, on a thread of its own.
+    // False when the user cancels. Throws engine::Error.
     bool _unlock(const QString& path, const QString& known, QString& password);
     // Replaces the password kept for the current document, wiping the one it replaces.
     void _keep_password(const QString& password);

@@ -15,14 +15,14 @@ void CancelSwitch::cancel() noexcept {
         *word = 1;
 }
 
-void CancelSwitch::watch(int* abort_word) {
+void CancelSwitch::watch(int* abort_word) const {
     const std::lock_guard<std::mutex> hold(watched_lock_);
     watched_.push_back(abort_word);
     if (cancelled())
         *abort_word = 1;
 }
 
-void CancelSwitch::unwatch(int* abort_word) {
+void CancelSwitch::unwatch(int* abort_word) const {
     const std::lock_guard<std::mutex> hold(watched_lock_);
     watched_.erase(std::remove(watched_.begin(), watched_.end(), abort_word), watched_.end());
 }

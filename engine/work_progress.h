@@ -25,13 +25,13 @@ public:
 
     // For the engine: MuPDF polls the abort word of a cookie while it draws or reads text;
     // a watched word is set when the switch is flipped, also when it was flipped already.
-    void watch(int* abort_word);
-    void unwatch(int* abort_word);
+    void watch(int* abort_word) const;
+    void unwatch(int* abort_word) const;
 
 private:
     std::atomic<bool> cancelled_{false};
-    std::mutex watched_lock_;
-    std::vector<int*> watched_;
+    mutable std::mutex watched_lock_;
+    mutable std::vector<int*> watched_;
 };
 
 // The last parameter of every long operation. A default one reports nothing and never stops,
