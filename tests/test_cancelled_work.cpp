@@ -9,12 +9,14 @@
 #include "ops/rotation.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/page_list.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -316,6 +318,32 @@ private slots:
         });
         QVERIFY(completed);
         QVERIFY(seen);
+    }
+
+    // Clicks and keys for the window wait no longer than the work: they are dropped, so no other
+    // operation starts inside the one that runs.
+    void input_to_the_window_is_held_during_the_work() {
+        open_base();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QPushButton* rotate_button = button_labelled(window.get(), "🔄 Ruota pagine");
+        QVERIFY(rotate_button);
+        std::atomic<bool> clicked{false};
+        QTimer::singleShot(0, window.get(), [&] {
+            QTest::mouseClick(rotate_button, Qt::LeftButton);
+            QTest::keyClick(window.get(), Qt::Key_F4, Qt::AltModifier);
+            clicked = true;
+        });
+        QVERIFY(run_in_background(*p, &w(), "Prova", WorkCount::Pages, [&](const engine::WorkProgress&) {
+            while (!clicked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }));
+        QVERIFY(p->shown.isEmpty());
+        QVERIFY(window->isVisible());
+        // Once the work is over the window answers again.
+        p->items << std::optional<QString>();
+        QTest::mouseClick(rotate_button, Qt::LeftButton);
+        QCOMPARE(p->shown.size(), 1);
     }
 
     void a_failure_of_the_work_reaches_the_caller() {
