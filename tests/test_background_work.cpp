@@ -1,6 +1,8 @@
-// The work of an operation, with its progress display and "Annulla": the counts it shows, and
-// what a cancellation at a given step leaves behind (the state and every folder as before, the
-// target untouched, no box), for page operations, whole-file operations and the reading ones.
+// The work of an operation off the window's thread, with its progress display and "Annulla": the
+// titles and counts it shows, what a cancellation at a given step leaves behind (the state and
+// every folder as before, the target untouched, no box) for page operations, whole-file
+// operations and the reading ones, and a window that goes on handling events meanwhile, also
+// while a document opens.
 
 #include "app/background_work.h"
 #include "app/main_window.h"
@@ -12,6 +14,7 @@
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/page_list.h"
+#include "view/pdf_viewer.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -49,7 +52,7 @@ QStringList listing(const QString& folder) {
 
 } // namespace
 
-class CancelledWorkTest : public QObject {
+class BackgroundWorkTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     ScriptedPrompt* p = nullptr;
@@ -115,6 +118,65 @@ private slots:
         QFETCH(int, total);
         QFETCH(QString, label);
         QCOMPARE(progress_label(WorkCount(count), done, total), label);
+    }
+
+    // Each operation's display: its title, then its counts as the work reports them.
+    void operations_show_their_titles_and_counts_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("watermark") << "watermark" << "Filigrana" << "Pagina 5 di 5|5|5";
+        QTest::newRow("search") << "search" << "Cerca testo" << "Pagina 5 di 5|5|5";
+        QTest::newRow("page images") << "pages" << "PDF → Immagini" << "Pagina 5 di 5|5|5";
+        QTest::newRow("images") << "images" << "Immagini → PDF" << "Immagine 3 di 3|3|3";
+        QTest::newRow("compress") << "compress" << "Comprimi" << "Operazione in corso…|0|0";
+    }
+    void operations_show_their_titles_and_counts() {
+        QFETCH(QString, operation);
+        QFETCH(QString, title);
+        QFETCH(QString, last);
+        open_base();
+        QTemporaryDir out;
+        if (operation == "watermark") {
+            p->dialogs << std::function<int(QDialog&)>([](QDialog&) { return int(QDialog::Accepted); });
+            w().watermark_pdf();
+        } else if (operation == "search") {
+            p->texts << QString("Pagina");
+            w().search_text();
+        } else if (operation == "pages") {
+            p->paths << out.path();
+            p->items << QString("PNG");
+            w().pdf_to_images();
+        } else if (operation == "images") {
+            QImage picture(20, 10, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QStringList images;
+            for (int n = 1; n <= 3; ++n) {
+                images << QDir(out.path()).filePath(QString("foto_%1.png").arg(n));
+                QVERIFY(picture.save(images.last()));
+            }
+            p->path_lists << images;
+            p->paths << QDir(out.path()).filePath("immagini.pdf");
+            w().images_to_pdf();
+        } else if (operation == "compress") {
+            p->paths << QDir(out.path()).filePath("piccolo.pdf");
+            w().compress_pdf();
+        }
+        QCOMPARE(p->progress_titles, QStringList{title});
+        QVERIFY(!p->progress_updates.isEmpty());
+        QCOMPARE(p->progress_updates.first(), QString("Operazione in corso…|0|0"));
+        QCOMPARE(p->progress_updates.last(), last);
+        for (const Shown& box : p->boxes())
+            QVERIFY2(box.kind != "critical", qPrintable(box.text));
+    }
+
+    // Opening reads the page tree off the window's thread: the window handles events meanwhile.
+    void the_window_handles_events_while_a_document_opens() {
+        bool handled = false;
+        QTimer::singleShot(0, &w(), [&] { handled = true; });
+        w().viewer->load_pdf(base);
+        QVERIFY(handled);
+        QCOMPARE(w().viewer->page_count(), 5);
     }
 
     // What MuPDF polls while it draws: set when the work is cancelled, whenever it began to be
@@ -363,5 +425,5 @@ private:
     }
 };
 
-QTEST_MAIN(CancelledWorkTest)
-#include "test_cancelled_work.moc"
+QTEST_MAIN(BackgroundWorkTest)
+#include "test_background_work.moc"
