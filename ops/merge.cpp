@@ -7,9 +7,16 @@
 void merge_documents(const QList<const engine::Document*>& sources, const QString& target,
                      const engine::WorkProgress& progress) {
     engine::PageWriter writer;
+    int total = 0;
+    for (const engine::Document* source : sources)
+        total += int(source->page_bounds().size());
+    int done = 0;
     for (const engine::Document* source : sources) {
-        progress.check();
+        // Each source's pages are copied in one go: the count moves on by a source at a time.
+        if (done < total)
+            progress.step(done + 1, total);
         writer.add_all_pages(*source);
+        done = writer.page_count();
     }
     progress.check();
     writer.write(target, PAGE_FILE_OPTIONS);

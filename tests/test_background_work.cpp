@@ -130,6 +130,8 @@ private slots:
         QTest::newRow("page images") << "pages" << "PDF → Immagini" << "Pagina 5 di 5|5|5";
         QTest::newRow("images") << "images" << "Immagini → PDF" << "Immagine 3 di 3|3|3";
         QTest::newRow("compress") << "compress" << "Comprimi" << "Operazione in corso…|0|0";
+        // Five pages of the document, then three of the other: counted a source at a time.
+        QTest::newRow("merge") << "merge" << "Unisci PDF" << "Pagina 6 di 8|6|8";
     }
     void operations_show_their_titles_and_counts() {
         QFETCH(QString, operation);
@@ -161,6 +163,12 @@ private slots:
         } else if (operation == "compress") {
             p->paths << QDir(out.path()).filePath("piccolo.pdf");
             w().compress_pdf();
+        } else if (operation == "merge") {
+            const QString other = QDir(out.path()).filePath("altro.pdf");
+            write_pdf(other, pages_of(3));
+            p->path_lists << QStringList{base, other};
+            p->paths << QDir(out.path()).filePath("unito.pdf");
+            w().merge_pdf();
         }
         QCOMPARE(p->progress_titles, QStringList{title});
         QVERIFY(!p->progress_updates.isEmpty());
