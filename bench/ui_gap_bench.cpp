@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
             bench::figure((std::string(name) + "_" + prefix + "_longest_ui_gap_ms").c_str(), gap);
         };
         measure("open", [&] { window.open_pdf(); });
-        if (pages > 20000)
+        // A second opening replaces the document on show.
+        measure("open_again", [&] { window.open_pdf(); });
+        // Operations on the longer documents wait for their saves to grow linearly.
+        if (pages > 2000)
             continue;
         measure("rotate_all", [&] { window.rotate_pages(); });
         measure("search", [&] { window.search_text(); });
