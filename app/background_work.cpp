@@ -38,7 +38,9 @@ bool run_in_background(Prompt& prompt, QWidget* window, const QString& title, Wo
     // call cannot start inside the first.
     bool showing = false;
     const auto show = [&] {
-        if (showing)
+        // Once cancelled the display has closed; an update would bring it back while the last
+        // write runs to its end.
+        if (showing || stop.cancelled())
             return;
         showing = true;
         const int d = done.load();
