@@ -1,6 +1,8 @@
 // The document state: the shared routines of the operations, and the user's own commands on the
 // state (open, save, save as, return to the base document).
 
+#include "app/background_work.h"
+#include "app/document_source.h"
 #include "app/error_details.h"
 #include "app/file_copy.h"
 #include "app/main_window.h"
@@ -10,12 +12,12 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/written_check.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -41,16 +43,18 @@ QString MainWindow::temp_pdf(const QString& kind) const {
 }
 
 engine::Document MainWindow::open_current() {
+    return current_source().open();
+}
+
+DocumentSource MainWindow::current_source() {
+    // Asked here, on the user-interface thread, before any work opens the file on a thread of its own.
     confirm_current_file();
-    try {
-        engine::Document doc = engine::Document::open(current_pdf);
-        if (doc.needs_password() && !doc.authenticate(password_))
-            throw engine::PasswordRequired("il PDF è protetto e la sua password non lo apre più");
-        return doc;
-    } catch (engine::Error& failure) {
-        name_document(failure, current_pdf);
-        throw;
-    }
+    return DocumentSource(current_pdf, password_);
+}
+
+bool MainWindow::run_work(const QString& title, WorkCount count,
+                          const std::function<void(const engine::WorkProgress&)>& work) {
+    return run_in_background(*prompt_, this, title, count, work);
 }
 
 void MainWindow::set_modified(const QString& path) {
@@ -120,7 +124,7 @@ bool MainWindow::_show_state(const QString& current, const QString& original, bo
     QString password;
     try {
         // Only to learn the password: the page view opens its own copy.
-        if (!_open_unlocked(current, known, password))
+        if (!_unlock(current, known, password))
             return false;
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, OPEN_ERROR_TITLE, failure);

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/prompt.h"
 #include "app/shared_routines.h"
+#include "view/off_thread.h"
 
 #include <QFileInfo>
 
@@ -11,26 +12,40 @@ namespace {
 const QString PASSWORD_TITLE = QStringLiteral("Password del PDF");
 } // namespace
 
-std::optional<engine::Document> MainWindow::_open_unlocked(const QString& path, const QString& known,
-                                                           QString& password) {
+bool MainWindow::_unlock(const QString& path, const QString& known, QString& password) {
     wipe_password(password);
-    engine::Document doc = engine::Document::open(path);
-    if (!doc.needs_password())
-        return doc;
-    if (!known.isEmpty() && doc.authenticate(known)) {
+    // Opening reads the file's cross-reference table, long for a long document, and a damaged
+    // one is repaired by reading all of it: each try runs on a thread of its own.
+    bool needs = false;
+    bool known_opens = false;
+    wait_off_thread(this, [&] {
+        engine::Document doc = engine::Document::open(path);
+        needs = doc.needs_password();
+        known_opens = needs && !known.isEmpty() && doc.authenticate(known);
+    });
+    if (!needs)
+        return true;
+    if (known_opens) {
         password = known;
-        return doc;
+        return true;
     }
     const QString name = QFileInfo(path).fileName();
     QString label = QString("Il file %1 è protetto.\nPassword di apertura:").arg(name);
     for (;;) {
         std::optional<QString> answer = prompt_->text(this, PASSWORD_TITLE, label, true);
         if (!answer)
-            return std::nullopt;
-        if (doc.authenticate(*answer)) {
+            return false;
+        bool right = false;
+        try {
+            wait_off_thread(this, [&] { right = engine::Document::open(path).authenticate(*answer); });
+        } catch (...) {
+            wipe_password(*answer);
+            throw;
+        }
+        if (right) {
             password = *answer;
             wipe_password(*answer);
-            return doc;
+            return true;
         }
         wipe_password(*answer);
         label = QString("La password non è corretta.\nPassword di apertura di %1:").arg(name);

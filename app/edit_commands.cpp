@@ -67,10 +67,12 @@ void MainWindow::simple_edit_pdf() {
             return;
         }
         const QString out = temp_pdf("edited");
-        {
-            engine::Document doc = open_current();
-            apply_text_boxes(doc, records, out);
-        }
+        const DocumentSource source = current_source();
+        if (!run_work("Modifica PDF", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                engine::Document doc = source.open();
+                apply_text_boxes(doc, records, out);
+            }))
+            return;
         set_modified(out);
         prompt().message(
             this, MessageKind::Information, "Modifiche applicate",
@@ -89,14 +91,25 @@ void MainWindow::sign_pdf() {
     if (prompt().run(options) != QDialog::Accepted)
         return;
     try {
-        engine::Document doc = open_current();
+        const DocumentSource source = current_source();
         const int page_index = options.page->value() - 1;
-        if (page_index >= doc.page_count())
+        int held = 0;
+        if (!run_work("Firma grafica", WorkCount::Pages,
+                      [&](const engine::WorkProgress&) { held = source.open().page_count(); }))
+            return;
+        if (page_index >= held)
             throw engine::Error(
                 QString("la pagina %1 non esiste nel documento").arg(page_index + 1).toStdString());
+        const QString out = temp_pdf("signed");
+        // The stamping runs as the work of the operation, on a document of its own.
+        const auto stamp = [&](const QRectF& rect, const QString& image) {
+            return run_work("Firma grafica", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                engine::Document doc = source.open();
+                apply_signature(doc, page_index, rect, image, out);
+            });
+        };
         const QPoint start(options.x->value(), options.y->value());
         const auto opener = [this] { return open_current(); };
-        const QString out = temp_pdf("signed");
         if (options.mode->currentText() == WRITTEN_SIGNATURE) {
             const QString text = options.text->text().trimmed();
             if (text.isEmpty()) {
@@ -111,8 +124,8 @@ void MainWindow::sign_pdf() {
             const RasterText picture = placement.export_text_signature_png();
             // Only needed until the work file is written, whether or not it is.
             const TemporaryFiles made({picture.png});
-            apply_signature(doc, page_index, QRectF(placement.pdf_x, placement.pdf_y, picture.w, picture.h),
-                            picture.png, out);
+            if (!stamp(QRectF(placement.pdf_x, placement.pdf_y, picture.w, picture.h), picture.png))
+                return;
         } else {
             // The path as typed or picked, untrimmed.
             const QString image = options.file->text();
@@ -125,9 +138,8 @@ void MainWindow::sign_pdf() {
                                                options.width->value(), this, start, opener);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
-            apply_signature(doc, page_index,
-                            QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image,
-                            out);
+            if (!stamp(QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image))
+                return;
         }
         set_modified(out);
     } catch (const std::exception& failure) {

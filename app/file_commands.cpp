@@ -13,6 +13,7 @@
 #include "ops/protect.h"
 #include "ops/split.h"
 #include "ops/split_dialog.h"
+#include "view/off_thread.h"
 
 #include <QCheckBox>
 #include <QHash>
@@ -29,8 +30,9 @@ const QString PROTECT_ERROR_TITLE = QStringLiteral("Errore protezione");
 
 // A merge of protected files is protected only when the user says so: the merged file then opens
 // with the first protected source's password and keeps its permissions.
-std::optional<engine::Encryption> merge_protection(Prompt& prompt, QWidget* parent, const engine::Document* first,
-                                                   const QString& name, const QString& password) {
+std::optional<engine::Encryption> merge_protection(Prompt& prompt, QWidget* parent,
+                                                   const std::optional<engine::Encryption>& first,
+                                                   const QString& name) {
     if (!first)
         return std::nullopt;
     if (!prompt.question(parent, "Unisci PDF",
@@ -38,7 +40,7 @@ std::optional<engine::Encryption> merge_protection(Prompt& prompt, QWidget* pare
                                  "con la password di «%1»?")
                              .arg(name)))
         return std::nullopt;
-    return kept_encryption(*first, password);
+    return first;
 }
 } // namespace
 
@@ -54,48 +56,84 @@ void MainWindow::merge_pdf() {
     try {
         // Every source is opened, and unlocked, before anything is written: one that cannot be
         // read stops the merge with the output untouched. A file chosen twice is opened, and
-        // asked for its password, once.
-        std::list<engine::Document> opened;
-        QHash<QString, const engine::Document*> by_path;
-        QList<const engine::Document*> sources;
-        const engine::Document* first_protected = nullptr;
-        QString first_protected_name, first_protected_password;
+        // asked for its password, once. The questions are asked here; the work opens its own
+        // copies with the passwords learnt.
+        std::list<DocumentSource> unlocked;
+        QHash<QString, const DocumentSource*> by_path;
+        QList<const DocumentSource*> order;
         for (const QString& file : files) {
             if (!by_path.contains(file)) {
                 QString password;
-                std::optional<engine::Document> doc;
+                bool opens = false;
                 try {
-                    doc = _open_unlocked(file, {}, password);
+                    opens = _unlock(file, {}, password);
                 } catch (engine::Error& failure) {
                     // Worded as opening it alone would word it, naming the file.
                     name_document(failure, file);
                     throw;
                 }
-                if (!doc) {
+                if (!opens) {
                     wipe_password(password);
-                    wipe_password(first_protected_password);
                     return;
                 }
-                opened.push_back(std::move(*doc));
-                by_path.insert(file, &opened.back());
-                if (!first_protected && is_protected(opened.back())) {
-                    first_protected = &opened.back();
-                    first_protected_name = QFileInfo(file).fileName();
-                    first_protected_password = password;
-                }
+                unlocked.emplace_back(file, password);
                 wipe_password(password);
+                by_path.insert(file, &unlocked.back());
             }
-            sources << by_path.value(file);
+            order << by_path.value(file);
         }
+        // Whether any source is protected is learnt from the files themselves, off the
+        // user-interface thread; the question about the result is asked here.
+        QString first_protected_name;
+        std::optional<engine::Encryption> first_protection;
+        wait_off_thread(this, [&] {
+            for (const DocumentSource* source : order) {
+                const engine::Document doc = source->open();
+                if (is_protected(doc)) {
+                    first_protected_name = QFileInfo(source->path()).fileName();
+                    first_protection = kept_encryption(doc, source->password());
+                    return;
+                }
+            }
+        });
         std::optional<engine::Encryption> protection =
-            merge_protection(*prompt_, this, first_protected, first_protected_name, first_protected_password);
-        wipe_password(first_protected_password);
-        merge_documents(sources, target, protection);
-        new_base(target, protection ? protection->user_password : QString());
-        if (protection) {
-            wipe_password(protection->user_password);
-            wipe_password(protection->owner_password);
+            merge_protection(*prompt_, this, first_protection, first_protected_name);
+        const auto wipe_protection = [&] {
+            for (std::optional<engine::Encryption>* kept : {&first_protection, &protection}) {
+                if (*kept) {
+                    wipe_password((*kept)->user_password);
+                    wipe_password((*kept)->owner_password);
+                }
+            }
+        };
+        bool done = false;
+        try {
+            done = run_work("Unisci PDF", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                std::list<engine::Document> opened;
+                QList<const engine::Document*> sources;
+                QHash<const DocumentSource*, const engine::Document*> open_of;
+                for (const DocumentSource* source : order) {
+                    if (!open_of.contains(source)) {
+                        progress.check();
+                        try {
+                            opened.push_back(source->open());
+                        } catch (engine::Error& failure) {
+                            name_document(failure, source->path());
+                            throw;
+                        }
+                        open_of.insert(source, &opened.back());
+                    }
+                    sources << open_of.value(source);
+                }
+                merge_documents(sources, target, protection, progress);
+            });
+            if (done)
+                new_base(target, protection ? protection->user_password : QString());
+        } catch (...) {
+            wipe_protection();
+            throw;
         }
+        wipe_protection();
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, MERGE_ERROR_TITLE, failure);
     }
@@ -105,8 +143,13 @@ void MainWindow::split_pdf() {
     if (!require_pdf())
         return;
     try {
-        const engine::Document doc = open_current();
-        SplitDialog dialog(int(doc.page_bounds().size()), this);
+        const DocumentSource source = current_source();
+        int held = 0;
+        if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                held = int(source.open().page_bounds().size());
+            }))
+            return;
+        SplitDialog dialog(held, this);
         if (prompt_->run(dialog) != QDialog::Accepted)
             return;
         int start = dialog.start->value();
@@ -118,7 +161,11 @@ void MainWindow::split_pdf() {
             const QString folder = prompt_->existing_folder(this, "Cartella di destinazione");
             if (folder.isEmpty())
                 return;
-            split_pages(doc, start - 1, end - 1, folder, password_);
+            if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                    const engine::Document doc = source.open();
+                    split_pages(doc, start - 1, end - 1, folder, source.password(), progress);
+                }))
+                return;
             prompt_->message(this, MessageKind::Information, "Completato",
                              "Pagine esportate come file singoli.");
             return;
@@ -128,8 +175,12 @@ void MainWindow::split_pdf() {
         const QString target = ask_save(*prompt_, this, extract_name(start, end));
         if (target.isEmpty())
             return;
-        // The extract of a protected document is protected with the same password.
-        extract_pages(doc, start - 1, end - 1, target, password_);
+        if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                const engine::Document doc = source.open();
+                // The extract of a protected document is protected with the same password.
+                extract_pages(doc, start - 1, end - 1, target, source.password());
+            }))
+            return;
         new_base(target, password_);
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, SPLIT_ERROR_TITLE, failure);
@@ -143,8 +194,12 @@ void MainWindow::compress_pdf() {
     if (target.isEmpty())
         return;
     try {
-        engine::Document doc = open_current();
-        compress_document(doc, current_pdf, target);
+        const DocumentSource source = current_source();
+        if (!run_work("Comprimi", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                engine::Document doc = source.open();
+                compress_document(doc, source.path(), target);
+            }))
+            return;
         // A protected document's compressed copy keeps its password.
         new_base(target, password_);
         prompt_->message(this, MessageKind::Information, "Compressione completata",
@@ -165,10 +220,14 @@ void MainWindow::protect_pdf() {
     const QString target = ask_save(*prompt_, this, protected_name(current_pdf));
     if (!target.isEmpty()) {
         try {
-            engine::Document doc = open_current();
-            protect_document(doc, *password, target);
-            // The password just typed unlocks the encrypted copy: it is not asked again.
-            new_base(target, *password);
+            const DocumentSource source = current_source();
+            const QString& chosen = *password;
+            if (run_work("Proteggi password", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                    engine::Document doc = source.open();
+                    protect_document(doc, chosen, target);
+                }))
+                // The password just typed unlocks the encrypted copy: it is not asked again.
+                new_base(target, *password);
         } catch (const std::exception& failure) {
             show_error(*prompt_, this, PROTECT_ERROR_TITLE, failure);
         }

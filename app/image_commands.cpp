@@ -23,7 +23,10 @@ void MainWindow::images_to_pdf() {
     if (path.isEmpty())
         return;
     try {
-        write_images_pdf(images, path);
+        if (!run_work("Immagini → PDF", WorkCount::Images, [&](const engine::WorkProgress& progress) {
+                write_images_pdf(images, path, progress);
+            }))
+            return;
         // The new file is the document from here on, even if it cannot be shown.
         current_pdf = path;
         original_pdf = path;
@@ -47,8 +50,12 @@ void MainWindow::pdf_to_images() {
     const engine::PageImageFormat format =
         *choice == "JPG" ? engine::PageImageFormat::Jpeg : engine::PageImageFormat::Png;
     try {
-        const engine::Document doc = open_current();
-        write_page_images(doc, folder, format);
+        const DocumentSource source = current_source();
+        if (!run_work("PDF → Immagini", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                const engine::Document doc = source.open();
+                write_page_images(doc, folder, format, progress);
+            }))
+            return;
     } catch (const std::exception& failure) {
         show_error(prompt(), this, PAGES_ERROR_TITLE, failure);
         return;

@@ -5,6 +5,7 @@
 #include "app/shared_routines.h"
 #include "app/status_text.h"
 #include "app/widget_prompt.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
@@ -113,13 +113,13 @@ void MainWindow::_build_ui() {
     panel->addStretch();
     body->addWidget(tools, 0);
 
-    thumbs = new QListWidget;
+    thumbs = new PageList;
     thumbs->setObjectName("thumbs");
     thumbs->setFixedWidth(150);
     // A style sheet that sets only the right border leaves the list its own frame on every side;
     // without that frame the rule's right border is all there is.
     thumbs->setFrameShape(QFrame::NoFrame);
-    connect(thumbs, &QListWidget::currentRowChanged, this, &MainWindow::goto_thumb);
+    connect(thumbs, &PageList::currentRowChanged, this, &MainWindow::goto_thumb);
     body->addWidget(thumbs);
 
     viewer = new PDFViewer;

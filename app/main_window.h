@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/file_identity.h"
+#include "app/background_work.h"
+#include "app/document_source.h"
 #include "app/prompt.h"
 #include "app/run_folder.h"
 #include "engine/document.h"
@@ -9,6 +11,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,7 +20,7 @@ class Prompt;
 class QCloseEvent;
 class QFrame;
 class QLabel;
-class QListWidget;
+class PageList;
 
 // The one main window: top bar, tool panel, page list and page view, and the state of the document
 // on show. Every control calls one operation of this class.
@@ -40,7 +43,7 @@ public:
 
     QLabel* status = nullptr;
     QFrame* tools = nullptr;
-    QListWidget* thumbs = nullptr;
+    PageList* thumbs = nullptr;
     PDFViewer* viewer = nullptr;
 
     Prompt& prompt() { return *prompt_; }
@@ -86,6 +89,18 @@ public:
     // to go on. Asked once for a base document and the files made from it; true to go on
     // (app/signed_document.cpp).
     bool confirm_signed_edit();
+
+    // The current document as the work of an operation opens it on its own thread.
+    // Asks first, through confirm_current_file, when another program replaced the file.
+    DocumentSource current_source();
+
+    // The document work of every operation runs here (app/background_work.h): on a thread of its
+    // own, with the progress display titled `title`; returns once it has ended. False when the
+    // user cancelled it: nothing changed, nothing is to be reported. Throws what `work` threw.
+    // `work` opens its documents itself (current_source()) and closes them before it returns, so
+    // no file it read is still open when its result is shown.
+    bool run_work(const QString& title, WorkCount count,
+                  const std::function<void(const engine::WorkProgress&)>& work);
 
     // The document named on the command line becomes current and base; it is shown 200 ms later.
     void open_at_start(const QString& path);
@@ -143,11 +158,11 @@ private:
     void _adopt_written(const QString& path, const QString& original, bool is_dirty, const QString& password);
 
     // Passwords (app/document_passwords.cpp).
-    // Opens `path`, unlocked with `known` when that is its password, otherwise with one asked of
-    // the user (hidden echo) until it is right. No value when the user cancels. `password` gets the
-    // password that unlocked it, empty for a file that needs none. Throws engine::Error.
-    std::optional<engine::Document> _open_unlocked(const QString& path, const QString& known,
-                                                   QString& password);
+    // Learns the password that opens `path`: `known` when that is its password, otherwise one
+    // asked of the user (hidden echo) until it is right. `password` gets it, empty for a file
+    // that needs none. The file is opened, and each password tried, on a thread of its own.
+    // False when the user cancels. Throws engine::Error.
+    bool _unlock(const QString& path, const QString& known, QString& password);
     // Replaces the password kept for the current document, wiping the one it replaces.
     void _keep_password(const QString& password);
     // The opening password of the document on show and of the files made from it; empty when it

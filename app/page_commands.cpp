@@ -30,11 +30,13 @@ void MainWindow::rotate_pages() {
         return;
     try {
         const QString target = temp_pdf("rotate");
-        {
-            // Closed before the work file is shown: some systems keep an open file from being replaced.
-            engine::Document doc = open_current();
-            write_rotation(doc, RotationOptions{angle->toInt(), *pages}, target);
-        }
+        const DocumentSource source = current_source();
+        const RotationOptions options{angle->toInt(), *pages};
+        if (!run_work("Ruota pagine", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                engine::Document doc = source.open();
+                write_rotation(doc, options, target, progress);
+            }))
+            return;
         set_modified(target);
     } catch (const std::exception& failure) {
         show_error(prompt(), this, ROTATE_ERROR_TITLE, failure);
@@ -55,10 +57,12 @@ void MainWindow::watermark_pdf() {
     }
     try {
         const QString target = temp_pdf("watermark");
-        {
-            engine::Document doc = open_current();
-            write_watermark(doc, options, target);
-        }
+        const DocumentSource source = current_source();
+        if (!run_work("Filigrana", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                engine::Document doc = source.open();
+                write_watermark(doc, options, target, progress);
+            }))
+            return;
         set_modified(target);
     } catch (const std::exception& failure) {
         show_error(prompt(), this, WATERMARK_ERROR_TITLE, failure);

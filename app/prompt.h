@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -15,6 +16,21 @@ enum class MessageKind { Information, Warning, Critical };
 
 // The answers to the question asked before unsaved changes would be dropped.
 enum class SaveChoice { Save, Discard, Cancel };
+
+// The progress display of one piece of work, from its start to its end (when it is dropped).
+// Used on the user-interface thread only.
+class ProgressView {
+public:
+    virtual ~ProgressView() = default;
+    // `text` names the step under way, `done` of `total`; a moving bar when `total` is 0.
+    virtual void update(const QString& text, int done, int total) = 0;
+    // Whether the user asked to stop ("Annulla").
+    virtual bool cancelled() const = 0;
+    // Whether the work is to wait until each of its steps has been shown, so that a cancellation
+    // at a given step stops it exactly there (a scripted prompt in tests); a display for people
+    // shows the latest step now and then.
+    virtual bool follows_every_step() const { return false; }
+};
 
 class Prompt {
 public:
@@ -45,4 +61,8 @@ public:
 
     // Runs an option dialog modally; gives QDialog::Accepted or QDialog::Rejected.
     virtual int run(QDialog& dialog) = 0;
+
+    // A modal progress display over `parent` titled `title`, with "Annulla", for work that runs
+    // on another thread; it appears only once the work has lasted half a second.
+    virtual std::unique_ptr<ProgressView> progress(QWidget* parent, const QString& title) = 0;
 };

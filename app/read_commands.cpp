@@ -5,6 +5,7 @@
 #include "app/shared_routines.h"
 #include "app/utf8_text.h"
 #include "engine/document.h"
+#include "view/page_list.h"
 #include "view/print_job.h"
 #include "view/text_search.h"
 
@@ -12,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
@@ -65,10 +65,12 @@ void MainWindow::search_text() {
         return;
     try {
         QList<int> hits;
-        {
-            const engine::Document doc = open_current();
-            hits = find_text_pages(doc, *text);
-        }
+        const DocumentSource source = current_source();
+        if (!run_work("Cerca testo", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                const engine::Document doc = source.open();
+                hits = find_text_pages(doc, *text, progress);
+            }))
+            return;
         if (hits.isEmpty()) {
             prompt_->message(this, MessageKind::Information, SEARCH_RESULTS_TITLE,
                              "Nessun risultato trovato.");
@@ -92,10 +94,14 @@ void MainWindow::print_pdf() {
         dialog.setWindowTitle("Stampa PDF");
         if (prompt_->run(dialog) != QDialog::Accepted)
             return;
-        {
-            const engine::Document doc = open_current();
-            print_document(doc, printer);
-        }
+        // The printer is the work's alone until it ends: painting on a printer is allowed off
+        // the user-interface thread.
+        const DocumentSource source = current_source();
+        if (!run_work("Stampa", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                const engine::Document doc = source.open();
+                print_document(doc, printer, progress);
+            }))
+            return;
         prompt_->message(this, MessageKind::Information, "Stampa", PRINT_SENT);
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, PRINT_ERROR_TITLE, failure);

@@ -1,21 +1,15 @@
 // The page list and the zoom controls.
 
 #include "app/main_window.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
-#include <QListWidget>
 #include <QScrollBar>
 
 #include <algorithm>
 
 void MainWindow::build_thumbs() {
-    thumbs->clear();
-    const int pages = viewer->page_count();
-    for (int n = 1; n <= pages; ++n) {
-        auto* item = new QListWidgetItem(QString("Pagina %1").arg(n));
-        item->setSizeHint(QSize(120, 34));
-        thumbs->addItem(item);
-    }
+    thumbs->set_page_count(viewer->page_count());
 }
 
 void MainWindow::goto_thumb(int row) {

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QProgressDialog>
 
 QString WidgetPrompt::open_file(QWidget* parent, const QString& caption, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
@@ -93,4 +94,41 @@ SaveChoice WidgetPrompt::save_changes(QWidget* parent, const QString& title, con
 
 int WidgetPrompt::run(QDialog& dialog) {
     return dialog.exec();
+}
+
+namespace {
+
+// The toolkit's progress dialog, window-modal over the main window, shown only when the work
+// lasts longer than half a second.
+class DialogProgress : public ProgressView {
+public:
+    DialogProgress(QWidget* parent, const QString& title) : dialog_(parent) {
+        dialog_.setWindowTitle(title);
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setCancelButtonText("Annulla");
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        dialog_.setMinimumDuration(500);
+        dialog_.setMinimumWidth(360);
+        dialog_.setRange(0, 0);
+        dialog_.setValue(0);
+    }
+    void update(const QString& text, int done, int total) override {
+        if (dialog_.labelText() != text)
+            dialog_.setLabelText(text);
+        if (dialog_.maximum() != total)
+            dialog_.setRange(0, total);
+        // Shows the dialog once the minimum duration has passed.
+        dialog_.setValue(total > 0 ? done : 0);
+    }
+    bool cancelled() const override { return dialog_.wasCanceled(); }
+
+private:
+    QProgressDialog dialog_;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressView> WidgetPrompt::progress(QWidget* parent, const QString& title) {
+    return std::make_unique<DialogProgress>(parent, title);
 }

@@ -21,4 +21,5 @@ public:
     SaveChoice save_changes(QWidget* parent, const QString& title, const QString& text,
                             const QString& detail) override;
     int run(QDialog& dialog) override;
+    std::unique_ptr<ProgressView> progress(QWidget* parent, const QString& title) override;
 };

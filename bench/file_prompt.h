@@ -31,4 +31,12 @@ public:
     SaveChoice save_changes(QWidget*, const QString&, const QString&, const QString&) override {
         return SaveChoice::Discard;
     }
+    // The work runs as in the program, its progress shown nowhere and never cancelled.
+    std::unique_ptr<ProgressView> progress(QWidget*, const QString&) override {
+        struct Unseen : ProgressView {
+            void update(const QString&, int, int) override {}
+            bool cancelled() const override { return false; }
+        };
+        return std::make_unique<Unseen>();
+    }
 };

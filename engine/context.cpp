@@ -38,13 +38,41 @@ struct ContextOwner {
     ContextOwner& operator=(const ContextOwner&) = delete;
 };
 
+// The program's context is never used for work: each thread that calls into the engine works
+// through a clone of its own, so documents can be opened, changed and saved on any thread while
+// the caches stay shared. Clones are taken one at a time, since cloning reads the program's
+// context.
+fz_context* program_context() {
+    static ContextOwner owner;
+    return owner.ctx;
+}
+std::mutex cloning;
+
+struct ThreadContext {
+    fz_context* ctx = nullptr;
+    ThreadContext() {
+        const std::lock_guard<std::mutex> one_at_a_time(cloning);
+        if (fz_context* root = program_context())
+            ctx = fz_clone_context(root);
+        if (ctx) {
+            fz_set_warning_callback(ctx, ignore_message, nullptr);
+            fz_set_error_callback(ctx, ignore_message, nullptr);
+        }
+    }
+    ~ThreadContext() { fz_drop_context(ctx); }
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+};
+
 } // namespace
 
 fz_context* context() {
-    static ContextOwner owner;
-    if (!owner.ctx)
+    // The program's context is made before any thread's clone, so it is destroyed after them all.
+    program_context();
+    thread_local ThreadContext mine;
+    if (!mine.ctx)
         throw Error("impossibile inizializzare MuPDF (memoria insufficiente)");
-    return owner.ctx;
+    return mine.ctx;
 }
 
 void throw_caught(fz_context* ctx) {

@@ -8,8 +8,11 @@
 
 namespace engine::detail {
 
-// The program's MuPDF context, used on the user-interface thread. It is created with locks, so
-// that a clone of it (fz_clone_context) can draw on another thread while sharing its caches.
+// The calling thread's MuPDF context: a clone of the program's context, made on the thread's
+// first call and dropped when the thread ends. Every MuPDF object made through it belongs to
+// that thread and is used and dropped there. The program's context is created with locks, so
+// the clones share its caches; a further clone of this one (fz_clone_context) may draw on yet
+// another thread.
 fz_context* context();
 
 // Throws engine::Error with the message of the MuPDF error that was just caught.

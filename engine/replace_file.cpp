@@ -1,4 +1,5 @@
 #include "engine/replace_file.h"
+#include "engine/work_progress.h"
 
 #include "engine/error.h"
 #include "engine/file_failure.h"
@@ -191,6 +192,9 @@ bool ReplacementFile::take_back() {
 }
 
 void ReplacementFile::commit() {
+    // Work cancelled while its last write ran on leaves the target as it was; the new file goes
+    // with this object.
+    WorkScope::current().check();
     const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
     const QByteArray base = QFile::encodeName(QFileInfo(final_).fileName());
     if (set_aside_ && !take_back())

@@ -50,7 +50,8 @@ public:
 
     // Gives the new file the target's permissions, syncs it, checks that the name beside the target
     // still stands for it, renames it over the target in one step and syncs the folder. Throws
-    // engine::FileError; the target is untouched then.
+    // engine::FileError; the target is untouched then. Throws engine::Cancelled, renaming nothing,
+    // when the work of this thread (WorkScope) was cancelled.
     void commit();
 
 private:

@@ -230,12 +230,14 @@ void add_file(engine::ImagePdf& pdf, const QString& path) {
 
 } // namespace
 
-void write_images_pdf(const QStringList& images, const QString& target) {
+void write_images_pdf(const QStringList& images, const QString& target, const engine::WorkProgress& progress) {
     if (images.isEmpty())
         throw std::runtime_error("nessuna immagine scelta");
     const DecodeLimit limit;
     engine::ImagePdf pdf;
-    for (const QString& path : images) {
+    for (qsizetype n = 0; n < images.size(); ++n) {
+        progress.step(int(n + 1), int(images.size()));
+        const QString& path = images[n];
         try {
             add_file(pdf, path);
         } catch (const engine::Error& e) {
@@ -245,5 +247,6 @@ void write_images_pdf(const QStringList& images, const QString& target) {
             throw failure(path, "memoria insufficiente per l'immagine");
         }
     }
+    progress.check();
     pdf.save(target);
 }

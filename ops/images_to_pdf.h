@@ -1,6 +1,8 @@
 #pragma once
 // Pictures on disk become one PDF, one page per picture, in the order given.
 
+#include "engine/work_progress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,4 +16,5 @@ inline constexpr qint64 MAX_PICTURE_PIXELS = 100'000'000;
 // A page is as large as its picture at the picture's own resolution, 96 dpi when it states none,
 // turned upright as its orientation mark asks. Every picture is read and checked before `target`
 // is created or touched. Throws std::exception with an Italian description naming the file.
-void write_images_pdf(const QStringList& images, const QString& target);
+// `progress` counts the pictures and can stop the work between them (engine::Cancelled).
+void write_images_pdf(const QStringList& images, const QString& target, const engine::WorkProgress& progress = {});

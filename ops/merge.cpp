@@ -5,10 +5,20 @@
 #include "ops/page_files.h"
 
 void merge_documents(const QList<const engine::Document*>& sources, const QString& target,
-                     const std::optional<engine::Encryption>& protection) {
+                     const std::optional<engine::Encryption>& protection, const engine::WorkProgress& progress) {
     engine::PageWriter writer;
+    int total = 0;
     for (const engine::Document* source : sources)
+        total += int(source->page_bounds().size());
+    int done = 0;
+    for (const engine::Document* source : sources) {
+        // Each source's pages are copied in one go: the count moves on by a source at a time.
+        if (done < total)
+            progress.step(done + 1, total);
         writer.add_all_pages(*source);
+        done = writer.page_count();
+    }
+    progress.check();
     engine::SaveOptions options = PAGE_FILE_OPTIONS;
     options.encryption = protection;
     writer.write(target, options);

@@ -2,6 +2,7 @@
 // Joining whole documents into one new file.
 
 #include "engine/save.h"
+#include "engine/work_progress.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,8 @@ class Document;
 // annotations, form fields and bookmarks, and the first source's document information. The
 // sources are open and unlocked already, so a source that cannot be read has stopped the merge
 // before this. The result is encrypted with `protection` when given, and not otherwise. Throws
-// engine::Error; `target` is then untouched.
+// engine::Error; `target` is then untouched. `progress` counts the pages, a source at a time, and
+// can stop the work between sources (engine::Cancelled).
 void merge_documents(const QList<const engine::Document*>& sources, const QString& target,
-                     const std::optional<engine::Encryption>& protection = std::nullopt);
+                     const std::optional<engine::Encryption>& protection = std::nullopt,
+                     const engine::WorkProgress& progress = {});

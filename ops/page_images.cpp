@@ -1,8 +1,11 @@
 #include "ops/page_images.h"
 
 #include "engine/document.h"
+#include "engine/work_progress.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 QStringList page_image_names(int page_count, engine::PageImageFormat format) {
     const QString extension = format == engine::PageImageFormat::Png ? "png" : "jpg";
@@ -13,9 +16,25 @@ QStringList page_image_names(int page_count, engine::PageImageFormat format) {
     return names;
 }
 
-void write_page_images(const engine::Document& doc, const QString& folder, engine::PageImageFormat format) {
+void write_page_images(const engine::Document& doc, const QString& folder, engine::PageImageFormat format,
+                       const engine::WorkProgress& progress) {
     const QDir dir(folder);
     const QStringList names = page_image_names(doc.page_count(), format);
-    for (int i = 0; i < names.size(); ++i)
-        engine::write_page_image(doc, i, PAGE_IMAGE_SCALE, format, dir.filePath(names[i]));
+    QStringList made;
+    try {
+        for (int i = 0; i < names.size(); ++i) {
+            progress.step(i + 1, int(names.size()));
+            const QString file = dir.filePath(names[i]);
+            const bool existed = QFileInfo::exists(file);
+            engine::write_page_image(doc, i, PAGE_IMAGE_SCALE, format, file);
+            if (!existed)
+                made << file;
+        }
+    } catch (const engine::Cancelled&) {
+        // Stopped by the user: no new picture of this run stays. One it replaced cannot be given
+        // back, so those stay as written.
+        for (const QString& file : made)
+            QFile::remove(file);
+        throw;
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Every page of a document written as a picture file into a folder.
 
+#include "engine/work_progress.h"
+
 #include "engine/page_image.h"
 
 #include <QString>
@@ -20,4 +22,7 @@ QStringList page_image_names(int page_count, engine::PageImageFormat format);
 // Writes every page of `doc`, first to last, to its file in `folder`, each file whole before the
 // next page is drawn; files of those names are replaced, every other file is left alone. Throws
 // engine::Error; the pictures written before the failure stay.
-void write_page_images(const engine::Document& doc, const QString& folder, engine::PageImageFormat format);
+// `progress` counts the pages and can stop the work between them (engine::Cancelled): the pictures
+// this call made are then removed again.
+void write_page_images(const engine::Document& doc, const QString& folder, engine::PageImageFormat format,
+                       const engine::WorkProgress& progress = {});

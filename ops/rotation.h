@@ -1,6 +1,8 @@
 #pragma once
 // Turning chosen pages of a document.
 
+#include "engine/work_progress.h"
+
 #include <QString>
 
 namespace engine {
@@ -16,4 +18,6 @@ struct RotationOptions {
 // to `target` (which may be the very file `doc` came from). A selection that names no page of the
 // document still writes the file. Throws PageSelectionError or engine::Error; `target` is then
 // untouched.
-void write_rotation(engine::Document& doc, const RotationOptions& options, const QString& target);
+// `progress` counts the selected pages and can stop the work between them (engine::Cancelled).
+void write_rotation(engine::Document& doc, const RotationOptions& options, const QString& target,
+                    const engine::WorkProgress& progress = {});

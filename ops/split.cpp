@@ -3,6 +3,7 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/page_writer.h"
+#include "engine/work_progress.h"
 #include "ops/kept_protection.h"
 #include "ops/output_names.h"
 #include "ops/page_files.h"
@@ -22,7 +23,7 @@ void extract_pages(const engine::Document& source, int first, int last, const QS
 }
 
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
-                 const QString& password) {
+                 const QString& password, const engine::WorkProgress& progress) {
     // The whole range is checked before the first file is written.
     const int held = int(source.page_bounds().size());
     if (first < 0 || last < first || last >= held)
@@ -39,6 +40,9 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
     // Read once: each file takes the bookmarks that lead to its page.
     const engine::SourceBookmarks bookmarks(source);
     for (int page = first; page <= last; ++page) {
+        // Stopped by the user, the files beside their names go with their owners: the folder is as
+        // it was.
+        progress.step(page - first + 1, last - first + 1);
         const QString target = dir.filePath(page_file_name(page + 1));
         written.push_back(std::make_unique<engine::ReplacementFile>(target));
         engine::PageWriter writer;
@@ -54,6 +58,7 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
             throw;
         }
     }
+    progress.check();
     for (const auto& file : written)
         file->commit();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Taking a range of pages out of a document: to one new file, or to one file per page.
 
+#include "engine/work_progress.h"
+
 #include <QString>
 
 namespace engine {
@@ -21,5 +23,7 @@ void extract_pages(const engine::Document& source, int first, int last, const QS
 // `folder`, replacing a file of that name; each file is complete before the next is begun, and
 // all take their names together at the end. Throws engine::Error; the folder is then as it was:
 // no new file stays, and a file of one of those names that was there before is untouched.
+// `progress` counts the files and can stop the work between them (engine::Cancelled), the folder
+// then as it was too.
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
-                 const QString& password = {});
+                 const QString& password = {}, const engine::WorkProgress& progress = {});

@@ -15,7 +15,8 @@ QPointF watermark_baseline(QSizeF page, WatermarkPosition position) {
     return {page.width() / 2 - 140, y};
 }
 
-void write_watermark(engine::Document& doc, const WatermarkOptions& options, const QString& target) {
+void write_watermark(engine::Document& doc, const WatermarkOptions& options, const QString& target,
+                     const engine::WorkProgress& progress) {
     engine::TextLine line;
     line.text = options.text;
     line.size = options.size;
@@ -29,7 +30,11 @@ void write_watermark(engine::Document& doc, const WatermarkOptions& options, con
 
     const std::vector<QRectF> pages = doc.page_bounds();
     engine::TextStamper stamper(doc, line);
-    for (size_t i = 0; i < pages.size(); ++i)
-        stamper.stamp(int(i), watermark_baseline(pages[i].size(), options.position), options.angle);
+    const int total = int(pages.size());
+    for (int i = 0; i < total; ++i) {
+        progress.step(i + 1, total);
+        stamper.stamp(i, watermark_baseline(pages[i].size(), options.position), options.angle);
+    }
+    progress.check();
     engine::save_document(doc, target);
 }

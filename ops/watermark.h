@@ -1,6 +1,8 @@
 #pragma once
 // A line of semi-transparent red text written on every page of a document.
 
+#include "engine/work_progress.h"
+
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -28,4 +30,6 @@ QPointF watermark_baseline(QSizeF page, WatermarkPosition position);
 // document to `target` (which may be the very file `doc` came from). The face is the standard
 // Latin one when it has every character, else an installed font that has them all.
 // Throws engine::Error (also when no installed font can show the text); `target` is then untouched.
-void write_watermark(engine::Document& doc, const WatermarkOptions& options, const QString& target);
+// `progress` counts the pages and can stop the work between them (engine::Cancelled).
+void write_watermark(engine::Document& doc, const WatermarkOptions& options, const QString& target,
+                     const engine::WorkProgress& progress = {});

@@ -7,12 +7,12 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>

@@ -6,6 +6,7 @@
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/page_label.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -145,8 +145,9 @@ private slots:
         w().open_pdf();
         QCOMPARE(w().thumbs->count(), 5);
         for (int r = 0; r < 5; ++r) {
-            QCOMPARE(w().thumbs->item(r)->text(), QString("Pagina %1").arg(r + 1));
-            QCOMPARE(w().thumbs->item(r)->sizeHint(), QSize(120, 34));
+            const QModelIndex entry = w().thumbs->model()->index(r, 0);
+            QCOMPARE(entry.data().toString(), QString("Pagina %1").arg(r + 1));
+            QCOMPARE(entry.data(Qt::SizeHintRole).toSize(), QSize(120, 34));
         }
         // Choosing an entry scrolls the view to that page's top.
         w().thumbs->setCurrentRow(2);

@@ -9,13 +9,13 @@
 #include "tests/support/pdf_tools.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/windows_left.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -5,10 +5,10 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 #include "view/text_search.h"
 
-#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>

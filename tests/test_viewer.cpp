@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(viewer->page_count(), 0);
         QCOMPARE(viewer->zoom(), 1.15);
         QCOMPARE(viewer->column_height(), 0);
-        QVERIFY(viewer->doc() == nullptr);
+        QVERIFY(!viewer->has_document());
         // A zoom change without a document only stores the zoom; the next document uses it.
         viewer->set_zoom(0.7);
         QCOMPARE(viewer->zoom(), 0.7);
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(viewer->page_count(), 3);
         QCOMPARE(viewer->scroll_position(), place);
         // The document and its worker still answer: neither was closed.
-        QVERIFY(viewer->doc()->page_count() == 3);
+        QVERIFY(viewer->has_document());
         viewer->set_zoom(1.0);
         QTRY_VERIFY(viewer->page_drawn(1));
     }
@@ -402,7 +402,7 @@ private slots:
         viewer->load_pdf(pdf("c.pdf", pages_of(3)));
         viewer->close_document();
         QCOMPARE(viewer->page_count(), 0);
-        QVERIFY(viewer->doc() == nullptr);
+        QVERIFY(!viewer->has_document());
         QVERIFY(viewer->current_path().isEmpty());
         QCOMPARE(viewer->verticalScrollBar()->maximum(), 0);
         QVERIFY(viewer->pages_with_images().isEmpty());

@@ -4,10 +4,10 @@
 #include "tests/support/pdf_builder.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/windows_left.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QImage>
-#include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 

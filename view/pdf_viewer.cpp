@@ -3,6 +3,8 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/page_lookup.h"
+#include "view/off_thread.h"
+#include "view/page_measurer.h"
 #include "view/render_worker.h"
 
 #include <QEvent>
@@ -60,8 +62,9 @@ PDFViewer::PDFViewer(QWidget* parent) : QScrollArea(parent) {
 }
 
 PDFViewer::~PDFViewer() {
-    // The worker delivers to this view: it stops before anything else goes.
+    // The worker and the measurer deliver to this view: they stop before anything else goes.
     worker_.reset();
+    measurer_.reset();
 }
 
 void PDFViewer::load_pdf(const QString& path, const QString& password) {
@@ -73,38 +76,73 @@ void PDFViewer::reload_pdf(const QString& path, const QString& password) {
 }
 
 void PDFViewer::open_document(const QString& path, const QString& password, bool keep_place) {
-    engine::Document opened = engine::Document::open(path);
-    if (opened.needs_password() && !password.isEmpty())
-        opened.authenticate(password);
-    // A protected document that is still locked throws PasswordRequired here.
-    const int count = opened.page_count();
-    // The worker opens its own copy while this one is measured.
+    // Opening reads the page tree, and measuring a long document takes a while: both run on a
+    // thread of their own, so the window goes on painting meanwhile.
+    int count = 0;
+    std::vector<QRectF> bounds;
+    // Events are handled while it waits: the document on show is not measured meanwhile, since
+    // the page count it would announce may be replaced at once.
+    loading_ = true;
+    try {
+        wait_off_thread(this, [&] {
+            engine::Document opened = engine::Document::open(path);
+            if (opened.needs_password() && !password.isEmpty())
+                opened.authenticate(password);
+            // A protected document that is still locked throws PasswordRequired here.
+            count = opened.page_count();
+            bounds = count > MEASURED_AT_OPEN ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0))
+                                              : opened.page_bounds();
+        });
+    } catch (...) {
+        loading_ = false;
+        if (geometry_pending_)
+            geometry_timer_->start(0);
+        throw;
+    }
+    loading_ = false;
+    const bool measure_later = count > MEASURED_AT_OPEN;
+    // The worker opens its own copy, on its own thread.
     auto worker = std::make_unique<RenderWorker>(path, password, [this](RenderedTile tile) {
         QMetaObject::invokeMethod(
             this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); }, Qt::QueuedConnection);
     });
     worker->start();
-    const bool measure_later = count > MEASURED_AT_OPEN;
-    std::vector<QRectF> bounds =
-        measure_later ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0)) : opened.page_bounds();
     const Place place = keep_place ? place_in_view() : Place{};
     const int x = keep_place ? horizontalScrollBar()->value() : 0;
 
     // Only a document that opened and could be measured replaces the one on show, so a failed
     // load leaves the previous document and its pages in place.
     worker_ = std::move(worker);
-    doc_ = std::make_unique<engine::Document>(std::move(opened));
+    open_ = true;
     bounds_ = std::move(bounds);
     current_path_ = path;
     labels_.clear();
     geometry_pending_ = measure_later;
-    if (measure_later)
+    measured_.reset();
+    measurer_.reset();
+    ++document_serial_;
+    if (measure_later) {
+        const quint64 serial = document_serial_;
+        measurer_ = std::make_unique<PageMeasurer>(path, password, [this, serial](std::vector<QRectF> all) {
+            QMetaObject::invokeMethod(
+                this, [this, serial, all = std::move(all)]() mutable { take_measured(serial, std::move(all)); },
+                Qt::QueuedConnection);
+        });
         geometry_timer_->start(MEASURE_LATEST_MS);
-    else
+    } else {
         geometry_timer_->stop();
+    }
 
     build_column();
     show_at(y_of(place), x);
+}
+
+void PDFViewer::take_measured(quint64 serial, std::vector<QRectF> bounds) {
+    if (serial != document_serial_ || !geometry_pending_)
+        return;
+    measured_ = std::move(bounds);
+    if (measure_now_)
+        complete_geometry();
 }
 
 PDFViewer::Place PDFViewer::place_in_view() const {
@@ -123,17 +161,21 @@ qint64 PDFViewer::y_of(const Place& place) const {
 }
 
 void PDFViewer::complete_geometry() {
-    if (!geometry_pending_ || !doc_)
+    if (!geometry_pending_ || !open_ || loading_)
         return;
-    geometry_pending_ = false;
-    geometry_timer_->stop();
-    std::vector<QRectF> bounds;
-    try {
-        bounds = doc_->page_bounds();
-    } catch (const engine::Error&) {
-        // The first page's size stands for the pages that cannot be measured.
+    if (!measured_) {
+        // Still being measured: the sizes are shown as soon as they are known.
+        measure_now_ = true;
         return;
     }
+    geometry_pending_ = false;
+    measure_now_ = false;
+    geometry_timer_->stop();
+    std::vector<QRectF> bounds = std::move(*measured_);
+    measured_.reset();
+    if (bounds.empty())
+        // The first page's size stands for the pages that cannot be measured.
+        return;
     const Place place = place_in_view();
     const int x = horizontalScrollBar()->value();
     const bool count_changed = bounds.size() != bounds_.size();
@@ -171,10 +213,14 @@ bool PDFViewer::view_drawn() const {
 
 void PDFViewer::close_document() {
     worker_.reset();
+    measurer_.reset();
+    measured_.reset();
+    ++document_serial_;
     geometry_pending_ = false;
+    measure_now_ = false;
     geometry_timer_->stop();
     labels_.clear();
-    doc_.reset();
+    open_ = false;
     bounds_.clear();
     current_path_.clear();
     column_ = PageColumn();
@@ -183,7 +229,7 @@ void PDFViewer::close_document() {
 }
 
 int PDFViewer::page_count() const {
-    return doc_ ? int(bounds_.size()) : 0;
+    return open_ ? int(bounds_.size()) : 0;
 }
 
 void PDFViewer::set_zoom(double z) {
@@ -208,7 +254,7 @@ void PDFViewer::build_column() {
                                 s->pixelMetric(QStyle::PM_LayoutRightMargin),
                                 s->pixelMetric(QStyle::PM_LayoutBottomMargin),
                                 s->pixelMetric(QStyle::PM_LayoutVerticalSpacing)};
-    column_ = doc_ ? PageColumn(bounds_, zoom_, metrics) : PageColumn();
+    column_ = open_ ? PageColumn(bounds_, zoom_, metrics) : PageColumn();
     // Pages that could not be drawn are tried again at the new layout.
     for (auto& [index, label] : labels_)
         label.set_error({});

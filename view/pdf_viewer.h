@@ -10,14 +10,13 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct RenderedTile;
 class QTimer;
+class PageMeasurer;
 class RenderWorker;
-namespace engine {
-class Document;
-}
 
 // The page view: every page of the current document in one column, each a white framed image at
 // the current zoom, centred on the grey background. The column is only geometry, computed from
@@ -58,8 +57,8 @@ public:
     QRectF page_bounds(int index) const { return bounds_.at(size_t(index)); }
     double zoom() const { return zoom_; }
     const QString& current_path() const { return current_path_; }
-    // The document on show, or nullptr; owned by the view and used on its thread only.
-    engine::Document* doc() const { return doc_.get(); }
+    // Whether a document is on show.
+    bool has_document() const { return open_; }
 
     // The column, in pixels: the top edge of page `index`'s label (its margin included), its left
     // edge at the present width, its size (the image's plus 28), and the column's height.
@@ -114,8 +113,15 @@ private:
     int column_width() const;
     QRect label_rect_in_viewport(int index) const;
 
-    std::unique_ptr<engine::Document> doc_;
+    void take_measured(quint64 serial, std::vector<QRectF> bounds);
+
+    bool open_ = false; // a document is on show; the view holds no MuPDF document itself
     std::unique_ptr<RenderWorker> worker_;
+    std::unique_ptr<PageMeasurer> measurer_; // while a long document is measured
+    std::optional<std::vector<QRectF>> measured_; // its bounds, once known (empty: unmeasurable)
+    bool measure_now_ = false;                    // shown as soon as they are known
+    bool loading_ = false;                        // another document is being opened
+    quint64 document_serial_ = 0;                 // a new one for every document shown
     double zoom_ = 1.15;
     QString current_path_;
     std::vector<QRectF> bounds_;

@@ -1,5 +1,7 @@
 #include "view/print_job.h"
 
+#include "engine/work_progress.h"
+
 #include "engine/document.h"
 
 #include <QImage>
@@ -39,7 +41,7 @@ QRect fit_page_rect(const QSize& image, const QRect& viewport) {
     return QRect(vx + int(std::floor((vw - w) / 2.0)), vy, w, h);
 }
 
-void print_document(const engine::Document& doc, QPrinter& printer) {
+void print_document(const engine::Document& doc, QPrinter& printer, const engine::WorkProgress& progress) {
     // Read before the job starts: a document that cannot be read at all, a locked one among
     // them, must not send an empty job to the spooler.
     const int pages = doc.page_count();
@@ -50,12 +52,18 @@ void print_document(const engine::Document& doc, QPrinter& printer) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     try {
         for (int index = 0; index < pages; ++index) {
+            progress.step(index + 1, pages);
             // Rendered before its sheet is started, so a page that fails leaves no blank sheet.
             const QImage image = doc.render_page(index, PRINT_SCALE);
             if (index > 0 && !printer.newPage())
                 throw std::runtime_error("impossibile iniziare una nuova pagina sulla stampante");
             painter.drawImage(fit_page_rect(image.size(), painter.viewport()), image);
         }
+    } catch (const engine::Cancelled&) {
+        // Stopped by the user: nothing of the job is to reach the printer.
+        printer.abort();
+        painter.end();
+        throw;
     } catch (...) {
         // The pages drawn so far make up the job; it is completed, never aborted.
         painter.end();

@@ -1,6 +1,8 @@
 #pragma once
 // Printing a document: every page drawn as an image on a printer, fitted to its printable area.
 
+#include "engine/work_progress.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -24,4 +26,6 @@ QRect fit_page_rect(const QSize& image, const QRect& viewport);
 // Throws std::runtime_error when the printer cannot begin, before anything is printed, and
 // engine::Error when the document cannot be read; a page that fails ends the job with the pages
 // printed before it, and its failure is thrown once the job is complete.
-void print_document(const engine::Document& doc, QPrinter& printer);
+// `progress` counts the pages and can stop the job between them (engine::Cancelled): the job is
+// then aborted, so nothing of it is printed.
+void print_document(const engine::Document& doc, QPrinter& printer, const engine::WorkProgress& progress = {});

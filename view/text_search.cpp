@@ -2,11 +2,14 @@
 
 #include "engine/document.h"
 #include "engine/text_search.h"
+#include "engine/work_progress.h"
 
-QList<int> find_text_pages(const engine::Document& doc, const QString& text) {
+QList<int> find_text_pages(const engine::Document& doc, const QString& text,
+                           const engine::WorkProgress& progress) {
     QList<int> hits;
     const int pages = doc.page_count();
     for (int index = 0; index < pages; ++index) {
+        progress.step(index + 1, pages);
         // One place is enough to make a page a hit; where the others are is not used.
         if (engine::count_text_on_page(doc, index, text, 1) > 0)
             hits.append(index + 1);

@@ -80,3 +80,29 @@ int ScriptedPrompt::run(QDialog& dialog) {
     auto answer = next(dialogs, "dialog", dialog.windowTitle(), std::function<int(QDialog&)>());
     return answer ? answer(dialog) : int(QDialog::Rejected);
 }
+
+namespace {
+
+class ScriptedProgress : public ProgressView {
+public:
+    explicit ScriptedProgress(ScriptedPrompt& prompt) : prompt_(prompt) { ++prompt_.progress_open; }
+    ~ScriptedProgress() override { --prompt_.progress_open; }
+    void update(const QString& text, int done, int total) override {
+        if (prompt_.cancel_at_update && *prompt_.cancel_at_update == prompt_.progress_updates.size())
+            cancelled_ = true;
+        prompt_.progress_updates << QString("%1|%2|%3").arg(text).arg(done).arg(total);
+    }
+    bool cancelled() const override { return cancelled_; }
+    bool follows_every_step() const override { return true; }
+
+private:
+    ScriptedPrompt& prompt_;
+    bool cancelled_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressView> ScriptedPrompt::progress(QWidget*, const QString& title) {
+    progress_titles << title;
+    return std::make_unique<ScriptedProgress>(*this);
+}

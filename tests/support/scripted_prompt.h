@@ -34,6 +34,16 @@ public:
     QStringList unanswered;
     QList<bool> secret_texts; // for each text question asked, whether what is typed was hidden
 
+    // Progress displays: every update is shown at once and the work waits for it, so "Annulla"
+    // is pressed exactly when the update that comes to stand at index `cancel_at_update` of
+    // `progress_updates` arrives (each work's first update is shown as it starts); never when
+    // empty. Each update is recorded, in order, as "text|done|total".
+    // Progress displays are not questions: they are kept apart from `shown`, by title.
+    std::optional<int> cancel_at_update;
+    QStringList progress_titles;
+    QStringList progress_updates;
+    int progress_open = 0; // progress displays not yet dropped
+
     // The message boxes shown (information, warning, critical), in order.
     QList<Shown> boxes() const;
 
@@ -53,6 +63,7 @@ public:
     SaveChoice save_changes(QWidget* parent, const QString& title, const QString& text,
                             const QString& detail) override;
     int run(QDialog& dialog) override;
+    std::unique_ptr<ProgressView> progress(QWidget* parent, const QString& title) override;
 
 private:
     template <typename T> T next(QList<T>& queue, const QString& kind, const QString& title, T cancelled);

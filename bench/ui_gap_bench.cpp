@@ -1,0 +1,77 @@
+// The longest the window goes without handling events while an operation or an opening runs, the
+// operation driven through the main window as a user would: opening long documents, rotating
+// every page, searching every page. No reference tool does this job: the figure stands beside
+// the 50 ms a window may take to answer without feeling frozen.
+// Prints one `name: value` line per figure on standard output; problems go to standard error.
+
+#include "app/main_window.h"
+#include "bench/bench_support.h"
+#include "bench/file_prompt.h"
+#include "bench/ui_gap.h"
+#include "view/pdf_viewer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+// Answers the rotation's and the search's questions; every other one as FilePrompt does.
+class GapPrompt : public FilePrompt {
+public:
+    std::optional<QString> item(QWidget*, const QString&, const QString&, const QStringList&, int) override {
+        return QString("90");
+    }
+    std::optional<QString> text(QWidget*, const QString& title, const QString&, bool, const QString&) override {
+        return title == "Pagine" ? QString("tutte") : QString("assente");
+    }
+    int run(QDialog&) override { return QDialog::Rejected; }
+    void message(QWidget*, MessageKind kind, const QString& title, const QString& text) override {
+        if (kind != MessageKind::Information)
+            failure = title + ": " + text;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::use_offscreen_without_display();
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    bench::figure("ui_gap_reference_ms", 50);
+    for (int pages : {2000, 20000, 100000}) {
+        const QString path = dir.filePath(QString("pagine_%1.pdf").arg(pages));
+        write_pdf(path, bench::mixed_pages(pages));
+        auto owned = std::make_unique<GapPrompt>();
+        GapPrompt& prompt = *owned;
+        prompt.path = path;
+        MainWindow window(std::move(owned));
+        window.show();
+        const std::string prefix = std::to_string(pages) + "_pages";
+        const auto measure = [&](const char* name, const std::function<void()>& operation) {
+            prompt.failure.clear();
+            const double gap = bench::longest_ui_gap_ms([&] {
+                operation();
+                // The opening goes on after the call returns: the page list and the measuring.
+                QElapsedTimer settle;
+                settle.start();
+                while (settle.elapsed() < 1500 || !window.viewer->geometry_complete())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            });
+            if (!prompt.failure.isEmpty())
+                bench::note(qPrintable(prompt.failure));
+            bench::figure((std::string(name) + "_" + prefix + "_longest_ui_gap_ms").c_str(), gap);
+        };
+        measure("open", [&] { window.open_pdf(); });
+        // A second opening replaces the document on show.
+        measure("open_again", [&] { window.open_pdf(); });
+        // Operations on the longer documents wait for their saves to grow linearly.
+        if (pages > 2000)
+            continue;
+        measure("rotate_all", [&] { window.rotate_pages(); });
+        measure("search", [&] { window.search_text(); });
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// How a long piece of work tells whoever started it how far it has come, and learns that it is
+// to stop. The work runs on one thread; the one who started it reads the count and flips the
+// switch from another.
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+
+// Thrown by work that stopped because it was asked to. It is no failure: nothing reports it.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "operazione annullata"; }
+};
+
+// The switch that stops a piece of work. cancel() may be called from any thread.
+class CancelSwitch {
+public:
+    void cancel() noexcept;
+    bool cancelled() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
+
+    // For the engine: MuPDF polls the abort word of a cookie while it draws or reads text;
+    // a watched word is set when the switch is flipped, also when it was flipped already.
+    void watch(int* abort_word) const;
+    void unwatch(int* abort_word) const;
+
+private:
+    std::atomic<bool> cancelled_{false};
+    mutable std::mutex watched_lock_;
+    mutable std::vector<int*> watched_;
+};
+
+// The last parameter of every long operation. A default one reports nothing and never stops,
+// so callers without a progress display (tests, tools) need not pass one.
+struct WorkProgress {
+    // Called on the working thread with the item now under way (1-based) and how many there are.
+    std::function<void(int done, int total)> report;
+    const CancelSwitch* cancel = nullptr;
+
+    bool cancelled() const { return cancel && cancel->cancelled(); }
+    // Throws Cancelled when the switch is flipped.
+    void check() const;
+    // check(), then reports item `done` of `total`.
+    void step(int done, int total) const;
+};
+
+// While one lives on a thread, the work on that thread is `progress`: every ReplacementFile
+// committed there first calls progress.check(), so a write that ran to its end after "Annulla"
+// never replaces its target, and the engine's drawing and text reading stop when it is flipped.
+class WorkScope {
+public:
+    explicit WorkScope(const WorkProgress& progress);
+    ~WorkScope();
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+
+    // The work of the calling thread; a default one outside any scope.
+    static const WorkProgress& current();
+
+private:
+    const WorkProgress* previous_;
+};
+
+} // namespace engine

@@ -1,0 +1,30 @@
+#include "view/page_measurer.h"
+
+#include "engine/document.h"
+#include "engine/error.h"
+
+PageMeasurer::PageMeasurer(const QString& path, const QString& password, Measured measured) {
+    // The thread takes its own deep copies: nothing of the caller's is shared with it.
+    QString own_path(path.data(), path.size());
+    QString own_password(password.data(), password.size());
+    thread_ = std::thread([own_path = std::move(own_path), own_password = std::move(own_password),
+                          measured = std::move(measured)]() mutable {
+        std::vector<QRectF> bounds;
+        try {
+            engine::Document doc = engine::Document::open(own_path);
+            if (doc.needs_password())
+                doc.authenticate(own_password);
+            bounds = doc.page_bounds();
+        } catch (const std::exception&) {
+            // The first page's size stands for the pages that cannot be measured.
+            bounds.clear();
+        }
+        own_password.fill(QChar(u'\0'));
+        measured(std::move(bounds));
+    });
+}
+
+PageMeasurer::~PageMeasurer() {
+    if (thread_.joinable())
+        thread_.join();
+}
