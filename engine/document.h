@@ -17,6 +17,8 @@ namespace engine {
 class Document;
 namespace detail {
 pdf_document* pdf_of(const Document& doc);
+class KeptObjects;
+KeptObjects& kept_pages(const Document& doc);
 }
 
 class Document {
@@ -52,6 +54,7 @@ public:
 
 private:
     friend pdf_document* detail::pdf_of(const Document& doc);
+    friend detail::KeptObjects& detail::kept_pages(const Document& doc);
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
     // Throws PasswordRequired while locked; reads the page tree the first time it is needed.

@@ -4,11 +4,22 @@
 
 #include "engine/context.h"
 #include "engine/document.h"
+#include "engine/page_tree.h"
 
 namespace engine::detail {
 
 // The document's MuPDF object, borrowed: valid while `doc` lives. Throws PasswordRequired while
 // the document is locked.
 pdf_document* pdf_of(const Document& doc);
+
+// The page objects found when the tree was read, one per page in page order (as the file lists
+// them: a reference, or a direct dictionary): the way to reach page `i` without a walk from the
+// root. Valid while `doc` lives; a save that renumbers objects updates them. Throws
+// PasswordRequired while the document is locked.
+KeptObjects& kept_pages(const Document& doc);
+
+// The page object of page `index` (resolved), after checking the index. Throws engine::Error for
+// a page the document does not hold.
+pdf_obj* page_object(const Document& doc, int index);
 
 } // namespace engine::detail

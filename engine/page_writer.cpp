@@ -75,7 +75,7 @@ void PageWriter::add_pages(const Document& source, int first, int last) {
                         .arg(count)
                         .toStdString());
     fz_context* ctx = detail::context();
-    pdf_document* src = detail::pdf_of(source);
+    pdf_obj* const* listed = detail::kept_pages(source).data(); // each page without a walk from the root
     pdf_document* dst = owners_->doc.get();
 
     pdf_graft_map* raw_map = nullptr;
@@ -89,7 +89,7 @@ void PageWriter::add_pages(const Document& source, int first, int last) {
             pdf_obj* pages = pdf_dict_getp(ctx, pdf_trailer(ctx, dst), "Root/Pages");
             pdf_obj* kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
             for (int i = first; i <= last; ++i) {
-                append_page(ctx, raw_map, dst, pages, kids, pdf_lookup_page_obj(ctx, src, i));
+                append_page(ctx, raw_map, dst, pages, kids, pdf_resolve_indirect(ctx, listed[i]));
                 ++added;
             }
         });

@@ -3,6 +3,8 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/object_sweep.h"
+#include "engine/page_tree.h"
 #include "engine/replace_file.h"
 #include "engine/save_access.h"
 
@@ -41,13 +43,43 @@ struct WipedOptions {
     }
 };
 
+// Gives the kept page references the numbers the sweep gave their objects.
+void renumber_kept(fz_context* ctx, pdf_document* pdf, detail::KeptObjects& pages, const std::vector<int>& renumbered) {
+    pdf_obj** listed = pages.mutable_data();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!pdf_is_indirect(ctx, listed[i]))
+            continue;
+        const int old = pdf_to_num(ctx, listed[i]);
+        const int num = old > 0 && size_t(old) < renumbered.size() ? renumbered[size_t(old)] : 0;
+        pdf_obj* fresh = nullptr;
+        // A page the sweep dropped cannot be one the tree lists; it stays a reference to nothing.
+        detail::guarded(ctx, [&] { fresh = pdf_new_indirect(ctx, pdf, num, 0); });
+        pdf_drop_obj(ctx, listed[i]);
+        listed[i] = fresh;
+    }
+}
+
 } // namespace
 
 void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options) {
+    save_pdf_pages(pdf, nullptr, target, options);
+}
+
+void detail::save_pdf_pages(pdf_document* pdf, KeptObjects* pages, const QString& target, const SaveOptions& options) {
     fz_context* ctx = detail::context();
     WipedOptions wiped;
     pdf_write_options& opts = wiped.opts;
     opts.do_garbage = options.garbage;
+    if (options.garbage >= 4) {
+        // Level 4's result in time linear in the file: our own sweep drops, folds and renumbers,
+        // and MuPDF, whose own duplicate search compares every object with every other and
+        // whose marking recurses once per reference, only writes.
+        const std::vector<int> renumbered = detail::sweep_objects(ctx, pdf);
+        detail::forget_page_numbers(ctx, pdf);
+        if (pages)
+            renumber_kept(ctx, pdf, *pages, renumbered);
+        opts.do_garbage = 0;
+    }
     opts.do_compress = options.deflate ? 1 : 0;
     opts.do_clean = options.clean ? 1 : 0;
     // do_encrypt stays PDF_ENCRYPT_KEEP unless asked: a protected document stays protected.
@@ -73,7 +105,7 @@ void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOption
 }
 
 void save_document(Document& doc, const QString& target, const SaveOptions& options) {
-    detail::save_pdf(detail::pdf_of(doc), target, options);
+    detail::save_pdf_pages(detail::pdf_of(doc), &detail::kept_pages(doc), target, options);
 }
 
 } // namespace engine
