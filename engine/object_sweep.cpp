@@ -434,10 +434,15 @@ private:
 
     void rewrite() {
         std::unordered_set<pdf_obj*> visited;
-        rewrite_references(pdf_trailer(ctx_, doc_), 0, visited);
         for (const int num : order_)
             if (same_as_[size_t(num)] == num)
                 rewrite_references(objects_[size_t(num)], num, visited);
+        // The trailer last: the first change of an object may have started a new section of the
+        // cross-reference table with a trailer of its own, the one MuPDF then writes from.
+        pdf_obj* trailer = pdf_trailer(ctx_, doc_);
+        rewrite_references(trailer, 0, visited);
+        if (pdf_trailer(ctx_, doc_) != trailer)
+            rewrite_references(pdf_trailer(ctx_, doc_), 0, visited);
         renumber_open_pages();
         // Tables that hold references by their old numbers: MuPDF builds them again when needed.
         pdf_drop_ocg(ctx_, doc_);
