@@ -24,8 +24,20 @@ struct Loaded {
     int gen = 0;            // the generation it is written with
 };
 
-// Plain C calls only. A stream's /Length held in an object of its own is put in the dictionary
-// itself (the writer measures streams anew), so that object is no longer needed.
+// Plain C calls only: puts a stream's /Length held in an object of its own in the dictionary
+// itself (the writer measures streams anew), so that object is no longer needed. A length that
+// cannot be read stays as it is.
+void bake_length(fz_context* ctx, pdf_obj* obj) {
+    fz_try(ctx) {
+        pdf_obj* length = pdf_dict_get(ctx, obj, PDF_NAME(Length));
+        if (pdf_is_indirect(ctx, length))
+            pdf_dict_put_int(ctx, obj, PDF_NAME(Length), pdf_to_int64(ctx, length));
+    }
+    fz_catch(ctx) {
+    }
+}
+
+// Plain C calls only.
 void load_object(fz_context* ctx, pdf_document* doc, int num, Loaded* out) {
     pdf_obj* obj = nullptr;
     fz_var(obj);
@@ -39,17 +51,14 @@ void load_object(fz_context* ctx, pdf_document* doc, int num, Loaded* out) {
             pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, num);
             // An object from an object stream is written with generation 0, any other with its own.
             out->gen = entry->type == 'o' ? 0 : entry->gen;
-            if (out->stream) {
-                pdf_obj* length = pdf_dict_get(ctx, obj, PDF_NAME(Length));
-                if (pdf_is_indirect(ctx, length))
-                    pdf_dict_put_int(ctx, obj, PDF_NAME(Length), pdf_to_int64(ctx, length));
-            }
         }
     }
     fz_catch(ctx) {
         pdf_drop_obj(ctx, obj);
         obj = nullptr;
     }
+    if (obj && out->stream)
+        bake_length(ctx, obj);
     out->obj = obj;
 }
 
