@@ -43,6 +43,59 @@ struct WipedOptions {
     }
 };
 
+// Plain C calls only: rewrites page `index`'s content streams (and its annotations') in a clean
+// form, as MuPDF's own cleaning does before a save. `object` is the page's object, found by its
+// number through the table number_pages_from puts in place; MuPDF 1.21 then takes a reference to
+// it on top of the page's own and never drops it, which is dropped here.
+void clean_page(fz_context* ctx, pdf_document* pdf, int index, pdf_obj* object) {
+    fz_page* page = nullptr;
+    fz_var(page);
+    pdf_filter_options filter;
+    std::memset(&filter, 0, sizeof filter);
+    filter.recurse = 1;
+    fz_try(ctx) {
+        const int before = pdf_obj_refs(ctx, object);
+        page = fz_load_page(ctx, &pdf->super, index);
+        if (pdf_obj_refs(ctx, object) == before + 2)
+            pdf_drop_obj(ctx, object);
+        pdf_page* loaded = reinterpret_cast<pdf_page*>(page);
+        pdf_filter_page_contents(ctx, pdf, loaded, &filter);
+        for (pdf_annot* annot = pdf_first_annot(ctx, loaded); annot; annot = pdf_next_annot(ctx, annot))
+            pdf_filter_annot_contents(ctx, pdf, annot, &filter);
+    }
+    fz_always(ctx) {
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+// MuPDF's own cleaning loads every page by its number, walking the tree from its root for each:
+// quadratic in the page count. The same cleaning, each page found at once. False when the pages
+// cannot be numbered so (a page that is a direct object): MuPDF then cleans them itself.
+bool clean_pages(fz_context* ctx, pdf_document* pdf, const detail::KeptObjects& pages) {
+    if (pdf->fwd_page_map)
+        return false;
+    detail::number_pages_from(ctx, pdf, pages);
+    if (!pdf->fwd_page_map)
+        return false;
+    try {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            pdf_obj* object = nullptr;
+            pdf_obj* listed = pages[i];
+            detail::guarded(ctx, [&] { object = pdf_resolve_indirect(ctx, listed); });
+            const int index = int(i);
+            detail::guarded(ctx, [&] { clean_page(ctx, pdf, index, object); });
+        }
+    } catch (...) {
+        detail::forget_page_numbers(ctx, pdf);
+        throw;
+    }
+    detail::forget_page_numbers(ctx, pdf);
+    return true;
+}
+
 // Gives the kept page references the numbers the sweep gave their objects.
 void renumber_kept(fz_context* ctx, pdf_document* pdf, detail::KeptObjects& pages, const std::vector<int>& renumbered) {
     pdf_obj** listed = pages.mutable_data();
@@ -70,6 +123,7 @@ void detail::save_pdf_pages(pdf_document* pdf, KeptObjects* pages, const QString
     WipedOptions wiped;
     pdf_write_options& opts = wiped.opts;
     opts.do_garbage = options.garbage;
+    const bool cleaned = options.clean && pages && clean_pages(ctx, pdf, *pages);
     if (options.garbage >= 4) {
         // Level 4's result in time linear in the file: our own sweep drops, folds and renumbers,
         // and MuPDF, whose own duplicate search compares every object with every other and
@@ -81,7 +135,7 @@ void detail::save_pdf_pages(pdf_document* pdf, KeptObjects* pages, const QString
         opts.do_garbage = 0;
     }
     opts.do_compress = options.deflate ? 1 : 0;
-    opts.do_clean = options.clean ? 1 : 0;
+    opts.do_clean = options.clean && !cleaned ? 1 : 0;
     // do_encrypt stays PDF_ENCRYPT_KEEP unless asked: a protected document stays protected.
     if (options.encryption) {
         opts.do_encrypt = PDF_ENCRYPT_AES_256;
