@@ -188,33 +188,43 @@ void ObjectSweepTest::deep_object_graphs_save() {
 
 void ObjectSweepTest::repeated_page_objects_data() {
     QTest::addColumn<Objects>("objects");
-    QTest::addColumn<QList<int>>("widths"); // of the pages shown, in order
+    QTest::addColumn<QString>("qpdf_selection"); // when given, the file qpdf makes of these pages of it
+    QTest::addColumn<QList<int>>("widths");  // of the pages shown, in order
     const QByteArray content = stream("", "0 0 1 rg 10 10 50 50 re f");
-    QTest::newRow("identical pages") << identical_pages() << QList<int>{200, 200};
+    QTest::newRow("identical pages") << identical_pages() << QString() << QList<int>{200, 200};
+    const Objects two_pages{CATALOG, pages_node("3 0 R 4 0 R", 2), page("5 0 R", "<< >>", 110),
+                            page("5 0 R", "<< >>", 120), content};
+    QTest::newRow("page 1 twice, then page 2, by qpdf") << two_pages << QString("1,1,2") << QList<int>{110, 110, 120};
     QTest::newRow("a page listed twice")
         << Objects{CATALOG, pages_node("3 0 R 3 0 R 4 0 R", 3), page("5 0 R", "<< >>", 110),
                    page("5 0 R", "<< >>", 120), content}
-        << QList<int>{110, 110, 120};
+        << QString() << QList<int>{110, 110, 120};
     QTest::newRow("a page listed twice in two nodes")
         << Objects{CATALOG, pages_node("3 0 R 4 0 R", 2), "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>",
                    "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>", page("6 0 R", "<< >>", 130), content}
-        << QList<int>{130, 130};
+        << QString() << QList<int>{130, 130};
     // A cycle and a shared subtree are walked once: the pages they hold count once.
     QTest::newRow("a cycle")
         << Objects{CATALOG, pages_node("3 0 R 4 0 R", 2), page("6 0 R", "<< >>", 110),
                    "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 1 >>", page("6 0 R", "<< >>", 120),
                    content}
-        << QList<int>{110, 120};
+        << QString() << QList<int>{110, 120};
     QTest::newRow("a shared subtree")
         << Objects{CATALOG, pages_node("3 0 R 3 0 R", 4), "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>",
                    page("6 0 R", "<< >>", 110), page("6 0 R", "<< >>", 120), content}
-        << QList<int>{110, 120};
+        << QString() << QList<int>{110, 120};
 }
 
 void ObjectSweepTest::repeated_page_objects() {
     QFETCH(Objects, objects);
+    QFETCH(QString, qpdf_selection);
     QFETCH(QList<int>, widths);
-    const QString input = write(tag() + "_in", objects);
+    QString input = write(tag() + "_in", objects);
+    if (!qpdf_selection.isEmpty()) {
+        const QString made = dir.filePath(tag() + "_qpdf.pdf");
+        tool_output("qpdf", {"--empty", "--pages", input, qpdf_selection, "--", made});
+        input = made;
+    }
     const QString output = dir.filePath(tag() + "_out.pdf");
     const int count = int(widths.size());
     {
