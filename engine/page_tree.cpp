@@ -30,7 +30,7 @@ struct Repeat {
 
 struct PageTreeScan {
     KeptObjects pages;        // every page listing reached, in order
-    KeptObjects held;         // the /Kids arrays walked
+    KeptObjects held;         // the nodes walked and their /Kids arrays
     std::vector<Repeat> repeats;
     bool agrees_with_mupdf{}; // MuPDF's page numbering gives exactly these pages
 };
