@@ -1,7 +1,7 @@
-// Measures "✏️ Modifica PDF" on a long document, each figure beside MuPDF's own tools doing the
-// same work on the same file: one text box on page 1000, from the editor's acceptance to the work
-// file on show, beside `mutool clean -gggg -z` (the same garbage collection and compression, so
-// the floor of any save); and the preview of that page 760 pixels wide beside `mutool draw -w 760`.
+// Measures "✏️ Modifica PDF" on a long document, each figure beside a reference tool doing the same
+// work on the same file: one text box on page 1000, from the editor's acceptance to the work
+// file on show, beside qpdf doing the same job (`qpdf --overlay` of a one-page stamp on page 1000);
+// and the preview of that page 760 pixels wide beside `mutool draw -w 760`.
 // Prints one `name: value` line per figure on standard output; problems go to standard error.
 
 #include "app/application.h"
@@ -98,15 +98,16 @@ int main(int argc, char** argv) {
         });
         bench::figure("text_box_page1000_accept_to_shown_ms", edit);
         std::printf("work_file_pages: %d\n", window.viewer->page_count());
-        const QString cleaned = dir.filePath("cleaned.pdf");
-        if (!mutool.isEmpty()) {
-            const double clean = bench::best_of(RUNS, [&] {
-                return bench::tool_ms(mutool, {"clean", "-gggg", "-z", source, cleaned});
-            });
-            bench::figure("mutool_clean_gggg_z_ms", clean);
-            if (clean > 0 && edit > 0)
-                std::printf("text_box_over_mutool_clean: %.2f\n", edit / clean);
-        }
+        // qpdf doing the same job: one page laid over page 1000, one whole process.
+        const QString stamp = dir.filePath("stamp.pdf");
+        write_pdf(stamp, {PageSpec{612, 792, 0, {}, "Approvato il 12/03", {}}});
+        const double overlay = bench::best_of(RUNS, [&] {
+            return bench::tool_ms("qpdf", {source, "--overlay", stamp, QString("--to=%1").arg(PAGE_INDEX + 1), "--",
+                                           dir.filePath("qpdf_text_box.pdf")});
+        });
+        bench::figure("qpdf_overlay_page1000_ms", overlay);
+        if (overlay > 0 && edit > 0)
+            std::printf("text_box_over_qpdf: %.2f\n", edit / overlay);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "edit_bench: %s\n", e.what());
         return 1;

@@ -1,7 +1,8 @@
 // Measures the whole-file operations on files it builds, each figure beside reference tools doing
 // the same work in the same run: merging 20 files of 5,000 pages in all (qpdf and mutool merge),
 // one file per page of a 2,000-page document (qpdf --split-pages), compressing an uncompressed, an
-// already compressed and an image-heavy file (mutool clean and qpdf), and protecting with AES-256
+// already compressed and an image-heavy file (qpdf --object-streams=generate --recompress-flate for
+// the time; mutool clean -gggg -z for the size level 4 reaches), and protecting with AES-256
 // (qpdf --encrypt). Prints one `name: value` line per figure on standard output; progress and
 // problems go to standard error.
 
@@ -126,7 +127,7 @@ void run() {
         });
         const double mutool =
             tool_ms("mutool", {"clean", "-gggg", "-z", input, at("mutool_" + kind + ".pdf")});
-        const double qpdf = tool_ms("qpdf", {"--object-streams=generate", "--compress-streams=y", input,
+        const double qpdf = tool_ms("qpdf", {"--object-streams=generate", "--recompress-flate", input,
                                              at("qpdf_" + kind + ".pdf")});
         bench::figure(qPrintable("compress_" + kind + "_input_kib"), kib(input));
         bench::figure(qPrintable("compress_" + kind + "_kib"), kib(ours));

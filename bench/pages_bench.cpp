@@ -1,8 +1,9 @@
-// Measures rotation and the watermark on a 2,000-page document, each beside reference tools doing
-// the same work on the same file in the same run: `mutool clean -gggg -z` (opening, garbage
-// collection with duplicate merging and deflate, saving: the floor of anything that saves as these
-// operations do) and, for rotation, `qpdf --rotate=+90:1-z`. Each figure is the median of a few
-// runs. Prints one `name: value` line per figure on standard output; problems go to standard error.
+// Measures rotation and the watermark on a 2,000-page document, each beside qpdf doing the same
+// job on the same file in the same run, one whole process: `qpdf --rotate=+90:1-z`, and for the
+// watermark `qpdf --overlay` of a one-page stamp repeated on every page; `qpdf in.pdf out.pdf`,
+// which only reads and writes the file again, is the floor of any whole-file rewrite. Each figure
+// is the median of a few runs. Prints one `name: value` line per figure on standard output;
+// problems go to standard error.
 
 #include "bench/bench_support.h"
 #include "engine/document.h"
@@ -70,10 +71,10 @@ int main(int argc, char** argv) {
     write_pdf(pdf, mixed_pages(PAGES));
     std::printf("pages: %d\n", PAGES);
 
-    const double clean = median_ms([&] {
-        return tool("mutool", {"clean", "-gggg", "-z", pdf, dir.filePath("clean.pdf")});
-    });
-    bench::figure("mutool_clean_ms", clean);
+    const double floor = median_ms([&] { return tool("qpdf", {pdf, dir.filePath("copy.pdf")}); });
+    bench::figure("qpdf_rewrite_floor_ms", floor);
+    const QString stamp = dir.filePath("stamp.pdf");
+    write_pdf(stamp, {PageSpec{612, 792, 0, {}, "BOZZA", {}}});
 
     const double rotate = median_ms([&] {
         return ours(
@@ -83,14 +84,19 @@ int main(int argc, char** argv) {
             pdf);
     });
     bench::figure("rotate_all_90_ms", rotate);
-    bench::figure("qpdf_rotate_all_90_ms", median_ms([&] {
-               return tool("qpdf", {"--rotate=+90:1-z", pdf, dir.filePath("qpdf.pdf")});
-           }));
+    const double qpdf_rotate = median_ms([&] {
+        return tool("qpdf", {"--rotate=+90:1-z", pdf, dir.filePath("qpdf.pdf")});
+    });
+    bench::figure("qpdf_rotate_all_90_ms", qpdf_rotate);
 
     const double latin = median_ms([&] {
         return ours([&](engine::Document& doc) { write_watermark(doc, {}, dir.filePath("wm.pdf")); }, pdf);
     });
     bench::figure("watermark_all_ms", latin);
+    const double qpdf_overlay = median_ms([&] {
+        return tool("qpdf", {pdf, "--overlay", stamp, "--repeat=1", "--", dir.filePath("qpdf_wm.pdf")});
+    });
+    bench::figure("qpdf_overlay_all_ms", qpdf_overlay);
     // Text beyond the standard face: one installed font is embedded for the whole document.
     const double embedded = median_ms([&] {
         return ours(
@@ -103,10 +109,11 @@ int main(int argc, char** argv) {
     });
     bench::figure("watermark_embedded_font_all_ms", embedded);
 
-    if (clean > 0) {
-        std::printf("rotate_vs_mutool_clean: %.2f\n", rotate / clean);
-        std::printf("watermark_vs_mutool_clean: %.2f\n", latin / clean);
-        std::printf("watermark_embedded_font_vs_mutool_clean: %.2f\n", embedded / clean);
+    if (qpdf_rotate > 0)
+        std::printf("rotate_vs_qpdf: %.2f\n", rotate / qpdf_rotate);
+    if (qpdf_overlay > 0) {
+        std::printf("watermark_vs_qpdf_overlay: %.2f\n", latin / qpdf_overlay);
+        std::printf("watermark_embedded_font_vs_qpdf_overlay: %.2f\n", embedded / qpdf_overlay);
     }
     return 0;
 }

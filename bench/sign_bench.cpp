@@ -1,8 +1,7 @@
-// Measures "✍ Firma grafica" on a long document beside MuPDF's own tool doing the same save: one
-// written signature on page 1000, from the placement's acceptance to the work file on show,
-// beside `mutool clean -gggg -z` of the same file (the same garbage collection and compression,
-// the floor of any save). Prints one `name: value` line per figure on standard output; problems go
-// to standard error.
+// Measures "✍ Firma grafica" on a long document beside qpdf doing the same job: one written
+// signature on page 1000, from the placement's acceptance to the work file on show, beside
+// `qpdf --overlay` of a one-page stamp on page 1000, one whole process. Prints one `name: value`
+// line per figure on standard output; problems go to standard error.
 
 #include "app/application.h"
 #include "app/main_window.h"
@@ -55,7 +54,6 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString source = dir.filePath("long.pdf");
     write_pdf(source, bench::letter_with_landscape(PAGES));
-    const QString mutool = bench::reference_tool("mutool", "mupdf-tools");
 
     try {
         auto owned = std::make_unique<BenchPrompt>();
@@ -79,15 +77,16 @@ int main(int argc, char** argv) {
         });
         std::printf("written_signature_page1000_accept_to_shown_ms: %.1f\n", sign);
         std::printf("work_file_pages: %d\n", window.viewer->page_count());
-        if (!mutool.isEmpty()) {
-            const QString cleaned = dir.filePath("cleaned.pdf");
-            const double clean = bench::best_of(RUNS, [&] {
-                return bench::tool_ms(mutool, {"clean", "-gggg", "-z", source, cleaned});
-            });
-            std::printf("mutool_clean_gggg_z_ms: %.1f\n", clean);
-            if (clean > 0 && sign > 0)
-                std::printf("written_signature_over_mutool_clean: %.2f\n", sign / clean);
-        }
+        // qpdf doing the same job: one page laid over page 1000, one whole process.
+        const QString stamp = dir.filePath("stamp.pdf");
+        write_pdf(stamp, {PageSpec{612, 792, 0, {}, "Mario Rossi", {}}});
+        const double overlay = bench::best_of(RUNS, [&] {
+            return bench::tool_ms("qpdf", {source, "--overlay", stamp, QString("--to=%1").arg(PAGE_NUMBER), "--",
+                                           dir.filePath("qpdf_signed.pdf")});
+        });
+        std::printf("qpdf_overlay_page1000_ms: %.1f\n", overlay);
+        if (overlay > 0 && sign > 0)
+            std::printf("written_signature_over_qpdf: %.2f\n", sign / overlay);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sign_bench: %s\n", e.what());
         return 1;

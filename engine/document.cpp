@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string>
 
 namespace engine {
 
@@ -98,6 +99,24 @@ const QByteArray& detail::unlocking_password(const Document& doc) {
 pdf_document* detail::pdf_of(const Document& doc) {
     doc.require_readable();
     return doc.owners_->doc.get();
+}
+
+detail::KeptObjects& detail::kept_pages(const Document& doc) {
+    doc.require_readable();
+    return doc.owners_->pages;
+}
+
+pdf_obj* detail::page_object(const Document& doc, int index) {
+    const KeptObjects& pages = kept_pages(doc);
+    if (index < 0 || size_t(index) >= pages.size())
+        throw Error("pagina " + std::to_string(index + 1) + " inesistente");
+    fz_context* ctx = context();
+    pdf_obj* page = nullptr;
+    pdf_obj* listed = pages[size_t(index)];
+    guarded(ctx, [&] { page = pdf_resolve_indirect(ctx, listed); });
+    if (!page)
+        throw Error("pagina " + std::to_string(index + 1) + " illeggibile");
+    return page;
 }
 
 void Document::require_readable() const {

@@ -18,6 +18,8 @@ class Document;
 namespace detail {
 pdf_document* pdf_of(const Document& doc);
 const QByteArray& unlocking_password(const Document& doc);
+class KeptObjects;
+KeptObjects& kept_pages(const Document& doc);
 }
 
 class Document {
@@ -56,6 +58,7 @@ public:
 private:
     friend pdf_document* detail::pdf_of(const Document& doc);
     friend const QByteArray& detail::unlocking_password(const Document& doc);
+    friend detail::KeptObjects& detail::kept_pages(const Document& doc);
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
     // Throws PasswordRequired while locked; reads the page tree the first time it is needed.

@@ -4,6 +4,7 @@
 
 #include "engine/context.h"
 #include "engine/document.h"
+#include "engine/page_tree.h"
 
 namespace engine::detail {
 
@@ -13,5 +14,15 @@ pdf_document* pdf_of(const Document& doc);
 // The opening password that unlocked `doc`, UTF-8; empty when it needed none. Borrowed: valid, and
 // wiped, with `doc`.
 const QByteArray& unlocking_password(const Document& doc);
+
+// The page objects found when the tree was read, one per page in page order (as the file lists
+// them: a reference, or a direct dictionary): the way to reach page `i` without a walk from the
+// root. Valid while `doc` lives; a save that renumbers objects updates them. Throws
+// PasswordRequired while the document is locked.
+KeptObjects& kept_pages(const Document& doc);
+
+// The page object of page `index` (resolved), after checking the index. Throws engine::Error for
+// a page the document does not hold.
+pdf_obj* page_object(const Document& doc, int index);
 
 } // namespace engine::detail

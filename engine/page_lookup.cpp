@@ -6,12 +6,12 @@ namespace engine {
 
 QRectF page_bounds_of(const Document& doc, int index) {
     fz_context* ctx = detail::context();
-    pdf_document* pdf = detail::pdf_of(doc);
+    pdf_obj* page = detail::page_object(doc, index);
     fz_rect rect = fz_empty_rect;
     detail::guarded(ctx, [&] {
         fz_rect mediabox;
         fz_matrix ctm;
-        pdf_page_obj_transform(ctx, pdf_lookup_page_obj(ctx, pdf, index), &mediabox, &ctm);
+        pdf_page_obj_transform(ctx, page, &mediabox, &ctm);
         rect = fz_transform_rect(mediabox, ctm);
     });
     return QRectF(QPointF(rect.x0, rect.y0), QPointF(rect.x1, rect.y1));

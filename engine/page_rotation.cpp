@@ -4,7 +4,6 @@
 #include "engine/document_access.h"
 #include "engine/error.h"
 
-#include <string>
 
 namespace engine {
 
@@ -16,23 +15,10 @@ int normalized_rotation(long long degrees) {
     return int(r % 360);
 }
 
-namespace {
-
-pdf_obj* page_object(fz_context* ctx, pdf_document* pdf, int index) {
-    int count = 0;
-    detail::guarded(ctx, [&] { count = pdf_count_pages(ctx, pdf); });
-    if (index < 0 || index >= count)
-        throw Error("pagina " + std::to_string(index + 1) + " inesistente");
-    pdf_obj* page = nullptr;
-    detail::guarded(ctx, [&] { page = pdf_lookup_page_obj(ctx, pdf, index); });
-    return page;
-}
-
-} // namespace
 
 int page_rotation(const Document& doc, int index) {
     fz_context* ctx = detail::context();
-    pdf_obj* page = page_object(ctx, detail::pdf_of(doc), index);
+    pdf_obj* page = detail::page_object(doc, index);
     int stored = 0;
     detail::guarded(ctx,
                     [&] { stored = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate))); });
@@ -41,7 +27,7 @@ int page_rotation(const Document& doc, int index) {
 
 void set_page_rotation(Document& doc, int index, int degrees) {
     fz_context* ctx = detail::context();
-    pdf_obj* page = page_object(ctx, detail::pdf_of(doc), index);
+    pdf_obj* page = detail::page_object(doc, index);
     const int value = normalized_rotation(degrees);
     detail::guarded(ctx, [&] { pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), value); });
 }

@@ -20,8 +20,18 @@ void KeptObjects::keep(fz_context* ctx, pdf_obj* obj) {
 
 namespace {
 
+// A /Kids entry that lists a page object already listed before it.
+struct Repeat {
+    size_t page;     // its place among the pages found
+    pdf_obj* node;   // the node that lists it and its /Kids array, kept in `PageTreeScan::held`
+    pdf_obj* kids;
+    int index;       // its entry there
+};
+
 struct PageTreeScan {
-    KeptObjects pages;        // every page reached, each once, in order
+    KeptObjects pages;        // every page listing reached, in order
+    KeptObjects held;         // the nodes walked and their /Kids arrays
+    std::vector<Repeat> repeats;
     bool agrees_with_mupdf{}; // MuPDF's page numbering gives exactly these pages
 };
 
@@ -29,6 +39,7 @@ constexpr size_t MAX_INHERITANCE_DEPTH = 64;
 
 // One intermediate node being walked.
 struct Frame {
+    pdf_obj* node;          // the node itself, kept in `held`
     pdf_obj* kids;          // kept in `held`
     int length;             // entries in /Kids
     int next;               // next entry to look at
@@ -112,12 +123,14 @@ PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
     }
     // Arrays on the walk's path stay kept, so a repair that MuPDF starts while it loads a later
     // object cannot free them under the walk.
-    KeptObjects held;
-    std::unordered_set<int> seen;
+    KeptObjects& held = scan.held;
+    std::unordered_set<int> seen;       // intermediate nodes
+    std::unordered_set<int> seen_pages; // page objects
     if (root.number)
         seen.insert(root.number);
+    held.keep(ctx, root.node);
     held.keep(ctx, root.kids);
-    std::vector<Frame> path{{root.kids, root.length, 0, 0, root.claimed}};
+    std::vector<Frame> path{{root.node, root.kids, root.length, 0, 0, root.claimed}};
     while (!path.empty()) {
         Frame& frame = path.back();
         if (frame.next == frame.length) {
@@ -132,9 +145,10 @@ PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
             scan.agrees_with_mupdf = false; // unreadable, or no page at all
             continue;
         }
-        // Each object once: a /Kids entry that points back at an ancestor, or at a page or subtree
-        // already reached, adds nothing.
-        if (kid.number && !seen.insert(kid.number).second) {
+        // Each node once: a /Kids entry that points back at an ancestor, or at a subtree already
+        // reached, adds nothing, so the pages found never outnumber the /Kids entries the file
+        // holds. A page object listed again is another page, as other readers show it.
+        if (kid.node && kid.number && !seen.insert(kid.number).second) {
             scan.agrees_with_mupdf = false;
             continue;
         }
@@ -147,9 +161,12 @@ PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
             // and refuses the page beyond; a flat tree puts every page one link from the root.
             if (path.size() >= MAX_INHERITANCE_DEPTH)
                 scan.agrees_with_mupdf = false;
+            held.keep(ctx, kid.obj);
             held.keep(ctx, kid.kids);
-            path.push_back({kid.kids, kid.kids_length, 0, scan.pages.size(), kid.claimed});
+            path.push_back({kid.obj, kid.kids, kid.kids_length, 0, scan.pages.size(), kid.claimed});
         } else {
+            if (kid.number && !seen_pages.insert(kid.number).second)
+                scan.repeats.push_back({scan.pages.size(), frame.node, frame.kids, index});
             scan.pages.keep(ctx, kid.obj);
         }
     }
@@ -199,6 +216,36 @@ void flatten(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int coun
     }
 }
 
+// Plain C calls only: gives every repeated listing a page object of its own, a copy of the one it
+// lists (its direct parts copied too, what it refers to shared), put in the listing's place, so
+// an edit of one page never shows on another.
+void separate_repeats(fz_context* ctx, pdf_document* doc, pdf_obj** pages, const Repeat* repeats, int count) {
+    pdf_obj* copy = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(copy);
+    fz_var(ref);
+    fz_try(ctx) {
+        for (int i = 0; i < count; ++i) {
+            copy = pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, pages[repeats[i].page]));
+            pdf_dict_put(ctx, copy, PDF_NAME(Parent), repeats[i].node);
+            ref = pdf_add_object(ctx, doc, copy);
+            pdf_array_put(ctx, repeats[i].kids, repeats[i].index, ref);
+            pdf_drop_obj(ctx, pages[repeats[i].page]);
+            pages[repeats[i].page] = ref;
+            ref = nullptr;
+            pdf_drop_obj(ctx, copy);
+            copy = nullptr;
+        }
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, copy);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
 // Walks the page tree from Root/Pages. Never throws on a damaged tree: what cannot be read is left
 // out. Throws engine::Error only when memory runs out.
 PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
@@ -220,10 +267,81 @@ PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
 
 KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc) {
     PageTreeScan scan = scan_page_tree(ctx, doc);
+    if (!scan.repeats.empty()) {
+        pdf_obj** pages = scan.pages.mutable_data();
+        const Repeat* repeats = scan.repeats.data();
+        const int repeated = int(scan.repeats.size());
+        guarded(ctx, [&] { separate_repeats(ctx, doc, pages, repeats, repeated); });
+    }
     const int count = int(scan.pages.size());
     if (!scan.agrees_with_mupdf && count > 0)
         guarded(ctx, [&] { flatten(ctx, doc, scan.pages.data(), count); });
     return std::move(scan.pages);
+}
+
+} // namespace engine::detail
+
+namespace engine::detail {
+
+namespace {
+
+int by_object(const void* a, const void* b) {
+    const int x = static_cast<const pdf_rev_page_map*>(a)->object;
+    const int y = static_cast<const pdf_rev_page_map*>(b)->object;
+    return (x > y) - (x < y);
+}
+
+// Plain C calls only.
+void fill_page_numbers(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count) {
+    int* forward = nullptr;
+    pdf_rev_page_map* reverse = nullptr;
+    fz_var(forward);
+    fz_var(reverse);
+    fz_try(ctx) {
+        forward = static_cast<int*>(fz_malloc_array(ctx, count, int));
+        reverse = static_cast<pdf_rev_page_map*>(fz_malloc_array(ctx, count, pdf_rev_page_map));
+        for (int i = 0; i < count; ++i) {
+            forward[i] = pdf_to_num(ctx, pages[i]);
+            reverse[i].page = i;
+            reverse[i].object = forward[i];
+        }
+        qsort(reverse, size_t(count), sizeof *reverse, by_object);
+        doc->map_page_count = count;
+        doc->fwd_page_map = forward;
+        doc->rev_page_map = reverse;
+        doc->page_map_nesting = 1;
+        forward = nullptr;
+        reverse = nullptr;
+    }
+    fz_always(ctx) {
+        fz_free(ctx, forward);
+        fz_free(ctx, reverse);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+} // namespace
+
+void number_pages_from(fz_context* ctx, pdf_document* doc, const KeptObjects& pages) {
+    if (doc->fwd_page_map || doc->page_map_nesting != 0 || pages.size() == 0)
+        return;
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!pdf_is_indirect(ctx, pages[i]))
+            return;
+    pdf_obj* const* list = pages.data();
+    const int count = int(pages.size());
+    guarded(ctx, [&] { fill_page_numbers(ctx, doc, list, count); });
+}
+
+void forget_page_numbers(fz_context* ctx, pdf_document* doc) {
+    fz_free(ctx, doc->fwd_page_map);
+    fz_free(ctx, doc->rev_page_map);
+    doc->fwd_page_map = nullptr;
+    doc->rev_page_map = nullptr;
+    doc->map_page_count = 0;
+    doc->page_map_nesting = 0;
 }
 
 } // namespace engine::detail

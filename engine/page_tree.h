@@ -4,8 +4,11 @@
 // A damaged or hostile file can claim billions of pages in /Count, point a /Kids entry back at an
 // ancestor, share one subtree between two parents, or list objects that are no pages. MuPDF numbers
 // pages by trusting the /Count entries, so on such a tree its page numbers reach pages that do not
-// exist and miss pages that do. The scan below finds the pages that can be reached, each once, in
-// order, with memory in proportion to the objects it visits; where MuPDF's own numbering would not
+// exist and miss pages that do. The scan below finds the pages that can be reached, in order,
+// walking each intermediate node once, with memory in proportion to the objects it visits; a page
+// object that the tree lists more than once is a page at every listing (as other readers show it)
+// and is given a copy of its own at each listing after the first, so that no edit of one page
+// shows on another and no save can fold them back into one. Where MuPDF's own numbering would not
 // give exactly those pages, the tree is rebuilt in memory as one flat level that does.
 
 #include "engine/context.h"
@@ -34,6 +37,8 @@ public:
     size_t size() const { return objects_.size(); }
     pdf_obj* operator[](size_t i) const { return objects_[i]; }
     pdf_obj* const* data() const { return objects_.data(); }
+    // For replacing a kept object in place: the one replaced is dropped by whoever replaces it.
+    pdf_obj** mutable_data() { return objects_.data(); }
 
 private:
     // The context of the thread that kept them: a render worker's clone drops its own.
@@ -41,9 +46,23 @@ private:
     std::vector<pdf_obj*> objects_;
 };
 
-// Scans the tree and, where MuPDF's numbering disagrees with it, rebuilds it as one level holding
-// the pages found (inherited attributes copied onto each page first). Gives the pages found, in
-// the order MuPDF's page numbers then follow too.
+// Scans the tree, gives each repeated listing a page object of its own and, where MuPDF's
+// numbering disagrees with the tree, rebuilds it as one level holding the pages found (inherited
+// attributes copied onto each page first). Gives the pages found, in the order MuPDF's page
+// numbers then follow too.
 KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc);
+
+} // namespace engine::detail
+
+namespace engine::detail {
+
+// Makes MuPDF find page `i` by its number at once, from `pages` (the kept pages of `doc`), instead
+// of walking the tree from its root for every page it loads: the same table MuPDF builds for itself
+// when asked to. Does nothing when the table is there already, or when a page is a direct object
+// (which has no number to put in it). Throws engine::Error when memory runs out.
+void number_pages_from(fz_context* ctx, pdf_document* doc, const KeptObjects& pages);
+
+// Drops that table, for a change that renumbers objects; the next number_pages_from builds it anew.
+void forget_page_numbers(fz_context* ctx, pdf_document* doc);
 
 } // namespace engine::detail

@@ -143,6 +143,7 @@ void PageWriter::add_pages(const Document& source, int first, int last, const So
                         .toStdString());
     fz_context* ctx = detail::context();
     pdf_document* src = detail::pdf_of(source);
+    pdf_obj* const* kept = detail::kept_pages(source).data(); // each page without a walk from the root
     pdf_document* dst = owners_->doc.get();
 
     // One copier per call: what this call's pages share is written once, and every call's pages
@@ -165,7 +166,7 @@ void PageWriter::add_pages(const Document& source, int first, int last, const So
             pdf_obj* pages = pdf_dict_getp(ctx, pdf_trailer(ctx, dst), "Root/Pages");
             pdf_obj* kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
             for (int i = first; i <= last; ++i) {
-                append_page(ctx, copier, pages, kids, pdf_lookup_page_obj(ctx, src, i), &listings[listed]);
+                append_page(ctx, copier, pages, kids, kept[i], &listings[listed]);
                 ++listed;
             }
         });
@@ -224,7 +225,7 @@ void PageWriter::write(const QString& target, const SaveOptions& options) {
 void PageWriter::write(ReplacementFile& out, const SaveOptions& options) {
     if (pages_ == 0)
         throw Error("nessuna pagina da scrivere");
-    detail::write_checked(owners_->doc.get(), out, options);
+    detail::write_checked(owners_->doc.get(), nullptr, out, options);
 }
 
 } // namespace engine

@@ -4,6 +4,8 @@
 #include "engine/descriptor_output.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/object_sweep.h"
+#include "engine/page_tree.h"
 #include "engine/replace_file.h"
 #include "engine/rewritten_protection.h"
 #include "engine/save_access.h"
@@ -56,15 +58,95 @@ int encryption_code(EncryptionMethod method) {
     return PDF_ENCRYPT_AES_256;
 }
 
+// Plain C calls only: rewrites page `index`'s content streams (and its annotations') in a clean
+// form, as MuPDF's own cleaning does before a save. `object` is the page's object, found by its
+// number through the table number_pages_from puts in place; MuPDF 1.21 then takes a reference to
+// it on top of the page's own and never drops it, which is dropped here.
+void clean_page(fz_context* ctx, pdf_document* pdf, int index, pdf_obj* object) {
+    fz_page* page = nullptr;
+    fz_var(page);
+    pdf_filter_options filter;
+    std::memset(&filter, 0, sizeof filter);
+    filter.recurse = 1;
+    fz_try(ctx) {
+        const int before = pdf_obj_refs(ctx, object);
+        page = fz_load_page(ctx, &pdf->super, index);
+        if (pdf_obj_refs(ctx, object) == before + 2)
+            pdf_drop_obj(ctx, object);
+        pdf_page* loaded = reinterpret_cast<pdf_page*>(page);
+        pdf_filter_page_contents(ctx, pdf, loaded, &filter);
+        for (pdf_annot* annot = pdf_first_annot(ctx, loaded); annot; annot = pdf_next_annot(ctx, annot))
+            pdf_filter_annot_contents(ctx, pdf, annot, &filter);
+    }
+    fz_always(ctx) {
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+// MuPDF's own cleaning loads every page by its number, walking the tree from its root for each:
+// quadratic in the page count. The same cleaning, each page found at once. False when the pages
+// cannot be numbered so (a page that is a direct object): MuPDF then cleans them itself.
+bool clean_pages(fz_context* ctx, pdf_document* pdf, const detail::KeptObjects& pages) {
+    if (pdf->fwd_page_map)
+        return false;
+    detail::number_pages_from(ctx, pdf, pages);
+    if (!pdf->fwd_page_map)
+        return false;
+    try {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            pdf_obj* object = nullptr;
+            pdf_obj* listed = pages[i];
+            detail::guarded(ctx, [&] { object = pdf_resolve_indirect(ctx, listed); });
+            const int index = int(i);
+            detail::guarded(ctx, [&] { clean_page(ctx, pdf, index, object); });
+        }
+    } catch (...) {
+        detail::forget_page_numbers(ctx, pdf);
+        throw;
+    }
+    detail::forget_page_numbers(ctx, pdf);
+    return true;
+}
+
+// Gives the kept page references the numbers the sweep gave their objects.
+void renumber_kept(fz_context* ctx, pdf_document* pdf, detail::KeptObjects& pages, const std::vector<int>& renumbered) {
+    pdf_obj** listed = pages.mutable_data();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!pdf_is_indirect(ctx, listed[i]))
+            continue;
+        const int old = pdf_to_num(ctx, listed[i]);
+        const int num = old > 0 && size_t(old) < renumbered.size() ? renumbered[size_t(old)] : 0;
+        pdf_obj* fresh = nullptr;
+        // A page the sweep dropped cannot be one the tree lists; it stays a reference to nothing.
+        detail::guarded(ctx, [&] { fresh = pdf_new_indirect(ctx, pdf, num, 0); });
+        pdf_drop_obj(ctx, listed[i]);
+        listed[i] = fresh;
+    }
+}
+
 } // namespace
 
-void detail::write_pdf(pdf_document* pdf, ReplacementFile& out, const SaveOptions& options) {
+void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out, const SaveOptions& options) {
     fz_context* ctx = detail::context();
     WipedOptions wiped;
     pdf_write_options& opts = wiped.opts;
     opts.do_garbage = options.garbage;
+    const bool cleaned = options.clean && pages && clean_pages(ctx, pdf, *pages);
+    if (options.garbage >= 4) {
+        // Level 4's result in time linear in the file: our own sweep drops, folds and renumbers,
+        // and MuPDF, whose own duplicate search compares every object with every other and
+        // whose marking recurses once per reference, only writes.
+        const std::vector<int> renumbered = detail::sweep_objects(ctx, pdf);
+        detail::forget_page_numbers(ctx, pdf);
+        if (pages)
+            renumber_kept(ctx, pdf, *pages, renumbered);
+        opts.do_garbage = 0;
+    }
     opts.do_compress = options.deflate ? 1 : 0;
-    opts.do_clean = options.clean ? 1 : 0;
+    opts.do_clean = options.clean && !cleaned ? 1 : 0;
     // do_encrypt stays PDF_ENCRYPT_KEEP unless asked: a protected document stays protected.
     if (options.encryption) {
         opts.do_encrypt = encryption_code(options.encryption->method);
@@ -76,17 +158,22 @@ void detail::write_pdf(pdf_document* pdf, ReplacementFile& out, const SaveOption
     detail::write_through(ctx, out, [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });
 }
 
-void detail::write_checked(pdf_document* pdf, ReplacementFile& out, const SaveOptions& options,
+void detail::write_checked(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out, const SaveOptions& options,
                            const QByteArray& kept_password) {
-    write_pdf(pdf, out, options);
+    write_pdf(pdf, pages, out, options);
     verify_written(out, options.encryption ? options.encryption->user_password : QString::fromUtf8(kept_password));
+}
+
+void detail::save_pdf_pages(pdf_document* pdf, KeptObjects* pages, const QString& target, const SaveOptions& options,
+                            const QByteArray& kept_password) {
+    ReplacementFile out(target);
+    write_checked(pdf, pages, out, options, kept_password);
+    out.commit();
 }
 
 void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options,
                       const QByteArray& kept_password) {
-    ReplacementFile out(target);
-    write_checked(pdf, out, options, kept_password);
-    out.commit();
+    save_pdf_pages(pdf, nullptr, target, options, kept_password);
 }
 
 namespace {
@@ -110,13 +197,13 @@ template <typename Write> void with_protection(Document& doc, const SaveOptions&
 
 void save_document(Document& doc, const QString& target, const SaveOptions& options) {
     with_protection(doc, options, [&](pdf_document* pdf, const SaveOptions& written, const QByteArray& password) {
-        detail::save_pdf(pdf, target, written, password);
+        detail::save_pdf_pages(pdf, &detail::kept_pages(doc), target, written, password);
     });
 }
 
 void write_document(Document& doc, ReplacementFile& out, const SaveOptions& options) {
     with_protection(doc, options, [&](pdf_document* pdf, const SaveOptions& written, const QByteArray& password) {
-        detail::write_checked(pdf, out, written, password);
+        detail::write_checked(pdf, &detail::kept_pages(doc), out, written, password);
     });
 }
 

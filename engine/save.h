@@ -23,7 +23,10 @@ struct Encryption {
 };
 
 struct SaveOptions {
-    int garbage = 4;     // MuPDF's garbage collection level: 4 also merges duplicate objects
+    // Garbage collection: 4 drops unused objects, folds identical ones (never pages, annotations
+    // and the like) and renumbers, in linear time (engine/object_sweep.h); 0 to 3 are MuPDF's own
+    // levels (1 and up recurse once per reference, 3 compares every object with every other).
+    int garbage = 4;
     bool deflate = true; // compress uncompressed streams with deflate
     bool clean = false;  // rewrite page content streams in a clean form
     // Without it a protected document stays protected as it was (engine/rewritten_protection.h)

@@ -35,8 +35,7 @@ void append_drawing(fz_context* ctx, fz_buffer* out, fz_image* image, fz_rect re
 
 // Plain C under the caller's fz_try: draws `count` pictures over page `index`. The page's own
 // streams are put between "q" and "Q" so whatever state they leave is undone before the stamps.
-void stamp_page(fz_context* ctx, pdf_document* doc, int index, const RawStamp* stamps, int count) {
-    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+void stamp_page(fz_context* ctx, pdf_document* doc, pdf_obj* page, const RawStamp* stamps, int count) {
     fz_rect box;
     fz_matrix ctm;
     pdf_page_obj_transform(ctx, page, &box, &ctm);
@@ -143,7 +142,8 @@ void stamp_images(Document& doc, const std::vector<ImageStamp>& stamps) {
         const RawStamp* first = entry.second.data();
         const int count = int(entry.second.size());
         try {
-            detail::guarded(ctx, [&] { stamp_page(ctx, pdf, page, first, count); });
+            pdf_obj* object = detail::page_object(doc, page);
+            detail::guarded(ctx, [&] { stamp_page(ctx, pdf, object, first, count); });
         } catch (const Error& e) {
             throw Error(QString("impossibile inserire l'immagine a pagina %1: %2")
                             .arg(page + 1)

@@ -3,8 +3,10 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/page_tree.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -12,7 +14,9 @@ namespace engine {
 using detail::context;
 using detail::guarded;
 
-int count_text_on_page(const Document& doc, int index, const QString& needle, int limit) {
+namespace {
+
+int search(const Document& doc, int index, const QString& needle, int limit, bool numbered) {
     pdf_document* pdf = detail::pdf_of(doc);
     const QByteArray text = needle.toUtf8();
     // Nothing typed, or a text that C would read as empty, has no place on a page: MuPDF is not asked.
@@ -27,13 +31,53 @@ int count_text_on_page(const Document& doc, int index, const QString& needle, in
     int* mark_out = marks.data();
 
     fz_page* raw_page = nullptr;
-    guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
+    if (numbered) {
+        // With a table of page numbers in place, MuPDF 1.21 takes a reference to the page object
+        // on top of the one the page keeps and never drops it: the extra one is dropped here, so
+        // the page object is freed with its document.
+        if (index < 0 || index >= pdf->map_page_count)
+            throw Error("pagina " + std::to_string(index + 1) + " inesistente");
+        pdf_obj* listed = detail::kept_pages(doc)[size_t(index)];
+        guarded(ctx, [&] {
+            pdf_obj* object = pdf_resolve_indirect(ctx, listed);
+            const int before = object ? pdf_obj_refs(ctx, object) : 0;
+            raw_page = fz_load_page(ctx, &pdf->super, index);
+            if (object && pdf_obj_refs(ctx, object) == before + 2)
+                pdf_drop_obj(ctx, object);
+        });
+    } else {
+        guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
+    }
     const detail::PageOwner page(raw_page);
 
     int found = 0;
     guarded(ctx,
             [&] { found = fz_search_page(ctx, page.get(), text.constData(), mark_out, quad_out, places); });
     return std::min(found, places);
+}
+
+} // namespace
+
+int count_text_on_page(const Document& doc, int index, const QString& needle, int limit) {
+    return search(doc, index, needle, limit, false);
+}
+
+PageTextSearch::PageTextSearch(const Document& doc) : doc_(doc) {
+    fz_context* ctx = context();
+    pdf_document* pdf = detail::pdf_of(doc);
+    if (pdf->fwd_page_map)
+        return; // someone else's table
+    detail::number_pages_from(ctx, pdf, detail::kept_pages(doc));
+    numbered_ = pdf->fwd_page_map != nullptr;
+}
+
+PageTextSearch::~PageTextSearch() {
+    if (numbered_)
+        detail::forget_page_numbers(context(), detail::pdf_of(doc_));
+}
+
+int PageTextSearch::count(int index, const QString& needle, int limit) const {
+    return search(doc_, index, needle, limit, numbered_);
 }
 
 } // namespace engine

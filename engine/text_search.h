@@ -14,4 +14,23 @@ class Document;
 // (PasswordRequired while the document is locked).
 int count_text_on_page(const Document& doc, int index, const QString& needle, int limit = 1);
 
+// The same search over many pages of one document: while it lives, MuPDF finds each page by its
+// number at once (from the pages kept when the tree was read) instead of walking the page tree
+// from its root for every page, which made a search of every page quadratic in the page count.
+// Nothing else may change `doc` while it lives.
+class PageTextSearch {
+public:
+    explicit PageTextSearch(const Document& doc);
+    ~PageTextSearch();
+    PageTextSearch(const PageTextSearch&) = delete;
+    PageTextSearch& operator=(const PageTextSearch&) = delete;
+
+    // As count_text_on_page.
+    int count(int index, const QString& needle, int limit = 1) const;
+
+private:
+    const Document& doc_;
+    bool numbered_ = false; // the table of page numbers is this search's own
+};
+
 } // namespace engine

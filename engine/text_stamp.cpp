@@ -332,18 +332,10 @@ void TextStamper::DropObject::operator()(pdf_obj* obj) const noexcept {
 void TextStamper::stamp(int index, QPointF origin, double angle) {
     fz_context* ctx = context();
     pdf_document* pdf = detail::pdf_of(doc_);
-    int count = 0;
-    guarded(ctx, [&] { count = pdf_count_pages(ctx, pdf); });
-    if (index < 0 || index >= count)
-        throw Error(QString("pagina %1 inesistente").arg(index + 1).toStdString());
-
-    pdf_obj* page = nullptr;
+    pdf_obj* page = detail::page_object(doc_, index);
     fz_rect box;
     fz_matrix ctm;
-    guarded(ctx, [&] {
-        page = pdf_lookup_page_obj(ctx, pdf, index);
-        pdf_page_obj_transform(ctx, page, &box, &ctm);
-    });
+    guarded(ctx, [&] { pdf_page_obj_transform(ctx, page, &box, &ctm); });
 
     // Text space (x along the baseline, y up) to the page as shown (y down), turned
     // counter-clockwise as the reader sees it; then back to the page's own user space.

@@ -113,14 +113,16 @@ void PageTreeTest::lying_trees_data() {
         << Objects{CATALOG, pages_node("3 0 R", "2"), pages_node("4 0 R 5 0 R", "2", " /Parent 2 0 R"),
                    pages_node("3 0 R 6 0 R", "1", " /Parent 3 0 R"), blank_page(110, 3), blank_page(120, 4)}
         << Widths{120, 110};
+    // A page object listed twice is two pages, as other readers show it.
     QTest::newRow("page listed twice") << Objects{CATALOG, pages_node("3 0 R 3 0 R 4 0 R", "3"),
                                                   blank_page(110), blank_page(120)}
-                                       << Widths{110, 120};
+                                       << Widths{110, 110, 120};
     QTest::newRow("objects that are no pages among the kids")
         << Objects{CATALOG, pages_node("3 0 R 4 0 R 9 0 R 42 (x) 5 0 R", "5"), blank_page(110),
                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", blank_page(130)}
         << Widths{110, 130};
-    QTest::newRow("subtrees shared 24 levels deep") << shared_subtrees(24) << Widths{140};
+    // Each node is walked once, so only the deepest one's two listings of the page count.
+    QTest::newRow("subtrees shared 24 levels deep") << shared_subtrees(24) << Widths{140, 140};
     QTest::newRow("chain of 3,000 nodes") << chain_of_nodes(3000) << Widths{150};
     QTest::newRow("one page claimed, none there") << Objects{CATALOG, pages_node("9 0 R", "1")} << Widths{};
     QTest::newRow("one page claimed, kids empty") << Objects{CATALOG, pages_node("", "1")} << Widths{};
@@ -151,17 +153,20 @@ void PageTreeTest::kept_files() {
 }
 
 void PageTreeTest::rebuilt_tree_keeps_inherited_attributes() {
-    // The page lists itself twice, so the tree is rebuilt; its size and turn come from the root.
+    // The tree claims seven pages where it lists one page object twice, so it is rebuilt; both
+    // pages' size and turn come from the root.
     const QString path = dir.filePath("inherited.pdf");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(pdf_from_objects({CATALOG, pages_node("3 0 R 3 0 R", "2", " /MediaBox [0 0 300 100] /Rotate 90"),
+    file.write(pdf_from_objects({CATALOG, pages_node("3 0 R 3 0 R", "7", " /MediaBox [0 0 300 100] /Rotate 90"),
                                  "<< /Type /Page /Parent 2 0 R >>"}));
     file.close();
     engine::Document doc = engine::Document::open(path);
-    QCOMPARE(doc.page_count(), 1);
-    QCOMPARE(doc.page_bounds().front().size(), QSizeF(100, 300));
-    QCOMPARE(doc.render_page(0, 1.0).size(), QSize(100, 300));
+    QCOMPARE(doc.page_count(), 2);
+    for (int page = 0; page < 2; ++page) {
+        QCOMPARE(doc.page_bounds()[size_t(page)].size(), QSizeF(100, 300));
+        QCOMPARE(doc.render_page(page, 1.0).size(), QSize(100, 300));
+    }
 }
 
 void PageTreeTest::fuzz_findings_data() {

@@ -144,12 +144,13 @@ private slots:
                                      blank_page(150, 4)}));
         file.close();
         engine::Document doc = engine::Document::open(path);
-        QCOMPARE(doc.page_count(), 2);
+        // The page listed twice is two pages.
+        QCOMPARE(doc.page_count(), 3);
         engine::RenderSession session;
         session.open(path, {});
-        for (int page = 0; page < 2; ++page) {
+        for (int page = 0; page < 3; ++page) {
             const QImage printed = doc.render_page(page, 1.0).convertToFormat(QImage::Format_RGB32);
-            QCOMPARE(printed.width(), page == 0 ? 110 : 150);
+            QCOMPARE(printed.width(), page < 2 ? 110 : 150);
             QCOMPARE(session.render_area(page, 1.0, QRect(QPoint(0, 0), printed.size())), printed);
         }
     }

@@ -8,10 +8,11 @@ QList<int> find_text_pages(const engine::Document& doc, const QString& text,
                            const engine::WorkProgress& progress) {
     QList<int> hits;
     const int pages = doc.page_count();
+    const engine::PageTextSearch search(doc);
     for (int index = 0; index < pages; ++index) {
         progress.step(index + 1, pages);
         // One place is enough to make a page a hit; where the others are is not used.
-        if (engine::count_text_on_page(doc, index, text, 1) > 0)
+        if (search.count(index, text, 1) > 0)
             hits.append(index + 1);
     }
     return hits;
