@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/background_work.h"
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/signal_exit.h"
@@ -52,10 +53,15 @@ int run_application(int argc, char** argv) {
         QApplication::setWindowIcon(QIcon(ICON_PATH()));
     install_font_substitutions();
 
-    MainWindow window;
-    const QString document = start_document(QApplication::arguments());
-    if (!document.isEmpty())
-        window.open_at_start(document);
-    window.show();
-    return QApplication::exec();
+    int code = 0;
+    {
+        MainWindow window;
+        const QString document = start_document(QApplication::arguments());
+        if (!document.isEmpty())
+            window.open_at_start(document);
+        window.show();
+        code = QApplication::exec();
+    }
+    // The window, and with it the run's temporary folder, is gone.
+    return end_background_work(code);
 }

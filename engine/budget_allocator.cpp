@@ -1,0 +1,184 @@
+#include "engine/budget_allocator.h"
+
+#include "engine/memory_budget.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace engine {
+namespace {
+
+constexpr std::size_t MIB = std::size_t(1) << 20;
+constexpr std::size_t LEAST_BUDGET = 512 * MIB;
+constexpr std::size_t MOST_BUDGET = 8192 * MIB;
+
+std::size_t physical_memory() {
+#ifdef _WIN32
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (GlobalMemoryStatusEx(&status))
+        return std::size_t(status.ullTotalPhys);
+    return 0;
+#else
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0)
+        return 0;
+    return std::size_t(pages) * std::size_t(page_size);
+#endif
+}
+
+std::size_t machine_share() {
+    return std::clamp(physical_memory() / 2, LEAST_BUDGET, MOST_BUDGET);
+}
+
+std::atomic<std::size_t> budget{0}; // 0: not yet read from the machine
+std::atomic<std::size_t> in_use{0};
+
+std::size_t current_budget() {
+    std::size_t b = budget.load(std::memory_order_relaxed);
+    if (b == 0) {
+        b = machine_share();
+        budget.store(b, std::memory_order_relaxed);
+    }
+    return b;
+}
+
+} // namespace
+
+std::size_t memory_budget() {
+    return current_budget();
+}
+
+void set_memory_budget(std::size_t bytes) {
+    budget.store(bytes ? bytes : machine_share(), std::memory_order_relaxed);
+}
+
+std::size_t memory_in_use() {
+    return in_use.load(std::memory_order_relaxed);
+}
+
+} // namespace engine
+
+namespace engine::detail {
+
+thread_local AllocationLimit* current_limit = nullptr;
+
+struct LimitAccess {
+    // Counts `bytes` more for this thread's limit; false when that would pass it.
+    static bool take(std::size_t bytes) {
+        AllocationLimit* limit = current_limit;
+        if (!limit)
+            return true;
+        if (bytes > limit->limit_ || limit->used_ > limit->limit_ - bytes) {
+            limit->exceeded_ = true;
+            return false;
+        }
+        limit->used_ += bytes;
+        return true;
+    }
+    static void give_back(std::size_t bytes) {
+        if (AllocationLimit* limit = current_limit)
+            limit->used_ -= std::min(limit->used_, bytes);
+    }
+};
+
+AllocationLimit::AllocationLimit(std::size_t bytes) : limit_(bytes), outer_(current_limit) {
+    current_limit = this;
+}
+
+AllocationLimit::~AllocationLimit() {
+    current_limit = outer_;
+}
+
+namespace {
+
+// Each block carries its size in front of it, so freeing knows what to give back; the header
+// keeps the alignment malloc promises.
+constexpr std::size_t HEADER = alignof(std::max_align_t) > sizeof(std::size_t) ? alignof(std::max_align_t)
+                                                                               : sizeof(std::size_t);
+
+bool reserve(std::size_t bytes) {
+    const std::size_t most = current_budget();
+    std::size_t used = in_use.load(std::memory_order_relaxed);
+    do {
+        if (bytes > most || used > most - bytes)
+            return false;
+    } while (!in_use.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    if (!LimitAccess::take(bytes)) {
+        in_use.fetch_sub(bytes, std::memory_order_relaxed);
+        return false;
+    }
+    return true;
+}
+
+void release(std::size_t bytes) {
+    in_use.fetch_sub(bytes, std::memory_order_relaxed);
+    LimitAccess::give_back(bytes);
+}
+
+std::size_t size_of(void* block) {
+    std::size_t size;
+    std::memcpy(&size, block, sizeof size);
+    return size;
+}
+
+void* budget_malloc(void*, std::size_t size) {
+    if (size > SIZE_MAX - HEADER || !reserve(size))
+        return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + HEADER));
+    if (!block) {
+        release(size);
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    return block + HEADER;
+}
+
+void budget_free(void*, void* pointer) {
+    if (!pointer)
+        return;
+    auto* block = static_cast<unsigned char*>(pointer) - HEADER;
+    release(size_of(block));
+    std::free(block);
+}
+
+void* budget_realloc(void* user, void* pointer, std::size_t size) {
+    if (!pointer)
+        return budget_malloc(user, size);
+    if (size > SIZE_MAX - HEADER)
+        return nullptr;
+    auto* block = static_cast<unsigned char*>(pointer) - HEADER;
+    const std::size_t old = size_of(block);
+    if (size > old && !reserve(size - old))
+        return nullptr;
+    auto* moved = static_cast<unsigned char*>(std::realloc(block, size + HEADER));
+    if (!moved) {
+        if (size > old)
+            release(size - old);
+        return nullptr;
+    }
+    if (size < old)
+        release(old - size);
+    std::memcpy(moved, &size, sizeof size);
+    return moved + HEADER;
+}
+
+const fz_alloc_context ALLOCATOR{nullptr, budget_malloc, budget_realloc, budget_free};
+
+} // namespace
+
+const fz_alloc_context* budget_allocator() {
+    return &ALLOCATOR;
+}
+
+} // namespace engine::detail
