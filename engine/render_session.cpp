@@ -83,7 +83,7 @@ struct RenderSession::State {
     pdf_document* doc = nullptr;
     WorkBudget budget;
     std::vector<PageList> lists; // most recent last
-    // Pages that passed their budget, with why: they are not read again.
+    // Pages that passed their budget, with the limit they passed: they are not read again.
     std::vector<std::pair<int, std::string>> over_budget;
 
     ~State() {
@@ -127,7 +127,7 @@ struct RenderSession::State {
                     fz_close_device(c, device);
                 });
             } catch (const OverBudget& e) {
-                over_budget.emplace_back(index, e.what());
+                over_budget.emplace_back(index, e.limit());
                 throw;
             }
         } catch (...) {
@@ -232,7 +232,7 @@ QImage RenderSession::render_area(int index, double scale, const QRect& area, co
             fz_close_device(ctx, device);
         });
     } catch (const OverBudget& e) {
-        state_->over_budget.emplace_back(index, e.what());
+        state_->over_budget.emplace_back(index, e.limit());
         fz_drop_device(ctx, device);
         fz_drop_pixmap(ctx, pixmap);
         throw;

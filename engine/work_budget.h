@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace engine {
 
@@ -34,10 +35,16 @@ public:
     Cancelled() : Error("operazione annullata") {}
 };
 
-// The work passed its budget of time or memory: the page is too complex to be handled.
+// The work passed its budget of time or memory: the page is too complex to be handled. `limit`
+// says which, in Italian ("più di 30 secondi di lavoro").
 class OverBudget : public Error {
 public:
-    using Error::Error;
+    explicit OverBudget(const std::string& limit)
+        : Error("la pagina è troppo complessa (" + limit + ")"), limit_(limit) {}
+    const std::string& limit() const noexcept { return limit_; }
+
+private:
+    std::string limit_;
 };
 
 // The budget of one page's work for the program's own copies of documents: a page's text read for

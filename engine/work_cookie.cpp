@@ -99,14 +99,12 @@ void WorkCookie::throw_if_stopped() const {
     case Reason::Cancelled:
         throw Cancelled();
     case Reason::Time:
-        throw OverBudget("la pagina è troppo complessa: elaborarla richiede più di " +
-                         std::to_string((budget_.time.count() + 999) / 1000) + " secondi");
+        throw OverBudget("più di " + std::to_string((budget_.time.count() + 999) / 1000) + " secondi di lavoro");
     case Reason::None:
         break;
     }
     if (limit_ && limit_->exceeded())
-        throw OverBudget("la pagina è troppo complessa: elaborarla richiede più di " +
-                         std::to_string(budget_.memory >> 20) + " MB di memoria");
+        throw OverBudget("più di " + std::to_string(budget_.memory >> 20) + " MB di memoria");
 }
 
 } // namespace engine::detail

@@ -15,6 +15,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/hostile_pdf.h"
 #include "tests/support/windows_left.h"
+#include "view/text_search.h"
 
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -104,6 +105,14 @@ private slots:
         engine::RenderSession again(SMALL_BUDGET);
         again.open(honest, {});
         QCOMPARE(again.render_area(0, 1.0, QRect(0, 0, 300, 200)).size(), QSize(300, 200));
+    }
+
+    void search_names_the_page_past_its_budget() {
+        const QString path = write_file(dir.path(), "forms.pdf", forms_drawing_forms_pdf(8, 16, 2));
+        const engine::Document doc = engine::Document::open(path);
+        QCOMPARE(doc.page_count(), 3);
+        const QString failure = outcome([&] { find_text_pages(doc, "testo"); });
+        QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la ricerca (più di"), qPrintable(failure));
     }
 
     void raising_the_flag_cancels_work_data() {
