@@ -17,28 +17,30 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t MIB = std::size_t(1) << 20;
-constexpr std::size_t LEAST_BUDGET = 512 * MIB;
-constexpr std::size_t MOST_BUDGET = 8192 * MIB;
+constexpr std::uint64_t MIB = std::uint64_t(1) << 20;
+constexpr std::uint64_t LEAST_BUDGET = 512 * MIB;
+constexpr std::uint64_t MOST_BUDGET = 8192 * MIB;
 
-std::size_t physical_memory() {
+std::uint64_t physical_memory() {
 #ifdef _WIN32
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     if (GlobalMemoryStatusEx(&status))
-        return std::size_t(status.ullTotalPhys);
+        return status.ullTotalPhys;
     return 0;
 #else
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long page_size = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || page_size <= 0)
         return 0;
-    return std::size_t(pages) * std::size_t(page_size);
+    return std::uint64_t(pages) * std::uint64_t(page_size);
 #endif
 }
 
 std::size_t machine_share() {
-    return std::clamp(physical_memory() / 2, LEAST_BUDGET, MOST_BUDGET);
+    // Half of the machine, but the address space of a 32-bit build bounds it too.
+    const std::uint64_t share = std::clamp(physical_memory() / 2, LEAST_BUDGET, MOST_BUDGET);
+    return std::size_t(std::min<std::uint64_t>(share, SIZE_MAX / 2));
 }
 
 std::atomic<std::size_t> budget{0}; // 0: not yet read from the machine

@@ -61,13 +61,12 @@ public:
     }
     ~LiveSessions() {
         std::unique_lock lock(mutex_);
-        // Work let go ends by itself within its grace; what is still drawing after that is stopped.
-        if (!ended_.wait_for(lock, CANCEL_GRACE * 3, [this] { return count_ == 0; })) {
-            lock.unlock();
-            cancel_all_work();
-            lock.lock();
-            ended_.wait_for(lock, CANCEL_GRACE * 3, [this] { return count_ == 0; });
-        }
+        // Drawing let go was cancelled and ends within milliseconds; anything still drawing now
+        // is stopped first.
+        lock.unlock();
+        cancel_all_work();
+        lock.lock();
+        ended_.wait_for(lock, std::chrono::seconds(5), [this] { return count_ == 0; });
     }
 
 private:

@@ -22,12 +22,6 @@ struct WorkBudget {
 // Raised (set to non-zero) by any thread, it stops the work that watches it within a few
 // milliseconds; the work then throws Cancelled. The flag outlives the work it is given to.
 using CancelFlag = std::atomic<int>;
-inline constexpr int CANCEL_NOW = 1;
-// Stops the work unless it ends by itself within CANCEL_GRACE: for work that is no longer wanted
-// but most likely ends soon (a page that left the view), since MuPDF leaks a little of a page's
-// text state when it is stopped in the middle of it.
-inline constexpr int CANCEL_SOON = 2;
-inline constexpr std::chrono::milliseconds CANCEL_GRACE{1000};
 
 // The work was stopped by its cancel flag, or because the program is ending.
 class Cancelled : public Error {
@@ -53,8 +47,8 @@ private:
 WorkBudget page_work_budget();
 void set_page_work_budget(const WorkBudget& budget);
 
-// Stops every piece of work in progress, on every thread, as if each one's flag were raised;
-// for the end of the program.
+// Stops every piece of work in progress, on every thread, as if each one's flag were raised, and
+// every piece begun from then on as soon as it starts; for the end of the program.
 void cancel_all_work();
 
 } // namespace engine

@@ -26,6 +26,8 @@ public:
         {
             const std::lock_guard lock(mutex_);
             cookies_.push_back(cookie);
+            if (ending_)
+                stop(cookie, WorkCookie::Reason::Cancelled);
         }
         wake_.notify_one();
     }
@@ -35,6 +37,7 @@ public:
     }
     void stop_all() {
         const std::lock_guard lock(mutex_);
+        ending_ = true;
         for (WorkCookie* cookie : cookies_)
             stop(cookie, WorkCookie::Reason::Cancelled);
     }
@@ -57,13 +60,7 @@ private:
                 wake_.wait_for(lock, POLL);
             const auto now = std::chrono::steady_clock::now();
             for (WorkCookie* cookie : cookies_) {
-                const int cancel = cookie->cancel_ ? cookie->cancel_->load(std::memory_order_relaxed) : 0;
-                if (cancel != CANCEL_SOON)
-                    cookie->cancel_seen_ = {}; // stopped at once, or wanted again after all
-                else if (cookie->cancel_seen_ == std::chrono::steady_clock::time_point{})
-                    cookie->cancel_seen_ = now;
-                if (cancel == CANCEL_NOW || (cancel != 0 && cancel != CANCEL_SOON) ||
-                    (cancel == CANCEL_SOON && now - cookie->cancel_seen_ >= CANCEL_GRACE))
+                if (cookie->cancel_ && cookie->cancel_->load(std::memory_order_relaxed))
                     stop(cookie, WorkCookie::Reason::Cancelled);
                 else if (cookie->budget_.time.count() > 0 && now >= cookie->deadline_)
                     stop(cookie, WorkCookie::Reason::Time);
@@ -75,13 +72,14 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<WorkCookie*> cookies_;
+    bool ending_ = false; // the program is ending: new work stops at once too
 };
 
 WorkCookie::WorkCookie(const WorkBudget& budget, const CancelFlag* cancel)
     : budget_(budget), cancel_(cancel), deadline_(std::chrono::steady_clock::now() + budget.time) {
     if (budget.memory > 0)
         limit_.emplace(budget.memory);
-    if (cancel_ && cancel_->load(std::memory_order_relaxed) == CANCEL_NOW)
+    if (cancel_ && cancel_->load(std::memory_order_relaxed))
         CookieWatch::stop(this, Reason::Cancelled);
     CookieWatch::instance().add(this);
 }

@@ -48,7 +48,6 @@ private:
     WorkBudget budget_;
     const CancelFlag* cancel_;
     std::chrono::steady_clock::time_point deadline_;
-    std::chrono::steady_clock::time_point cancel_seen_{}; // when CANCEL_SOON was first seen
     std::atomic<Reason> reason_{Reason::None};
     std::optional<AllocationLimit> limit_;
 };

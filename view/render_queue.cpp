@@ -10,11 +10,9 @@ void RenderQueue::replace(std::vector<TileRequest> wanted) {
             if (std::find(taken_.cbegin(), taken_.cend(), request) == taken_.cend())
                 waiting_.push_back(std::move(request));
         // A page that left the view is not worth finishing: its drawing may be one that never ends.
-        if (drawing_ && !stopped_)
-            cancel_.store(std::any_of(wanted.cbegin(), wanted.cend(),
-                                      [&](const TileRequest& r) { return r.page == drawing_->page; })
-                              ? 0
-                              : engine::CANCEL_SOON);
+        if (drawing_ && std::none_of(wanted.cbegin(), wanted.cend(),
+                                     [&](const TileRequest& r) { return r.page == drawing_->page; }))
+            cancel_.store(1);
     }
     ready_.notify_one();
 }
@@ -45,7 +43,7 @@ void RenderQueue::stop() {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
         waiting_.clear();
-        cancel_.store(engine::CANCEL_SOON);
+        cancel_.store(1);
     }
     ready_.notify_all();
 }
