@@ -60,12 +60,10 @@ public:
         ended_.notify_all();
     }
     ~LiveSessions() {
-        std::unique_lock lock(mutex_);
         // Drawing let go was cancelled and ends within milliseconds; anything still drawing now
         // is stopped first.
-        lock.unlock();
         cancel_all_work();
-        lock.lock();
+        std::unique_lock lock(mutex_);
         ended_.wait_for(lock, std::chrono::seconds(5), [this] { return count_ == 0; });
     }
 
