@@ -9,8 +9,10 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <malloc.h>
 #include <windows.h>
 #else
+#include <malloc.h>
 #include <unistd.h>
 #endif
 
@@ -88,6 +90,11 @@ struct LimitAccess {
         limit->used_ += bytes;
         return true;
     }
+    // Counts bytes that are already allocated, even past the limit.
+    static void take_anyway(std::size_t bytes) {
+        if (AllocationLimit* limit = current_limit)
+            limit->used_ += bytes;
+    }
     static void give_back(std::size_t bytes) {
         if (AllocationLimit* limit = current_limit)
             limit->used_ -= std::min(limit->used_, bytes);
@@ -104,10 +111,15 @@ AllocationLimit::~AllocationLimit() {
 
 namespace {
 
-// Each block carries its size in front of it, so freeing knows what to give back; the header
-// keeps the alignment malloc promises.
-constexpr std::size_t HEADER = alignof(std::max_align_t) > sizeof(std::size_t) ? alignof(std::max_align_t)
-                                                                               : sizeof(std::size_t);
+// What a block holds is asked of the system's allocator, so blocks keep the size and alignment
+// MuPDF would get without the budget (a header in front of each costs MuPDF's drawing speed).
+std::size_t size_of(void* block) {
+#ifdef _WIN32
+    return _msize(block);
+#else
+    return malloc_usable_size(block);
+#endif
+}
 
 bool reserve(std::size_t bytes) {
     const std::size_t most = current_budget();
@@ -128,51 +140,55 @@ void release(std::size_t bytes) {
     LimitAccess::give_back(bytes);
 }
 
-std::size_t size_of(void* block) {
-    std::size_t size;
-    std::memcpy(&size, block, sizeof size);
-    return size;
-}
-
+// The budget is checked against the size asked for, and the block's real size is counted once
+// it exists, so what is given back on freeing is exactly what was counted.
 void* budget_malloc(void*, std::size_t size) {
-    if (size > SIZE_MAX - HEADER || !reserve(size))
+    if (!reserve(size))
         return nullptr;
-    auto* block = static_cast<unsigned char*>(std::malloc(size + HEADER));
+    void* block = std::malloc(size);
     if (!block) {
         release(size);
         return nullptr;
     }
-    std::memcpy(block, &size, sizeof size);
-    return block + HEADER;
+    const std::size_t real = size_of(block);
+    if (real > size) {
+        in_use.fetch_add(real - size, std::memory_order_relaxed);
+        LimitAccess::take_anyway(real - size);
+    }
+    return block;
 }
 
-void budget_free(void*, void* pointer) {
-    if (!pointer)
+void budget_free(void*, void* block) {
+    if (!block)
         return;
-    auto* block = static_cast<unsigned char*>(pointer) - HEADER;
     release(size_of(block));
     std::free(block);
 }
 
-void* budget_realloc(void* user, void* pointer, std::size_t size) {
-    if (!pointer)
+void* budget_realloc(void* user, void* block, std::size_t size) {
+    if (!block)
         return budget_malloc(user, size);
-    if (size > SIZE_MAX - HEADER)
-        return nullptr;
-    auto* block = static_cast<unsigned char*>(pointer) - HEADER;
+    // MuPDF frees rather than asks for nothing; should it ever ask, a byte keeps the block alive.
+    size = std::max<std::size_t>(size, 1);
     const std::size_t old = size_of(block);
     if (size > old && !reserve(size - old))
         return nullptr;
-    auto* moved = static_cast<unsigned char*>(std::realloc(block, size + HEADER));
+    void* moved = std::realloc(block, size);
     if (!moved) {
         if (size > old)
             release(size - old);
         return nullptr;
     }
-    if (size < old)
-        release(old - size);
-    std::memcpy(moved, &size, sizeof size);
-    return moved + HEADER;
+    // Settle the count to the new block's real size.
+    const std::size_t counted = std::max(size, old);
+    const std::size_t real = size_of(moved);
+    if (real > counted) {
+        in_use.fetch_add(real - counted, std::memory_order_relaxed);
+        LimitAccess::take_anyway(real - counted);
+    } else if (real < counted) {
+        release(counted - real);
+    }
+    return moved;
 }
 
 const fz_alloc_context ALLOCATOR{nullptr, budget_malloc, budget_realloc, budget_free};

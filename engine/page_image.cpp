@@ -60,20 +60,23 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
     fz_pixmap* band = nullptr;
     try {
         cookie.run(ctx, [&] {
-            const fz_rect bounds = fz_bound_page(ctx, p);
-            list = fz_new_display_list(ctx, bounds);
-            device = fz_new_list_device(ctx, list);
-            fz_run_page(ctx, p, device, fz_identity, raw_cookie);
-            fz_close_device(ctx, device);
-            fz_drop_device(ctx, device);
-            device = nullptr;
-
             // The same box fz_new_pixmap_from_page gives the whole page.
+            const fz_rect bounds = fz_bound_page(ctx, p);
             const fz_matrix ctm = fz_scale(s, s);
             const fz_irect box = fz_round_rect(fz_transform_rect(bounds, ctm));
             const int width = box.x1 - box.x0;
             const int height = box.y1 - box.y0;
             const int rows = int(std::clamp<size_t>(BAND_BYTES / (size_t(std::max(1, width)) * 3), 1, size_t(height)));
+            // A page drawn in several bands is read once, into a display list each band is drawn
+            // from; a page of one band is drawn straight from its contents.
+            if (rows < height) {
+                list = fz_new_display_list(ctx, bounds);
+                device = fz_new_list_device(ctx, list);
+                fz_run_page(ctx, p, device, fz_identity, raw_cookie);
+                fz_close_device(ctx, device);
+                fz_drop_device(ctx, device);
+                device = nullptr;
+            }
             output = fz_new_output_with_path(ctx, name.constData(), 0);
             writer = fz_new_png_band_writer(ctx, output);
             // 96 dpi, the resolution a pixmap drawn in one piece would carry.
@@ -82,8 +85,13 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
                 const fz_irect area{box.x0, y, box.x1, std::min(box.y1, y + rows)};
                 band = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, nullptr, 0);
                 fz_clear_pixmap_with_value(ctx, band, 255);
-                device = fz_new_draw_device(ctx, fz_identity, band);
-                fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(area), raw_cookie);
+                if (list) {
+                    device = fz_new_draw_device(ctx, fz_identity, band);
+                    fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(area), raw_cookie);
+                } else {
+                    device = fz_new_draw_device(ctx, ctm, band);
+                    fz_run_page(ctx, p, device, fz_identity, raw_cookie);
+                }
                 fz_close_device(ctx, device);
                 fz_drop_device(ctx, device);
                 device = nullptr;
