@@ -15,9 +15,11 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/hostile_pdf.h"
 #include "tests/support/windows_left.h"
+#include "view/print_job.h"
 #include "view/text_search.h"
 
 #include <QImageReader>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -113,6 +115,16 @@ private slots:
         QCOMPARE(doc.page_count(), 3);
         const QString failure = outcome([&] { find_text_pages(doc, "testo"); });
         QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la ricerca (più di"), qPrintable(failure));
+    }
+
+    void printing_names_the_page_past_its_budget() {
+        const QString path = write_file(dir.path(), "forms.pdf", forms_drawing_forms_pdf(8, 16, 1));
+        const engine::Document doc = engine::Document::open(path);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("stampa.pdf"));
+        const QString failure = outcome([&] { print_document(doc, printer); });
+        QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la stampa (più di"), qPrintable(failure));
     }
 
     void raising_the_flag_cancels_work_data() {
