@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/program_end.h"
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/run_folder.h"
@@ -55,10 +56,15 @@ int run_application(int argc, char** argv) {
 
     // Before this run's own folder exists: what runs that were killed left behind goes first.
     remove_stale_run_folders();
-    MainWindow window;
-    const QString document = start_document(QApplication::arguments());
-    if (!document.isEmpty())
-        window.open_at_start(document);
-    window.show();
-    return QApplication::exec();
+    int code = 0;
+    {
+        MainWindow window;
+        const QString document = start_document(QApplication::arguments());
+        if (!document.isEmpty())
+            window.open_at_start(document);
+        window.show();
+        code = QApplication::exec();
+    }
+    // The window, and with it the run's temporary folder, is gone.
+    return end_background_work(code);
 }

@@ -4,6 +4,8 @@
 
 #ifdef Q_OS_UNIX
 
+#include "engine/work_budget.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -11,19 +13,42 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 // The handler may only make async-signal-safe calls, so it writes one byte into a socket pair and
-// the event loop, watching the other end, does the rest.
+// the event loop, watching the other end, does the rest. The event loop may be held up by page
+// work on the user-interface thread (a search through a page that never ends), so a byte also goes
+// to a thread of its own, which stops all page work at once.
 int signal_socket[2] = {-1, -1};
+int work_socket[2] = {-1, -1};
 
 extern "C" void note_signal(int) {
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signal_socket[0], &byte, 1);
+    [[maybe_unused]] const ssize_t told = ::write(work_socket[0], &byte, 1);
     errno = saved;
+}
+
+void stop_work_on_signal() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, work_socket) != 0)
+        return;
+    for (const int end : work_socket)
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    ::fcntl(work_socket[0], F_SETFL, ::fcntl(work_socket[0], F_GETFL) | O_NONBLOCK);
+    // Never joined: it waits for the one byte, or for the end of the process.
+    std::thread([] {
+        char byte = 0;
+        ssize_t got = -1;
+        do
+            got = ::read(work_socket[1], &byte, 1);
+        while (got < 0 && errno == EINTR);
+        if (got == 1)
+            engine::cancel_all_work();
+    }).detach();
 }
 
 } // namespace
@@ -37,6 +62,8 @@ void end_event_loop_on_signals() {
         ::fcntl(end, F_SETFD, FD_CLOEXEC);
     // A handler must never block: a full socket already holds the news.
     ::fcntl(signal_socket[0], F_SETFL, ::fcntl(signal_socket[0], F_GETFL) | O_NONBLOCK);
+
+    stop_work_on_signal();
 
     auto* notifier =
         new QSocketNotifier(signal_socket[1], QSocketNotifier::Read, QCoreApplication::instance());

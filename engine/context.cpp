@@ -1,5 +1,6 @@
 #include "engine/context.h"
 
+#include "engine/budget_allocator.h"
 #include "engine/error.h"
 
 #include <mupdf/pdf.h>
@@ -27,7 +28,8 @@ void ignore_message(void*, const char*) {}
 struct ContextOwner {
     fz_context* ctx = nullptr;
     ContextOwner() {
-        ctx = fz_new_context(nullptr, &LOCKS, FZ_STORE_DEFAULT);
+        // Clones share the allocator, so every thread's MuPDF work counts against one budget.
+        ctx = fz_new_context(budget_allocator(), &LOCKS, FZ_STORE_DEFAULT);
         if (ctx) {
             fz_set_warning_callback(ctx, ignore_message, nullptr);
             fz_set_error_callback(ctx, ignore_message, nullptr);

@@ -170,10 +170,10 @@ std::vector<QRectF> Document::page_bounds() const {
     return bounds;
 }
 
-QImage Document::render_page(int index, double scale) const {
+QImage Document::render_page(int index, double scale, const CancelFlag* cancel) const {
     require_readable();
     fz_context* ctx = context();
-    const detail::PixmapOwner pixmap = detail::render_rgb_pixmap(ctx, owners_->doc.get(), index, scale);
+    const detail::PixmapOwner pixmap = detail::render_rgb_pixmap(ctx, owners_->doc.get(), index, scale, cancel);
     const QImage over_raster = detail::image_over(ctx, pixmap.get());
     QImage image = over_raster.copy();
     if (image.isNull() && !over_raster.isNull())

@@ -2,6 +2,8 @@
 // A PDF document opened with MuPDF. Owns its MuPDF objects; failures throw engine::Error.
 // Used on the user-interface thread only.
 
+#include "engine/work_budget.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -52,8 +54,9 @@ public:
 
     // Renders one whole page at `scale` pixels per point: an RGB raster without alpha laid into a
     // Format_RGB888 image over its own stride, then deep-copied so the image owns its pixels.
-    // Its size is raster_size(page bounds, scale).
-    QImage render_page(int index, double scale) const;
+    // Its size is raster_size(page bounds, scale). Bounded by page_work_budget() (OverBudget
+    // past it); raising `cancel` stops it (Cancelled).
+    QImage render_page(int index, double scale, const CancelFlag* cancel = nullptr) const;
 
 private:
     friend pdf_document* detail::pdf_of(const Document& doc);

@@ -1,16 +1,36 @@
 #include "engine/page_raster.h"
 
+#include "engine/work_cookie.h"
+
 namespace engine::detail {
 
-PixmapOwner render_rgb_pixmap(fz_context* ctx, pdf_document* pdf, int index, double scale) {
+PixmapOwner render_rgb_pixmap(fz_context* ctx, pdf_document* pdf, int index, double scale, const CancelFlag* cancel) {
     fz_page* raw_page = nullptr;
     guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
     const PageOwner page(raw_page);
     const float s = float(scale);
+    // What fz_new_pixmap_from_page does, with a cookie, which it takes none of.
+    WorkCookie cookie(page_work_budget(), cancel);
+    fz_cookie* raw_cookie = cookie.get();
+    fz_page* p = page.get();
     fz_pixmap* raw_pixmap = nullptr;
-    guarded(ctx, [&] {
-        raw_pixmap = fz_new_pixmap_from_page(ctx, page.get(), fz_scale(s, s), fz_device_rgb(ctx), 0);
-    });
+    fz_device* device = nullptr;
+    try {
+        cookie.run(ctx, [&] {
+            const fz_matrix ctm = fz_scale(s, s);
+            const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, p), ctm));
+            raw_pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
+            fz_clear_pixmap_with_value(ctx, raw_pixmap, 255);
+            device = fz_new_draw_device(ctx, ctm, raw_pixmap);
+            fz_run_page(ctx, p, device, fz_identity, raw_cookie);
+            fz_close_device(ctx, device);
+        });
+    } catch (...) {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, raw_pixmap);
+        throw;
+    }
+    fz_drop_device(ctx, device);
     return PixmapOwner(raw_pixmap);
 }
 

@@ -2,7 +2,9 @@
 
 #include "engine/context.h"
 #include "engine/error.h"
+#include "engine/memory_budget.h"
 #include "engine/page_tree.h"
+#include "engine/work_cookie.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -10,6 +12,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -35,12 +40,48 @@ struct PageList {
     fz_rect bounds{};
 };
 
+// A session's thread may outlive its owner's interest in it (a render worker let go while it
+// draws). The program's MuPDF context must not go before the clones drawing with it, so the end
+// of the program waits for them here: this object is made after that context, and so goes
+// before it.
+class LiveSessions {
+public:
+    static LiveSessions& instance() {
+        static LiveSessions sessions;
+        return sessions;
+    }
+    void opened() {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+    }
+    void closed() {
+        const std::lock_guard lock(mutex_);
+        --count_;
+        ended_.notify_all();
+    }
+    ~LiveSessions() {
+        // Drawing let go was cancelled and ends within milliseconds; anything still drawing now
+        // is stopped first.
+        cancel_all_work();
+        std::unique_lock lock(mutex_);
+        ended_.wait_for(lock, std::chrono::seconds(5), [this] { return count_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    int count_ = 0;
+};
+
 } // namespace
 
 struct RenderSession::State {
     fz_context* ctx = nullptr;
     pdf_document* doc = nullptr;
+    WorkBudget budget;
     std::vector<PageList> lists; // most recent last
+    // Pages that passed their budget, with the limit they passed: they are not read again.
+    std::vector<std::pair<int, std::string>> over_budget;
 
     ~State() {
         if (!ctx)
@@ -49,30 +90,50 @@ struct RenderSession::State {
             fz_drop_display_list(ctx, page.list);
         pdf_drop_document(ctx, doc);
         fz_drop_context(ctx);
+        LiveSessions::instance().closed();
     }
 
-    const PageList& list_of(int index) {
+    const PageList& list_of(int index, const CancelFlag* cancel) {
         const auto found =
             std::find_if(lists.begin(), lists.end(), [&](const PageList& p) { return p.index == index; });
         if (found != lists.end()) {
             std::rotate(found, found + 1, lists.end());
             return lists.back();
         }
+        for (const auto& [page, why] : over_budget)
+            if (page == index)
+                throw OverBudget(why);
         fz_context* c = ctx;
         pdf_document* d = doc;
         fz_page* page = nullptr;
         guarded(c, [&] { page = fz_load_page(c, &d->super, index); });
         fz_display_list* list = nullptr;
+        fz_device* device = nullptr;
         fz_rect bounds{};
         try {
-            guarded(c, [&] {
-                bounds = fz_bound_page(c, page);
-                list = fz_new_display_list_from_page(c, page);
-            });
+            detail::WorkCookie cookie(budget, cancel);
+            fz_cookie* raw_cookie = cookie.get();
+            try {
+                // The list is made here rather than by fz_new_display_list_from_page, which takes
+                // no cookie: a page whose contents never end must be stoppable while it is read.
+                cookie.run(c, [&] {
+                    bounds = fz_bound_page(c, page);
+                    list = fz_new_display_list(c, bounds);
+                    device = fz_new_list_device(c, list);
+                    fz_run_page(c, page, device, fz_identity, raw_cookie);
+                    fz_close_device(c, device);
+                });
+            } catch (const OverBudget& e) {
+                over_budget.emplace_back(index, e.limit());
+                throw;
+            }
         } catch (...) {
+            fz_drop_device(c, device);
+            fz_drop_display_list(c, list);
             fz_drop_page(c, page);
             throw;
         }
+        fz_drop_device(c, device);
         fz_drop_page(c, page);
         if (lists.size() >= KEPT_PAGE_LISTS) {
             fz_drop_display_list(ctx, lists.front().list);
@@ -83,12 +144,14 @@ struct RenderSession::State {
     }
 };
 
-RenderSession::RenderSession() : state_(std::make_unique<State>()) {
+RenderSession::RenderSession(const WorkBudget& page_budget) : state_(std::make_unique<State>()) {
+    state_->budget = page_budget;
     // Room for every list kept, so keeping one never fails once it is made.
     state_->lists.reserve(KEPT_PAGE_LISTS);
     state_->ctx = fz_clone_context(detail::context());
     if (!state_->ctx)
         throw Error("impossibile preparare il disegno delle pagine (memoria insufficiente)");
+    LiveSessions::instance().opened();
 }
 
 RenderSession::~RenderSession() = default;
@@ -98,6 +161,10 @@ void RenderSession::open(const QString& path, const QString& password) {
     const QByteArray name = QFile::encodeName(path);
     pdf_document* doc = nullptr;
     guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
+    for (PageList& page : state_->lists)
+        fz_drop_display_list(ctx, page.list);
+    state_->lists.clear();
+    state_->over_budget.clear();
     pdf_drop_document(ctx, state_->doc);
     state_->doc = doc;
 
@@ -121,11 +188,15 @@ void RenderSession::open(const QString& path, const QString& password) {
     read_page_tree(ctx, doc);
 }
 
-QImage RenderSession::render_area(int index, double scale, const QRect& area) {
+WorkBudget RenderSession::default_page_budget() {
+    return WorkBudget{std::chrono::seconds(20), memory_budget() / 4};
+}
+
+QImage RenderSession::render_area(int index, double scale, const QRect& area, const CancelFlag* cancel) {
     if (!state_->doc)
         throw Error("nessun documento aperto per il disegno");
     fz_context* ctx = state_->ctx;
-    const PageList& page = state_->list_of(index);
+    const PageList& page = state_->list_of(index, cancel);
 
     const float s = float(scale);
     const fz_matrix ctm = fz_scale(s, s);
@@ -147,25 +218,28 @@ QImage RenderSession::render_area(int index, double scale, const QRect& area) {
     fz_display_list* list = page.list;
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
-    bool failed = false;
-    fz_var(pixmap);
-    fz_var(device);
-    fz_try(ctx) {
-        pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), box, nullptr, 1, samples);
-        fz_clear_pixmap_with_value(ctx, pixmap, 255);
-        device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(box), nullptr);
-        fz_close_device(ctx, device);
-    }
-    fz_always(ctx) {
+    detail::WorkCookie cookie(state_->budget, cancel);
+    fz_cookie* raw_cookie = cookie.get();
+    try {
+        cookie.run(ctx, [&] {
+            pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), box, nullptr, 1, samples);
+            fz_clear_pixmap_with_value(ctx, pixmap, 255);
+            device = fz_new_draw_device(ctx, fz_identity, pixmap);
+            fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(box), raw_cookie);
+            fz_close_device(ctx, device);
+        });
+    } catch (const OverBudget& e) {
+        state_->over_budget.emplace_back(index, e.limit());
         fz_drop_device(ctx, device);
         fz_drop_pixmap(ctx, pixmap);
+        throw;
+    } catch (...) {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+        throw;
     }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    if (failed)
-        detail::throw_caught(ctx);
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
     return image;
 }
 

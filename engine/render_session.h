@@ -1,6 +1,8 @@
 #pragma once
 // An open copy of a PDF for drawing its pages away from the user-interface thread.
 
+#include "engine/work_budget.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -11,10 +13,13 @@ namespace engine {
 
 // Holds a MuPDF context cloned from the program's (sharing its caches) and a document opened
 // with it. Construct it on the user-interface thread; from then on it belongs to one other thread
-// at a time, which opens, draws and destroys it. Failures throw engine::Error.
+// at a time, which opens, draws and destroys it. Failures throw engine::Error. A session may
+// outlive whoever made it; at the very end of the program the drawing of sessions still alive is
+// stopped and waited for, so the context they were cloned from goes last.
 class RenderSession {
 public:
-    RenderSession();
+    // Reading a page's contents and drawing each area of it are each bounded by `page_budget`.
+    explicit RenderSession(const WorkBudget& page_budget = default_page_budget());
     ~RenderSession();
     RenderSession(const RenderSession&) = delete;
     RenderSession& operator=(const RenderSession&) = delete;
@@ -27,8 +32,13 @@ public:
     // pixels of the whole page's raster (origin at its top-left corner, the size raster_size
     // gives) and is clipped to it. The image is Format_RGB32, which paints without conversion,
     // and MuPDF draws straight into its memory; its pixels are those of the same area of the
-    // whole page drawn at once, so neighbouring areas meet without a seam.
-    QImage render_area(int index, double scale, const QRect& area);
+    // whole page drawn at once, so neighbouring areas meet without a seam. Raising `cancel`
+    // stops the drawing at once (Cancelled); a page past its budget throws OverBudget, and keeps
+    // throwing it without being read again.
+    QImage render_area(int index, double scale, const QRect& area, const CancelFlag* cancel = nullptr);
+
+    // 20 seconds, and a quarter of the program's memory budget.
+    static WorkBudget default_page_budget();
 
 private:
     struct State;

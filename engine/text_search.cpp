@@ -4,6 +4,7 @@
 #include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/page_tree.h"
+#include "engine/work_cookie.h"
 
 #include <algorithm>
 #include <string>
@@ -16,7 +17,7 @@ using detail::guarded;
 
 namespace {
 
-int search(const Document& doc, int index, const QString& needle, int limit, bool numbered) {
+int search(const Document& doc, int index, const QString& needle, int limit, bool numbered, const CancelFlag* cancel) {
     pdf_document* pdf = detail::pdf_of(doc);
     const QByteArray text = needle.toUtf8();
     // Nothing typed, or a text that C would read as empty, has no place on a page: MuPDF is not asked.
@@ -50,16 +51,38 @@ int search(const Document& doc, int index, const QString& needle, int limit, boo
     }
     const detail::PageOwner page(raw_page);
 
+    // What fz_search_page does, with a cookie: its own reading of the text takes none, and a
+    // page whose contents never end must not hold the search for ever.
+    detail::WorkCookie cookie(page_work_budget(), cancel);
+    fz_cookie* raw_cookie = cookie.get();
+    fz_page* p = page.get();
+    fz_stext_page* stext = nullptr;
+    fz_device* device = nullptr;
     int found = 0;
-    guarded(ctx,
-            [&] { found = fz_search_page(ctx, page.get(), text.constData(), mark_out, quad_out, places); });
+    try {
+        cookie.run(ctx, [&] {
+            const fz_stext_options options{FZ_STEXT_DEHYPHENATE};
+            stext = fz_new_stext_page(ctx, fz_bound_page(ctx, p));
+            device = fz_new_stext_device(ctx, stext, &options);
+            fz_run_page_contents(ctx, p, device, fz_identity, raw_cookie);
+            fz_close_device(ctx, device);
+            fz_drop_device(ctx, device);
+            device = nullptr;
+            found = fz_search_stext_page(ctx, stext, text.constData(), mark_out, quad_out, places);
+        });
+    } catch (...) {
+        fz_drop_device(ctx, device);
+        fz_drop_stext_page(ctx, stext);
+        throw;
+    }
+    fz_drop_stext_page(ctx, stext);
     return std::min(found, places);
 }
 
 } // namespace
 
-int count_text_on_page(const Document& doc, int index, const QString& needle, int limit) {
-    return search(doc, index, needle, limit, false);
+int count_text_on_page(const Document& doc, int index, const QString& needle, int limit, const CancelFlag* cancel) {
+    return search(doc, index, needle, limit, false, cancel);
 }
 
 PageTextSearch::PageTextSearch(const Document& doc) : doc_(doc) {
@@ -76,8 +99,8 @@ PageTextSearch::~PageTextSearch() {
         detail::forget_page_numbers(context(), detail::pdf_of(doc_));
 }
 
-int PageTextSearch::count(int index, const QString& needle, int limit) const {
-    return search(doc_, index, needle, limit, numbered_);
+int PageTextSearch::count(int index, const QString& needle, int limit, const CancelFlag* cancel) const {
+    return search(doc_, index, needle, limit, numbered_, cancel);
 }
 
 } // namespace engine

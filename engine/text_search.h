@@ -1,6 +1,8 @@
 #pragma once
 // MuPDF's text search of one page.
 
+#include "engine/work_budget.h"
+
 #include <QString>
 
 namespace engine {
@@ -11,8 +13,10 @@ class Document;
 // MuPDF's page text search finds them with its default options: letter case, ligatures, spacing
 // and hyphenation at line ends are matched the way MuPDF matches them. An empty needle is found
 // nowhere. Throws engine::Error when the page cannot be loaded or its text cannot be read
-// (PasswordRequired while the document is locked).
-int count_text_on_page(const Document& doc, int index, const QString& needle, int limit = 1);
+// (PasswordRequired while the document is locked). Reading the page's text is bounded by
+// page_work_budget() (OverBudget past it) and stops when `cancel` is raised (Cancelled).
+int count_text_on_page(const Document& doc, int index, const QString& needle, int limit = 1,
+                       const CancelFlag* cancel = nullptr);
 
 // The same search over many pages of one document: while it lives, MuPDF finds each page by its
 // number at once (from the pages kept when the tree was read) instead of walking the page tree
@@ -26,7 +30,7 @@ public:
     PageTextSearch& operator=(const PageTextSearch&) = delete;
 
     // As count_text_on_page.
-    int count(int index, const QString& needle, int limit = 1) const;
+    int count(int index, const QString& needle, int limit = 1, const CancelFlag* cancel = nullptr) const;
 
 private:
     const Document& doc_;

@@ -3,6 +3,8 @@
 // to stop. The work runs on one thread; the one who started it reads the count and flips the
 // switch from another.
 
+#include "engine/error.h"
+
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -11,10 +13,12 @@
 
 namespace engine {
 
-// Thrown by work that stopped because it was asked to. It is no failure: nothing reports it.
-class Cancelled : public std::exception {
+// Thrown by work that stopped because it was asked to ("Annulla", a page no longer wanted, the
+// program ending). It is no failure: nothing reports it. An engine::Error, so code that passes
+// engine failures on passes it on too.
+class Cancelled : public Error {
 public:
-    const char* what() const noexcept override { return "operazione annullata"; }
+    Cancelled() : Error("operazione annullata") {}
 };
 
 // The switch that stops a piece of work. cancel() may be called from any thread.

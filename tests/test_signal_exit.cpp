@@ -1,6 +1,7 @@
 // The program itself, ended by a signal as a logout or `kill` would: it must leave as when its
 // window is closed, taking the run's temporary folder and its work files with it.
 
+#include "tests/support/hostile_pdf.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/windows_left.h"
 
@@ -19,17 +20,30 @@ private slots:
 
     void ends_as_a_close_data() {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        // Whether the page on show is one whose drawing never ends (forms drawing forms).
+        QTest::addColumn<bool>("drawing");
+        QTest::newRow("SIGTERM") << SIGTERM << false;
+        QTest::newRow("SIGINT") << SIGINT << false;
+        QTest::newRow("SIGHUP") << SIGHUP << false;
+        QTest::newRow("SIGTERM while a page draws") << SIGTERM << true;
+        QTest::newRow("SIGINT while a page draws") << SIGINT << true;
+        QTest::newRow("SIGHUP while a page draws") << SIGHUP << true;
     }
     void ends_as_a_close() {
         QFETCH(int, signal);
+        QFETCH(bool, drawing);
         // A system temporary folder of the test's own, so the program's folder is the only one.
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
         const QString document = tmp.filePath("shown.pdf");
-        write_pdf(document, pages_of(2));
+        if (drawing) {
+            QFile hostile(document);
+            QVERIFY(hostile.open(QIODevice::WriteOnly));
+            hostile.write(forms_drawing_forms_pdf());
+            hostile.close();
+        } else {
+            write_pdf(document, pages_of(2));
+        }
 
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -51,8 +65,15 @@ private slots:
         work.write("%PDF-1.4\n");
         work.close();
 
+        // The page is being drawn: the window shows 200 ms after start, then the worker starts.
+        if (drawing)
+            QTest::qWait(1000);
+
         QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
-        QVERIFY(program.waitForFinished(30000));
+        // A drawing that never ends is stopped, not waited for: the program leaves at once (the
+        // bound is loose for slow, sanitized builds; waiting for the drawing would take its whole
+        // 20-second budget).
+        QVERIFY(program.waitForFinished(drawing ? 10000 : 30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(run_folders(), QStringList{});

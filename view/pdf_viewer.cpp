@@ -5,6 +5,7 @@
 #include "engine/page_lookup.h"
 #include "view/off_thread.h"
 #include "view/page_measurer.h"
+#include "engine/render_session.h"
 #include "view/render_worker.h"
 
 #include <QEvent>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -50,7 +52,8 @@ QRect area_of(Span x, Span y) {
 
 } // namespace
 
-PDFViewer::PDFViewer(QWidget* parent) : QScrollArea(parent) {
+PDFViewer::PDFViewer(QWidget* parent)
+    : QScrollArea(parent), page_budget_(engine::RenderSession::default_page_budget()) {
     setWidgetResizable(true);
     // No widget scrolls here: the view paints the pages in view itself, from the column's
     // geometry, since a widget cannot be taller than 16,777,215 pixels and a widget per page
@@ -62,8 +65,9 @@ PDFViewer::PDFViewer(QWidget* parent) : QScrollArea(parent) {
 }
 
 PDFViewer::~PDFViewer() {
-    // The worker and the measurer deliver to this view: they stop before anything else goes.
-    worker_.reset();
+    // The worker and the measurer deliver to this view: they stop delivering before anything else
+    // goes. The worker is not waited for, since a hostile page may keep it drawing.
+    RenderWorker::retire(std::move(worker_));
     measurer_.reset();
 }
 
@@ -102,17 +106,21 @@ void PDFViewer::open_document(const QString& path, const QString& password, bool
     loading_ = false;
     const bool measure_later = count > MEASURED_AT_OPEN;
     // The worker opens its own copy, on its own thread.
-    auto worker = std::make_unique<RenderWorker>(path, password, [this](RenderedTile tile) {
-        QMetaObject::invokeMethod(
-            this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); }, Qt::QueuedConnection);
-    });
+    auto worker = std::make_unique<RenderWorker>(
+        path, password,
+        [this](RenderedTile tile) {
+            QMetaObject::invokeMethod(
+                this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); }, Qt::QueuedConnection);
+        },
+        page_budget_);
     worker->start();
     const Place place = keep_place ? place_in_view() : Place{};
     const int x = keep_place ? horizontalScrollBar()->value() : 0;
 
     // Only a document that opened and could be measured replaces the one on show, so a failed
     // load leaves the previous document and its pages in place.
-    worker_ = std::move(worker);
+    // The old worker may be busy with a page that never ends: it is let go, not waited for.
+    RenderWorker::retire(std::exchange(worker_, std::move(worker)));
     open_ = true;
     bounds_ = std::move(bounds);
     current_path_ = path;
@@ -212,7 +220,7 @@ bool PDFViewer::view_drawn() const {
 }
 
 void PDFViewer::close_document() {
-    worker_.reset();
+    RenderWorker::retire(std::move(worker_));
     measurer_.reset();
     measured_.reset();
     ++document_serial_;
@@ -429,7 +437,10 @@ void PDFViewer::accept(RenderedTile tile) {
     // The page has left the view meanwhile.
     if (found == labels_.end())
         return;
-    if (!tile.error.isEmpty()) {
+    if (tile.too_complex) {
+        // A page past its budget of time or memory: the rest of the document goes on working.
+        found->second.set_error(QString("Pagina %1 troppo complessa da disegnare").arg(tile.request.page + 1));
+    } else if (!tile.error.isEmpty()) {
         // Drawing happens while scrolling, where no operation is there to report to: the page says
         // so in its own frame and the other pages stay usable.
         found->second.set_error(
@@ -479,6 +490,11 @@ bool PDFViewer::page_drawn(int index) const {
         return false;
     const auto found = labels_.find(index);
     return found != labels_.end() && found->second.covers(visible, zoom_);
+}
+
+QString PDFViewer::page_message(int index) const {
+    const auto found = labels_.find(index);
+    return found == labels_.end() ? QString() : found->second.error();
 }
 
 qint64 PDFViewer::image_pixels() const {

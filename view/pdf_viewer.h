@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/work_budget.h"
 #include "view/page_column.h"
 #include "view/page_label.h"
 
@@ -41,8 +42,13 @@ public:
     void load_pdf(const QString& path, const QString& password = {});
     // The same for a new version of the document on show (an edit): the page in view stays.
     void reload_pdf(const QString& path, const QString& password = {});
-    // Closes the document and removes every page; the view shows only its background.
+    // Closes the document and removes every page; the view shows only its background. Neither
+    // this, nor a load, nor the view's end waits for a page being drawn: its drawing is stopped.
     void close_document();
+    // Each page's reading and each tile's drawing in documents loaded from now on are bounded by
+    // `budget` (RenderSession::default_page_budget() unless set); a page past it shows the note
+    // "Pagina N troppo complessa da disegnare" in its frame.
+    void set_page_budget(const engine::WorkBudget& budget) { page_budget_ = budget; }
 
     // Lays the column out again at the current zoom and draws the pages in view again.
     void render_pages();
@@ -73,6 +79,9 @@ public:
     // Whether the part of page `index` inside the viewport is drawn at the current zoom; false
     // when none of it is inside.
     bool page_drawn(int index) const;
+    // What the frame of page `index` says in place of its image (a page that cannot be drawn);
+    // empty when it says nothing.
+    QString page_message(int index) const;
     // The pixels of every image held.
     qint64 image_pixels() const;
     // Whether every page of a long document has been measured yet.
@@ -122,6 +131,7 @@ private:
     bool measure_now_ = false;                    // shown as soon as they are known
     bool loading_ = false;                        // another document is being opened
     quint64 document_serial_ = 0;                 // a new one for every document shown
+    engine::WorkBudget page_budget_;
     double zoom_ = 1.15;
     QString current_path_;
     std::vector<QRectF> bounds_;

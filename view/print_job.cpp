@@ -3,6 +3,7 @@
 #include "engine/work_progress.h"
 
 #include "engine/document.h"
+#include "engine/work_budget.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -54,7 +56,14 @@ void print_document(const engine::Document& doc, QPrinter& printer, const engine
         for (int index = 0; index < pages; ++index) {
             progress.step(index + 1, pages);
             // Rendered before its sheet is started, so a page that fails leaves no blank sheet.
-            const QImage image = doc.render_page(index, PRINT_SCALE);
+            QImage image;
+            try {
+                image = doc.render_page(index, PRINT_SCALE);
+            } catch (const engine::OverBudget& e) {
+                // Said with the page's number: the pages before it are printed.
+                throw engine::Error("la pagina " + std::to_string(index + 1) +
+                                    " è troppo complessa per la stampa (" + e.limit() + ")");
+            }
             if (index > 0 && !printer.newPage())
                 throw std::runtime_error("impossibile iniziare una nuova pagina sulla stampante");
             painter.drawImage(fit_page_rect(image.size(), painter.viewport()), image);

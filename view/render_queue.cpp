@@ -9,18 +9,25 @@ void RenderQueue::replace(std::vector<TileRequest> wanted) {
         for (TileRequest& request : wanted)
             if (std::find(taken_.cbegin(), taken_.cend(), request) == taken_.cend())
                 waiting_.push_back(std::move(request));
+        // A page that left the view is not worth finishing: its drawing may be one that never ends.
+        if (drawing_ && std::none_of(wanted.cbegin(), wanted.cend(),
+                                     [&](const TileRequest& r) { return r.page == drawing_->page; }))
+            cancel_.store(1);
     }
     ready_.notify_one();
 }
 
 std::optional<TileRequest> RenderQueue::take() {
     std::unique_lock lock(mutex_);
+    drawing_.reset();
     ready_.wait(lock, [this] { return stopped_ || !waiting_.empty(); });
     if (stopped_)
         return std::nullopt;
     TileRequest request = waiting_.front();
     waiting_.pop_front();
     taken_.push_back(request);
+    drawing_ = request;
+    cancel_.store(0);
     return request;
 }
 
@@ -36,6 +43,7 @@ void RenderQueue::stop() {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
         waiting_.clear();
+        cancel_.store(1);
     }
     ready_.notify_all();
 }

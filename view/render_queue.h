@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/work_budget.h"
+
 #include <QRect>
 
 #include <condition_variable>
@@ -22,18 +24,24 @@ struct TileRequest {
 };
 
 // The requests waiting for the render worker, shared between the view's thread and the worker.
-// The view states what it wants now, in order; whatever it no longer wants is dropped unseen.
+// The view states what it wants now, in order; whatever it no longer wants is dropped unseen, and
+// the drawing of a page it no longer wants at all is stopped.
 class RenderQueue {
 public:
     // `wanted` replaces everything waiting, first drawn first. A request that is being drawn, or
-    // drawn and not yet marked received, is not queued again.
+    // drawn and not yet marked received, is not queued again. When no request of `wanted` is of
+    // the page being drawn, that drawing is cancelled.
     void replace(std::vector<TileRequest> wanted);
-    // Waits for the next request; none once stopped.
+    // Waits for the next request; none once stopped. The request taken is the one being drawn
+    // until the next take.
     std::optional<TileRequest> take();
-    // The result of `request` has reached the view.
+    // The result of `request` has reached the view (or it was cancelled and none will).
     void received(const TileRequest& request);
-    // Wakes the worker for good; everything waiting is dropped.
+    // Wakes the worker for good and cancels its drawing; everything waiting is dropped.
     void stop();
+
+    // Raised while the request being drawn is no longer wanted: the drawing watches it.
+    const engine::CancelFlag* cancel_flag() const { return &cancel_; }
 
     std::vector<TileRequest> waiting() const;
 
@@ -42,5 +50,7 @@ private:
     std::condition_variable ready_;
     std::deque<TileRequest> waiting_;
     std::vector<TileRequest> taken_;
+    std::optional<TileRequest> drawing_;
+    engine::CancelFlag cancel_{0};
     bool stopped_ = false;
 };

@@ -3,9 +3,24 @@
 #include "engine/error.h"
 #include "engine/render_session.h"
 
-RenderWorker::RenderWorker(const QString& path, const QString& password, Deliver deliver)
-    : session_(std::make_unique<engine::RenderSession>()), path_(path), password_(password),
+#include <condition_variable>
+
+namespace {
+
+// Workers retired and still running, so the end of the program can wait for them briefly.
+std::mutex retired_mutex;
+std::condition_variable retired_ended;
+int retired_running = 0;
+
+} // namespace
+
+RenderWorker::RenderWorker(const QString& path, const QString& password, Deliver deliver,
+                           const engine::WorkBudget& page_budget)
+    : session_(std::make_unique<engine::RenderSession>(page_budget)), path_(path), password_(password),
       deliver_(std::move(deliver)) {}
+
+RenderWorker::RenderWorker(const QString& path, const QString& password, Deliver deliver)
+    : RenderWorker(path, password, std::move(deliver), engine::RenderSession::default_page_budget()) {}
 
 RenderWorker::~RenderWorker() {
     queue_.stop();
@@ -17,6 +32,12 @@ RenderWorker::~RenderWorker() {
 void RenderWorker::start() {
     if (!thread_.joinable())
         thread_ = std::thread([this] { run(); });
+}
+
+void RenderWorker::deliver(RenderedTile tile) {
+    const std::lock_guard lock(deliver_mutex_);
+    if (deliver_)
+        deliver_(std::move(tile));
 }
 
 void RenderWorker::run() {
@@ -33,13 +54,67 @@ void RenderWorker::run() {
         RenderedTile tile{*request, {}, failure};
         if (failure.isEmpty()) {
             try {
-                tile.image = session_->render_area(request->page, request->scale, request->area);
+                tile.image = session_->render_area(request->page, request->scale, request->area, queue_.cancel_flag());
+            } catch (const engine::Cancelled&) {
+                // The view no longer wants the page, or no longer wants this worker.
+                queue_.received(*request);
+                continue;
+            } catch (const engine::OverBudget& e) {
+                tile.error = QString::fromUtf8(e.what());
+                tile.too_complex = true;
+            } catch (const engine::Error& e) {
+                tile.error = QString::fromUtf8(e.what());
+                tile.too_complex = e.kind() == engine::ErrorKind::OutOfMemory;
             } catch (const std::exception& e) {
                 tile.error = QString::fromUtf8(e.what());
             }
         }
-        deliver_(std::move(tile));
+        deliver(std::move(tile));
     }
     // The session's MuPDF objects go on the thread that used them.
     session_.reset();
+
+    bool retired = false;
+    {
+        const std::lock_guard lock(life_mutex_);
+        finished_ = true;
+        retired = retired_;
+    }
+    if (!retired)
+        return;
+    delete this;
+    const std::lock_guard lock(retired_mutex);
+    --retired_running;
+    retired_ended.notify_all();
+}
+
+void RenderWorker::retire(std::unique_ptr<RenderWorker> worker) {
+    if (!worker)
+        return;
+    {
+        const std::lock_guard lock(worker->deliver_mutex_);
+        worker->deliver_ = nullptr;
+    }
+    worker->queue_.stop();
+    {
+        const std::lock_guard lock(worker->life_mutex_);
+        if (!worker->finished_ && worker->thread_.joinable()) {
+            {
+                const std::lock_guard count(retired_mutex);
+                ++retired_running;
+            }
+            worker->retired_ = true;
+            worker->thread_.detach();
+            // From here the worker's own thread deletes it.
+            worker.release();
+            return;
+        }
+    }
+    // Never started, or done already: nothing to wait for.
+    worker.reset();
+}
+
+bool RenderWorker::wait_for_retired(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(retired_mutex);
+    return retired_ended.wait_for(lock, timeout, [] { return retired_running == 0; });
 }

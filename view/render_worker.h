@@ -1,12 +1,15 @@
 #pragma once
 
+#include "engine/work_budget.h"
 #include "view/render_queue.h"
 
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace engine {
@@ -18,38 +21,60 @@ struct RenderedTile {
     TileRequest request;
     QImage image;  // Format_RGB32, the request's area clipped to the page
     QString error; // an Italian sentence when the page could not be drawn
+    // The page passed its budget of time or memory (a page made to never end, or to unpack into
+    // gigabytes): it is not worth trying again.
+    bool too_complex = false;
 };
 
 // Draws pages on a thread of its own, from its own open copy of the document, in the order the
-// view asks for them. Each result goes to `deliver`, called on the worker's thread.
+// view asks for them. Each result goes to `deliver`, called on the worker's thread; a drawing that
+// was cancelled delivers nothing.
 class RenderWorker {
 public:
     using Deliver = std::function<void(RenderedTile)>;
 
     // Prepares the worker's MuPDF context (throws engine::Error); nothing runs until start().
-    // The password serves only to unlock the worker's copy and is wiped once it has.
+    // The password serves only to unlock the worker's copy and is wiped once it has. Each page's
+    // reading and each tile's drawing are bounded by `page_budget`.
+    RenderWorker(const QString& path, const QString& password, Deliver deliver,
+                 const engine::WorkBudget& page_budget);
+    // The same within RenderSession::default_page_budget().
     RenderWorker(const QString& path, const QString& password, Deliver deliver);
-    // Stops the worker, waiting for the tile it may be drawing.
+    // Stops the worker, waiting for the tile it may be drawing; retire() a worker that must not
+    // be waited for.
     ~RenderWorker();
     RenderWorker(const RenderWorker&) = delete;
     RenderWorker& operator=(const RenderWorker&) = delete;
 
     // Opens the worker's copy of the document on its thread and starts serving requests.
     void start();
-    // What the view wants drawn now, first first; requests no longer wanted are dropped.
+    // What the view wants drawn now, first first; requests no longer wanted are dropped, and the
+    // drawing of a page no longer wanted is stopped.
     void request(std::vector<TileRequest> wanted) { queue_.replace(std::move(wanted)); }
     // The view has the result of `request`.
     void received(const TileRequest& request) { queue_.received(request); }
 
     const RenderQueue& queue() const { return queue_; }
 
+    // Lets `worker` go without waiting for it: it delivers nothing more, its drawing is stopped,
+    // and it ends on its own thread, dropping its MuPDF context and document there, then deletes
+    // itself. Call on the thread that owns the worker.
+    static void retire(std::unique_ptr<RenderWorker> worker);
+    // Waits up to `timeout` for every retired worker to end; whether they all have.
+    static bool wait_for_retired(std::chrono::milliseconds timeout);
+
 private:
     void run();
+    void deliver(RenderedTile tile);
 
     std::unique_ptr<engine::RenderSession> session_;
     QString path_;
     QString password_;
+    std::mutex deliver_mutex_;
     Deliver deliver_;
     RenderQueue queue_;
+    std::mutex life_mutex_;
+    bool finished_ = false; // run() has let go of everything but the object itself
+    bool retired_ = false;  // run() deletes the object when it ends
     std::thread thread_;
 };

@@ -1,0 +1,19 @@
+#pragma once
+// Small PDF files made to cost a reader without bound: pages that would draw for ever or unpack
+// into gigabytes, each one page of 200 × 200 points.
+
+#include <QByteArray>
+
+// Form XObjects each drawing the next `fan_out` times, `depth` levels deep, the last one a square:
+// fan_out^depth squares from a file of a few kilobytes. `honest_pages` plain pages follow it.
+QByteArray forms_drawing_forms_pdf(int depth = 8, int fan_out = 16, int honest_pages = 0);
+// A page whose Flate-compressed content stream inflates to about `inflated` bytes of drawing
+// operators.
+QByteArray content_bomb_pdf(qsizetype inflated = 256 << 20);
+// A page showing an image that declares `width` × `height` RGB pixels over a few bytes of data.
+QByteArray huge_declared_image_pdf(int width = 60000, int height = 60000);
+// A page whose contents are reached through a chain of `length` indirect objects, each naming
+// the next.
+QByteArray deep_reference_chain_pdf(int length = 20000);
+// One page `width` × `height` points holding a drawn frame and a line of text.
+QByteArray single_page_pdf(double width, double height, const QByteArray& text = "Pagina grande");

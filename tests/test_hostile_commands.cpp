@@ -1,0 +1,90 @@
+// Operations of the window on hostile documents: past the memory budget or a page's budget they
+// fail with an error box under their own title, and the window goes on with the same document.
+
+#include "engine/memory_budget.h"
+#include "engine/work_budget.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/hostile_pdf.h"
+#include "tests/support/window_fixture.h"
+#include "tests/support/windows_left.h"
+#include "view/pdf_viewer.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class HostileCommandsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<WindowFixture> f;
+
+    MainWindow& w() { return *f->window; }
+    ScriptedPrompt& prompt() { return *f->prompt; }
+    void open(const QString& file) {
+        prompt().paths << file;
+        w().open_pdf();
+        prompt().shown.clear();
+    }
+
+private slots:
+    void init() { f = std::make_unique<WindowFixture>(); }
+    void cleanup() {
+        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
+        f.reset();
+        engine::set_memory_budget(0);
+        engine::set_page_work_budget(engine::WorkBudget{30s, engine::memory_budget() / 2});
+        QVERIFY(no_windows_left());
+    }
+
+    void page_pictures_past_the_memory_budget() {
+        // A legal page of 14,400 points a side: 28,800 pixels a side at 144 dpi.
+        const QString huge = write_file(dir.path(), "legal.pdf", single_page_pdf(14400, 14400));
+        open(huge);
+        engine::set_memory_budget(size_t(128) << 20);
+
+        // A JPEG is drawn whole: 2.5 GB, far past the budget.
+        const QString jpeg_folder = dir.filePath("jpeg");
+        QDir().mkpath(jpeg_folder);
+        prompt().paths << jpeg_folder;
+        prompt().items << QString("JPG");
+        w().pdf_to_images();
+        QList<Shown> boxes = prompt().boxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QString("Errore conversione PDF in immagini"));
+        QVERIFY2(boxes[0].text.contains("Dettagli: memoria insufficiente"), qPrintable(boxes[0].text));
+        QVERIFY(QDir(jpeg_folder).isEmpty());
+        QCOMPARE(w().current_pdf, huge);
+
+        // A PNG is written in bands, within the same budget.
+        prompt().shown.clear();
+        const QString png_folder = dir.filePath("png");
+        QDir().mkpath(png_folder);
+        prompt().paths << png_folder;
+        prompt().items << QString("PNG");
+        w().pdf_to_images();
+        boxes = prompt().boxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QString("PDF convertito"));
+        QCOMPARE(QImageReader(QDir(png_folder).filePath("pagina_001.png")).size(), QSize(28800, 28800));
+    }
+
+    void search_through_a_page_past_its_budget() {
+        engine::set_page_work_budget(engine::WorkBudget{1s, size_t(64) << 20});
+        const QString hostile = write_file(dir.path(), "forms.pdf", forms_drawing_forms_pdf(8, 16, 1));
+        open(hostile);
+        prompt().texts << QString("testo");
+        w().search_text();
+        const QList<Shown> boxes = prompt().boxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QString("Errore ricerca"));
+        QVERIFY2(boxes[0].text.contains("la pagina 1 è troppo complessa per la ricerca"), qPrintable(boxes[0].text));
+        QCOMPARE(w().current_pdf, hostile);
+        QCOMPARE(w().viewer->page_count(), 2);
+    }
+};
+
+QTEST_MAIN(HostileCommandsTest)
+#include "test_hostile_commands.moc"
