@@ -5,6 +5,8 @@
 #include "app/shared_routines.h"
 #include "app/utf8_text.h"
 #include "engine/document.h"
+#include "view/page_in_view.h"
+#include "view/pdf_viewer.h"
 #include "view/print_job.h"
 #include "view/text_search.h"
 
@@ -18,6 +20,8 @@
 #include <QStringList>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -90,11 +94,15 @@ void MainWindow::print_pdf() {
         printer.setDocName(QFileInfo(current_pdf).fileName());
         QPrintDialog dialog(&printer, this);
         dialog.setWindowTitle("Stampa PDF");
+        // The dialog offers the page in view and a range within the document's pages.
+        const int current = page_in_view(*viewer);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, current >= 0);
+        dialog.setMinMax(1, std::max(1, viewer->page_count()));
         if (prompt_->run(dialog) != QDialog::Accepted)
             return;
         {
             const engine::Document doc = open_current();
-            print_document(doc, printer);
+            print_document(doc, printer, current);
         }
         prompt_->message(this, MessageKind::Information, "Stampa", PRINT_SENT);
     } catch (const std::exception& failure) {
