@@ -45,9 +45,10 @@ MainWindow::MainWindow(std::unique_ptr<Prompt> prompt)
     if (QFileInfo::exists(ICON_PATH()))
         setWindowIcon(QIcon(ICON_PATH()));
     resize(1380, 900);
-    _restore_window_place();
     _build_ui();
     _build_menu();
+    // After the widgets, whose sizes bound the window's.
+    _restore_window_place();
     setAcceptDrops(true);
 }
 
