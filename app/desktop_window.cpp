@@ -28,7 +28,8 @@ const QString GEOMETRY_KEY = QStringLiteral("window/geometry");
 
 // Hands `files` to the next file dialog of `operation` and takes back whatever it left, so no
 // later dialog answers with them.
-template <typename Operation> void with_preselection(Prompt& prompt, const QStringList& files, Operation operation) {
+template <typename Operation>
+void with_preselection(Prompt& prompt, const QStringList& files, Operation operation) {
     prompt.preselect(files);
     operation();
     prompt.clear_preselection();
@@ -70,9 +71,9 @@ void MainWindow::_fill_recent_menu() {
     int number = 0;
     for (const QString& path : files) {
         ++number;
-        // The first nine get their digit as mnemonic.
-        const QString label = number < 10 ? QString("&%1 %2").arg(number).arg(menu_text(QDir::toNativeSeparators(path)))
-                                          : menu_text(QDir::toNativeSeparators(path));
+        // Each entry's number is its mnemonic: 1 to 9, then the 0 of 10.
+        const QString mnemonic = number < 10 ? QString("&%1").arg(number) : QString("1&0");
+        const QString label = mnemonic + " " + menu_text(QDir::toNativeSeparators(path));
         QAction* action = recent_menu->addAction(label);
         action->setData(path);
         connect(action, &QAction::triggered, this, [this, path] { open_recent(path); });

@@ -173,7 +173,8 @@ void MainWindow::_build_ui() {
 void MainWindow::_build_menu() {
     // Each entry is an action owned by the window itself, whatever menu shows it; the menu shows
     // its first key.
-    auto entry = [this](QMenu* menu, const QString& label, auto operation, const QList<QKeySequence>& keys = {}) {
+    auto entry = [this](QMenu* menu, const QString& label, auto operation,
+                        const QList<QKeySequence>& keys = {}) {
         auto* action = new QAction(label, this);
         action->setShortcuts(keys);
         connect(action, &QAction::triggered, this, operation);
@@ -186,7 +187,8 @@ void MainWindow::_build_menu() {
     _fill_recent_menu();
     file->addSeparator();
     entry(file, "&Salva", &MainWindow::save_pdf, keys_for(QKeySequence::Save));
-    entry(file, "Salva con &nome", &MainWindow::save_as_pdf, keys_for(QKeySequence::SaveAs, QKeySequence("Ctrl+Shift+S")));
+    entry(file, "Salva con &nome", &MainWindow::save_as_pdf,
+          keys_for(QKeySequence::SaveAs, QKeySequence("Ctrl+Shift+S")));
     file->addSeparator();
     entry(file, "S&tampa", &MainWindow::print_pdf, keys_for(QKeySequence::Print));
     file->addSeparator();
@@ -194,9 +196,11 @@ void MainWindow::_build_menu() {
 
     QMenu* view = menuBar()->addMenu("&Visualizza");
     // Ctrl+= too: the plus sign needs Shift on most keyboards.
-    entry(view, "Zoom &avanti", [this] { zoom(+ZOOM_STEP); },
-          keys_for(QKeySequence::ZoomIn) << QKeySequence("Ctrl+="));
-    entry(view, "Zoom &indietro", [this] { zoom(-ZOOM_STEP); }, keys_for(QKeySequence::ZoomOut));
+    entry(
+        view, "Zoom &avanti", [this] { zoom(+ZOOM_STEP); },
+        keys_for(QKeySequence::ZoomIn) << QKeySequence("Ctrl+="));
+    entry(
+        view, "Zoom &indietro", [this] { zoom(-ZOOM_STEP); }, keys_for(QKeySequence::ZoomOut));
     entry(view, "Adatta &larghezza", &MainWindow::fit_width, {QKeySequence("Ctrl+0")});
     view->addSeparator();
     entry(view, "&Cerca testo", &MainWindow::search_text, keys_for(QKeySequence::Find));

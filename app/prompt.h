@@ -27,7 +27,8 @@ public:
     QString open_file(QWidget* parent, const QString& caption, const QString& filter);
     QStringList open_files(QWidget* parent, const QString& caption, const QString& filter);
     // `suggested` is the file name proposed; the dialog confirms before replacing a file.
-    QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter);
     QString existing_folder(QWidget* parent, const QString& caption);
 
     // Where file dialogs start, and what they remember; owned by the main window. None: home.

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 QString WidgetPrompt::open_file(QWidget* parent, const QString& caption, const QString& filter,
-                               const QString& folder) {
+                                const QString& folder) {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 

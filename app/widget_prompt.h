@@ -13,8 +13,8 @@ public:
                       const QString& folder) override;
     QStringList open_files(QWidget* parent, const QString& caption, const QString& filter,
                            const QString& folder) override;
-    QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter,
-                      const QString& folder) override;
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter, const QString& folder) override;
     QString existing_folder(QWidget* parent, const QString& caption, const QString& folder) override;
     std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
                                 const QString& initial) override;

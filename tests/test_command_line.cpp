@@ -50,7 +50,8 @@ private slots:
     }
 
     void texts_are_italian() {
-        QVERIFY(usage_text("zelkora-pdf-manager").startsWith("Uso: zelkora-pdf-manager [opzioni] [file.pdf]\n"));
+        QVERIFY(
+            usage_text("zelkora-pdf-manager").startsWith("Uso: zelkora-pdf-manager [opzioni] [file.pdf]\n"));
         QVERIFY(usage_text("x").contains("  -h, --help     Mostra questo aiuto ed esce.\n"));
         QVERIFY(usage_text("x").contains("  -v, --version  Mostra la versione ed esce.\n"));
         QCOMPARE(version_text(), QString("Zelkora PDF Manager 2.0 (versione 2.0.0)\n"));

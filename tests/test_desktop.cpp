@@ -74,7 +74,9 @@ class DesktopTest : public QObject {
     MainWindow& w() { return *f->window; }
     ScriptedPrompt& prompt() { return *f->prompt; }
 
-    QString pdf(const QString& name, int pages = 2) { return write_file(dir.path(), name, build_pdf(pages_of(pages))); }
+    QString pdf(const QString& name, int pages = 2) {
+        return write_file(dir.path(), name, build_pdf(pages_of(pages)));
+    }
     void open(const QString& path) {
         open_through_window(*f, path);
         QCOMPARE(w().current_pdf, path);
@@ -106,13 +108,19 @@ private slots:
         QTest::addColumn<bool>("copy_shown"); // a saved copy on show, where save and save as differ
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("title");
-        QTest::newRow("open") << QKeySequence(QKeySequence::Open) << false << "open_file" << "Apri PDF";
+        QTest::newRow("open") << QKeySequence(QKeySequence::Open) << false << "open_file"
+                              << "Apri PDF";
         QTest::newRow("save a base document: save as")
-            << QKeySequence(QKeySequence::Save) << false << "save_file" << "Salva PDF";
-        QTest::newRow("save a saved copy") << QKeySequence(QKeySequence::Save) << true << "information" << "Salvato";
-        QTest::newRow("save as") << QKeySequence("Ctrl+Shift+S") << true << "save_file" << "Salva PDF";
-        QTest::newRow("print") << QKeySequence(QKeySequence::Print) << false << "dialog" << "Stampa PDF";
-        QTest::newRow("find") << QKeySequence(QKeySequence::Find) << false << "text" << "Cerca nel PDF";
+            << QKeySequence(QKeySequence::Save) << false << "save_file"
+            << "Salva PDF";
+        QTest::newRow("save a saved copy") << QKeySequence(QKeySequence::Save) << true << "information"
+                                           << "Salvato";
+        QTest::newRow("save as") << QKeySequence("Ctrl+Shift+S") << true << "save_file"
+                                 << "Salva PDF";
+        QTest::newRow("print") << QKeySequence(QKeySequence::Print) << false << "dialog"
+                               << "Stampa PDF";
+        QTest::newRow("find") << QKeySequence(QKeySequence::Find) << false << "text"
+                              << "Cerca nel PDF";
         QTest::newRow("about") << QKeySequence(Qt::Key_F1) << false << "information"
                                << "Informazioni su Zelkora PDF Manager";
     }
@@ -156,8 +164,8 @@ private slots:
         auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
             QWidget* viewport = w().viewer->viewport();
             const QPointF at = viewport->rect().center();
-            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                              Qt::NoScrollPhase, false);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
             QApplication::sendEvent(viewport, &event);
         };
         wheel(120, Qt::ControlModifier);
@@ -229,7 +237,8 @@ private slots:
         w().merge_pdf();
         w().images_to_pdf();
         w().open_pdf();
-        QCOMPARE(prompt().start_folders, (QStringList{dir.filePath("uno"), QDir::homePath(), dir.filePath("uno")}));
+        QCOMPARE(prompt().start_folders,
+                 (QStringList{dir.filePath("uno"), QDir::homePath(), dir.filePath("uno")}));
         prompt().unanswered.clear();
 
         // With a document on show, its folder, for every kind; while a work file is current, the
@@ -366,7 +375,7 @@ private slots:
         next_run();
         QStringList expected;
         for (int n = 0; n < RECENT_FILES_KEPT; ++n)
-            expected << (n < 9 ? QString("%1 ").arg(n + 1) : QString()) + QDir::toNativeSeparators(opened.at(n));
+            expected << QString("%1 ").arg(n + 1) + QDir::toNativeSeparators(opened.at(n));
         expected << "Cancella elenco";
         QCOMPARE(recent_entries(w()), expected);
 
@@ -379,20 +388,22 @@ private slots:
 
     // A recent file that is gone: the user is told, and it leaves the list.
     void missing_recent_file() {
-        const QString kept = pdf("resta.pdf"), gone = pdf("sparito.pdf");
+        // An ampersand in a name is shown as it is, not taken for a mnemonic.
+        const QString kept = pdf("resta & va.pdf"), gone = pdf("sparito.pdf");
         open(kept);
         open(gone);
         QVERIFY(QFile::remove(gone));
         next_run();
         w().recent_menu->actions().first()->trigger();
-        QCOMPARE(prompt().boxes(),
-                 (QList<Shown>{{"warning", "File recenti",
-                                "Il file non esiste più ed è stato tolto dall'elenco:\n" +
-                                    QDir::toNativeSeparators(gone)}}));
+        QCOMPARE(prompt().boxes(), (QList<Shown>{{"warning", "File recenti",
+                                                  "Il file non esiste più ed è stato tolto dall'elenco:\n" +
+                                                      QDir::toNativeSeparators(gone)}}));
         QVERIFY(w().current_pdf.isEmpty());
-        QCOMPARE(recent_entries(w()), (QStringList{"1 " + QDir::toNativeSeparators(kept), "Cancella elenco"}));
+        QCOMPARE(recent_entries(w()),
+                 (QStringList{"1 " + QDir::toNativeSeparators(kept), "Cancella elenco"}));
         next_run();
-        QCOMPARE(recent_entries(w()), (QStringList{"1 " + QDir::toNativeSeparators(kept), "Cancella elenco"}));
+        QCOMPARE(recent_entries(w()),
+                 (QStringList{"1 " + QDir::toNativeSeparators(kept), "Cancella elenco"}));
 
         // Emptied on request.
         for (QAction* action : w().recent_menu->actions())

@@ -263,26 +263,24 @@ private slots:
         QTest::newRow("one page of a range") << PrinterChoice(range("3")) << QList<int>{3};
         QTest::newRow("a range") << PrinterChoice(range("2-3")) << QList<int>{2, 3};
         QTest::newRow("several ranges") << PrinterChoice(range("1,3-4")) << QList<int>{1, 3, 4};
-        QTest::newRow("a range past the last page")
-            << PrinterChoice(range("3-9")) << QList<int>{3, 4};
-        QTest::newRow("the page in view") << PrinterChoice([](QPrinter& printer) {
-            printer.setPrintRange(QPrinter::CurrentPage);
-        }) << QList<int>{2};
+        QTest::newRow("a range past the last page") << PrinterChoice(range("3-9")) << QList<int>{3, 4};
+        QTest::newRow("the page in view")
+            << PrinterChoice([](QPrinter& printer) { printer.setPrintRange(QPrinter::CurrentPage); })
+            << QList<int>{2};
         QTest::newRow("last page first") << PrinterChoice([](QPrinter& printer) {
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(1, 3);
             printer.setPageOrder(QPrinter::LastPageFirst);
         }) << QList<int>{3, 2, 1};
-        QTest::newRow("two collated copies") << PrinterChoice(copies(2, true))
-                                              << QList<int>{2, 3, 2, 3};
-        QTest::newRow("two copies, not collated") << PrinterChoice(copies(2, false))
-                                                   << QList<int>{2, 2, 3, 3};
+        QTest::newRow("two collated copies") << PrinterChoice(copies(2, true)) << QList<int>{2, 3, 2, 3};
+        QTest::newRow("two copies, not collated")
+            << PrinterChoice(copies(2, false)) << QList<int>{2, 2, 3, 3};
     }
     void chosen_pages_printed() {
         QFETCH(PrinterChoice, choose);
         QFETCH(QList<int>, sheets);
-        const QList<PageSpec> pages{{300, 400, 0, {}, {}}, {595, 842, 0, {}, {}}, {842, 595, 0, {}, {}},
-                                    {800, 200, 0, {}, {}}};
+        const QList<PageSpec> pages{
+            {300, 400, 0, {}, {}}, {595, 842, 0, {}, {}}, {842, 595, 0, {}, {}}, {800, 200, 0, {}, {}}};
         open("capitoli.pdf", build_pdf(pages));
         // The second page at the top of the view: the page across its middle.
         w().viewer->goto_page(1);
@@ -298,7 +296,8 @@ private slots:
         QList<int> printed;
         for (const ImageListed& image : pdf_images(output))
             for (int page = 0; page < pages.size(); ++page)
-                if (image.width == qRound(pages[page].width * 2) && image.height == qRound(pages[page].height * 2))
+                if (image.width == qRound(pages[page].width * 2) &&
+                    image.height == qRound(pages[page].height * 2))
                     printed << page + 1;
         QCOMPARE(printed, sheets);
         QCOMPARE(pdfinfo_field(output, "Pages"), QString::number(sheets.size()));

@@ -19,7 +19,8 @@ QList<Shown> ScriptedPrompt::boxes() const {
     return result;
 }
 
-QString ScriptedPrompt::open_file(QWidget*, const QString& caption, const QString& filter, const QString& folder) {
+QString ScriptedPrompt::open_file(QWidget*, const QString& caption, const QString& filter,
+                                  const QString& folder) {
     shown.append({"open_file", caption, filter});
     start_folders.append(folder);
     return next(paths, "open_file", caption, QString());

@@ -32,7 +32,7 @@ public:
 
     QList<Shown> shown;
     QStringList unanswered;
-    QList<bool> secret_texts; // for each text question asked, whether what is typed was hidden
+    QList<bool> secret_texts;  // for each text question asked, whether what is typed was hidden
     QStringList start_folders; // for each file or folder dialog shown, the folder it started in
 
     // The message boxes shown (information, warning, critical), in order.
@@ -46,8 +46,8 @@ public:
                       const QString& folder) override;
     QStringList open_files(QWidget* parent, const QString& caption, const QString& filter,
                            const QString& folder) override;
-    QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter,
-                      const QString& folder) override;
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter, const QString& folder) override;
     QString existing_folder(QWidget* parent, const QString& caption, const QString& folder) override;
     std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
                                 const QString& initial) override;
