@@ -121,11 +121,24 @@ void MainWindow::open_dropped(const QStringList& files) {
     }
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+namespace {
+
+void accept_if_taken(QDropEvent* event) {
     if (event->mimeData()->hasUrls() && dropped_files(event->mimeData()->urls()).action != DropAction::None)
         event->acceptProposedAction();
     else
         event->ignore();
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    accept_if_taken(event);
+}
+
+// Over every part of the window alike: none of its widgets takes files of its own.
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    accept_if_taken(event);
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {

@@ -16,6 +16,7 @@ class PDFViewer;
 class Prompt;
 class QCloseEvent;
 class QDragEnterEvent;
+class QDragMoveEvent;
 class QDropEvent;
 class QFrame;
 class QLabel;
@@ -133,6 +134,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Local files that make one drop action are accepted (app/desktop_window.cpp).
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
