@@ -30,7 +30,9 @@ bench:
 	scripts/setup bench
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_BENCH=ON
 	cmake --build $(RELEASE) -j $(JOBS) --target benchmarks
-	@set -e; for b in $(RELEASE)/bench/*_bench; do echo "== $$(basename $$b)"; QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $$b; done
+	@# The windows the benchmarks drive keep their settings apart from the user's.
+	@set -e; for b in $(RELEASE)/bench/*_bench; do echo "== $$(basename $$b)"; \
+	    XDG_CONFIG_HOME=$(CURDIR)/$(RELEASE)/bench_settings QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $$b; done
 
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 1200

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/program_end.h"
+#include "app/command_line.h"
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/run_folder.h"
@@ -40,6 +41,12 @@ void install_font_substitutions() {
 }
 
 int run_application(int argc, char** argv) {
+    // Answered before the application object exists, which needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<int> answered = answer_command_line(arguments))
+        return *answered;
 #ifdef _WIN32
     set_app_user_model_id();
 #endif

@@ -117,6 +117,7 @@ void MainWindow::refresh() {
     thumbs->doItemsLayout();
     thumbs->verticalScrollBar()->setValue(dirty ? list_top : 0);
     status->setText(status_text(current_pdf, viewer->page_count(), dirty));
+    _publish_state();
 }
 
 bool MainWindow::_show_state(const QString& current, const QString& original, bool is_dirty,

@@ -2,8 +2,10 @@
 #include "app/prompt.h"
 
 #include "app/constants.h"
+#include "app/dialog_folders.h"
 #include "app/shared_routines.h"
 #include "app/status_text.h"
+#include "app/wheel_zoom.h"
 #include "app/widget_prompt.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
@@ -12,20 +14,42 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
+namespace {
+
+// The zoom buttons' step; Ctrl+wheel and the zoom shortcuts take the same.
+constexpr double ZOOM_STEP = 0.15;
+
+// The platform's keys for `key`, or `fallback` where it has none.
+QList<QKeySequence> keys_for(QKeySequence::StandardKey key, const QKeySequence& fallback = {}) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty() && !fallback.isEmpty())
+        keys << fallback;
+    return keys;
+}
+
+} // namespace
+
 MainWindow::MainWindow(std::unique_ptr<Prompt> prompt)
-    : prompt_(prompt ? std::move(prompt) : std::make_unique<WidgetPrompt>()) {
+    : folders_(std::make_unique<DialogFolders>([this] { return user_document(); })),
+      prompt_(prompt ? std::move(prompt) : std::make_unique<WidgetPrompt>()) {
+    prompt_->dialog_folders = folders_.get();
     setWindowTitle(APP_NAME);
     if (QFileInfo::exists(ICON_PATH()))
         setWindowIcon(QIcon(ICON_PATH()));
     resize(1380, 900);
     _build_ui();
     _build_menu();
+    // After the widgets, whose sizes bound the window's.
+    _restore_window_place();
+    setAcceptDrops(true);
 }
 
 MainWindow::~MainWindow() {
@@ -61,10 +85,10 @@ void MainWindow::_build_ui() {
     top->addStretch();
 
     auto* zoom_out = new QPushButton("− Zoom");
-    connect(zoom_out, &QPushButton::clicked, this, [this] { zoom(-0.15); });
+    connect(zoom_out, &QPushButton::clicked, this, [this] { zoom(-ZOOM_STEP); });
     top->addWidget(zoom_out);
     auto* zoom_in = new QPushButton("+ Zoom");
-    connect(zoom_in, &QPushButton::clicked, this, [this] { zoom(+0.15); });
+    connect(zoom_in, &QPushButton::clicked, this, [this] { zoom(+ZOOM_STEP); });
     top->addWidget(zoom_in);
     auto* fit = new QPushButton("Adatta larghezza");
     connect(fit, &QPushButton::clicked, this, &MainWindow::fit_width);
@@ -131,8 +155,12 @@ void MainWindow::_build_ui() {
         status->setText(status_text(current_pdf, viewer->page_count(), dirty));
     });
     root->addLayout(body, 1);
+    new WheelZoom(viewer->viewport(), [this](int steps) { zoom(steps * ZOOM_STEP); });
 
     setCentralWidget(central);
+    zoom_label = new QLabel;
+    statusBar()->addPermanentWidget(zoom_label);
+    _show_zoom();
     setStyleSheet("#topbar { background:#111827; }"
                   "#tools { background:#f9fafb; border-right:1px solid #d1d5db; min-width:210px; }"
                   "#thumbs { background:#f3f4f6; border-right:1px solid #d1d5db; }"
@@ -143,19 +171,43 @@ void MainWindow::_build_ui() {
 }
 
 void MainWindow::_build_menu() {
-    // Each entry is an action owned by the window itself, whatever menu shows it.
-    auto entry = [this](QMenu* menu, const QString& label, auto operation) {
+    // Each entry is an action owned by the window itself, whatever menu shows it; the menu shows
+    // its first key.
+    auto entry = [this](QMenu* menu, const QString& label, auto operation,
+                        const QList<QKeySequence>& keys = {}) {
         auto* action = new QAction(label, this);
+        action->setShortcuts(keys);
         connect(action, &QAction::triggered, this, operation);
         menu->addAction(action);
+        return action;
     };
-    QMenu* file = menuBar()->addMenu("File");
-    entry(file, "Apri PDF", &MainWindow::open_pdf);
-    entry(file, "Salva con nome", &MainWindow::save_as_pdf);
+    QMenu* file = menuBar()->addMenu("&File");
+    entry(file, "&Apri PDF", &MainWindow::open_pdf, keys_for(QKeySequence::Open));
+    recent_menu = file->addMenu("File &recenti");
+    _fill_recent_menu();
+    file->addSeparator();
+    entry(file, "&Salva", &MainWindow::save_pdf, keys_for(QKeySequence::Save));
+    entry(file, "Salva con &nome", &MainWindow::save_as_pdf,
+          keys_for(QKeySequence::SaveAs, QKeySequence("Ctrl+Shift+S")));
+    file->addSeparator();
+    entry(file, "S&tampa", &MainWindow::print_pdf, keys_for(QKeySequence::Print));
+    file->addSeparator();
+    entry(file, "&Esci", &MainWindow::close, keys_for(QKeySequence::Quit, QKeySequence("Ctrl+Q")));
 
-    QMenu* help = menuBar()->addMenu("Aiuto");
-    entry(help, "Note di rilascio", [this] { show_text_file("Note di rilascio", RELEASE_NOTES_PATH()); });
-    entry(help, "Licenza d'uso", [this] { show_text_file("Licenza d'uso", LICENSE_PATH()); });
+    QMenu* view = menuBar()->addMenu("&Visualizza");
+    // Ctrl+= too: the plus sign needs Shift on most keyboards.
+    entry(
+        view, "Zoom &avanti", [this] { zoom(+ZOOM_STEP); },
+        keys_for(QKeySequence::ZoomIn) << QKeySequence("Ctrl+="));
+    entry(
+        view, "Zoom &indietro", [this] { zoom(-ZOOM_STEP); }, keys_for(QKeySequence::ZoomOut));
+    entry(view, "Adatta &larghezza", &MainWindow::fit_width, {QKeySequence("Ctrl+0")});
+    view->addSeparator();
+    entry(view, "&Cerca testo", &MainWindow::search_text, keys_for(QKeySequence::Find));
+
+    QMenu* help = menuBar()->addMenu("&Aiuto");
+    entry(help, "&Note di rilascio", [this] { show_text_file("Note di rilascio", RELEASE_NOTES_PATH()); });
+    entry(help, "&Licenza d'uso", [this] { show_text_file("Licenza d'uso", LICENSE_PATH()); });
     help->addSeparator();
-    entry(help, "Informazioni su Zelkora PDF Manager", &MainWindow::show_about);
+    entry(help, "&Informazioni su Zelkora PDF Manager", &MainWindow::show_about, {QKeySequence(Qt::Key_F1)});
 }

@@ -15,12 +15,17 @@
 #include <memory>
 #include <optional>
 
+class DialogFolders;
 class PDFViewer;
 class Prompt;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class PageList;
+class QMenu;
 
 // The one main window: top bar, tool panel, page list and page view, and the state of the document
 // on show. Every control calls one operation of this class.
@@ -45,8 +50,17 @@ public:
     QFrame* tools = nullptr;
     PageList* thumbs = nullptr;
     PDFViewer* viewer = nullptr;
+    // The zoom in percent, at the right end of the status bar.
+    QLabel* zoom_label = nullptr;
+    // "File recenti" in the File menu: the last ten documents shown, most recent first.
+    QMenu* recent_menu = nullptr;
 
     Prompt& prompt() { return *prompt_; }
+
+    // The document the user knows as the one on show: the base document while a work file is
+    // current, otherwise the current one; empty when there is none. The title names it, and
+    // file dialogs start in its folder.
+    QString user_document() const;
 
     // Shared routines of the operations.
     bool require_pdf();
@@ -135,14 +149,36 @@ public:
     void show_text_file(const QString& title, const QString& path);
     void show_about();
 
+    // Desktop conveniences (app/desktop_window.cpp).
+    // Files dropped on the window, as the operation that takes such files would have them from its
+    // dialog: one PDF is opened as "📂 Apri PDF" does, several PDFs are merged as "➕ Unisci PDF"
+    // does, pictures become a PDF as "🖼 Immagini → PDF" does. Anything else is refused.
+    void open_dropped(const QStringList& files);
+    // A document from "File recenti", opened as "📂 Apri PDF" does; one that is gone is taken off
+    // the list, and the user is told.
+    void open_recent(const QString& path);
+
 protected:
     // Closing the window asks before unsaved edits are dropped; "Annulla" keeps it open. A signal
     // ends the event loop without closing the window, so it asks nothing.
     void closeEvent(QCloseEvent* event) override;
+    // Local files that make one drop action are accepted (app/desktop_window.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void _build_ui();
     void _build_menu();
+    // What follows a document on show (app/desktop_window.cpp): the title names it, marked while
+    // it holds unsaved edits, and a document of the user's goes first in the recent files.
+    void _publish_state();
+    void _fill_recent_menu();
+    void _show_zoom();
+    // The window's size and place: taken from the settings when built, kept when closed.
+    void _restore_window_place();
+    void _keep_window_place();
+    std::unique_ptr<DialogFolders> folders_;
     // Makes the given state current and shows it. When the document cannot be shown the failure is
     // reported under "Errore apertura PDF" and the previous state comes back, still on show.
     // A protected `current` is unlocked with `known` when that opens it, and otherwise with a

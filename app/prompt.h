@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class DialogFolders;
 class QDialog;
 class QWidget;
 
@@ -36,12 +37,32 @@ class Prompt {
 public:
     virtual ~Prompt() = default;
 
-    virtual QString open_file(QWidget* parent, const QString& caption, const QString& filter) = 0;
-    virtual QStringList open_files(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // The file dialogs the operations call. Each starts where `dialog_folders` says for its kind
+    // (the user's home without it) and tells it where the user went. Files handed to `preselect`
+    // answer the next dialog of their kind without showing it.
+    QString open_file(QWidget* parent, const QString& caption, const QString& filter);
+    QStringList open_files(QWidget* parent, const QString& caption, const QString& filter);
     // `suggested` is the file name proposed; the dialog confirms before replacing a file.
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter);
+    QString existing_folder(QWidget* parent, const QString& caption);
+
+    // Where file dialogs start, and what they remember; owned by the main window. None: home.
+    DialogFolders* dialog_folders = nullptr;
+    // Files the user chose before the dialog would ask (dropped on the window, picked from the
+    // recent files): the next open_file takes the first, the next open_files all. Cleared by
+    // `clear_preselection`, so files an operation did not take go to no later dialog.
+    void preselect(const QStringList& files) { preselected_ = files; }
+    void clear_preselection() { preselected_.clear(); }
+
+    // The dialogs themselves, started in `folder`.
+    virtual QString open_file(QWidget* parent, const QString& caption, const QString& filter,
+                              const QString& folder) = 0;
+    virtual QStringList open_files(QWidget* parent, const QString& caption, const QString& filter,
+                                   const QString& folder) = 0;
     virtual QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
-                              const QString& filter) = 0;
-    virtual QString existing_folder(QWidget* parent, const QString& caption) = 0;
+                              const QString& filter, const QString& folder) = 0;
+    virtual QString existing_folder(QWidget* parent, const QString& caption, const QString& folder) = 0;
 
     // A line of text; `secret` hides what is typed. No value when cancelled.
     virtual std::optional<QString> text(QWidget* parent, const QString& title, const QString& label,
@@ -65,4 +86,7 @@ public:
     // A modal progress display over `parent` titled `title`, with "Annulla", for work that runs
     // on another thread; it appears only once the work has lasted half a second.
     virtual std::unique_ptr<ProgressView> progress(QWidget* parent, const QString& title) = 0;
+
+private:
+    QStringList preselected_;
 };

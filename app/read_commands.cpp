@@ -6,6 +6,8 @@
 #include "app/utf8_text.h"
 #include "engine/document.h"
 #include "view/page_list.h"
+#include "view/page_in_view.h"
+#include "view/pdf_viewer.h"
 #include "view/print_job.h"
 #include "view/text_search.h"
 
@@ -18,6 +20,8 @@
 #include <QStringList>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,6 +96,10 @@ void MainWindow::print_pdf() {
         printer.setDocName(QFileInfo(current_pdf).fileName());
         QPrintDialog dialog(&printer, this);
         dialog.setWindowTitle("Stampa PDF");
+        // The dialog offers the page in view and a range within the document's pages.
+        const int current = page_in_view(*viewer);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, current >= 0);
+        dialog.setMinMax(1, std::max(1, viewer->page_count()));
         if (prompt_->run(dialog) != QDialog::Accepted)
             return;
         // The printer is the work's alone until it ends: painting on a printer is allowed off
@@ -99,7 +107,7 @@ void MainWindow::print_pdf() {
         const DocumentSource source = current_source();
         if (!run_work("Stampa", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
                 const engine::Document doc = source.open();
-                print_document(doc, printer, progress);
+                print_document(doc, printer, current, progress);
             }))
             return;
         prompt_->message(this, MessageKind::Information, "Stampa", PRINT_SENT);

@@ -26,8 +26,10 @@ bool MainWindow::confirm_discard() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (confirm_discard())
-        event->accept();
-    else
+    if (!confirm_discard()) {
         event->ignore();
+        return;
+    }
+    _keep_window_place();
+    event->accept();
 }

@@ -18,6 +18,7 @@ void MainWindow::goto_thumb(int row) {
 
 void MainWindow::zoom(double delta) {
     viewer->set_zoom(viewer->zoom() + delta);
+    _show_zoom();
 }
 
 void MainWindow::fit_width() {
@@ -26,4 +27,5 @@ void MainWindow::fit_width() {
     const double page_width = viewer->page_bounds(0).width();
     const int available = std::max(300, viewer->viewport()->width() - 60);
     viewer->set_zoom(available / page_width);
+    _show_zoom();
 }

@@ -1,27 +1,31 @@
 #include "app/widget_prompt.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProgressDialog>
 
-QString WidgetPrompt::open_file(QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+QString WidgetPrompt::open_file(QWidget* parent, const QString& caption, const QString& filter,
+                                const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
-QStringList WidgetPrompt::open_files(QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+QStringList WidgetPrompt::open_files(QWidget* parent, const QString& caption, const QString& filter,
+                                     const QString& folder) {
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
 }
 
 QString WidgetPrompt::save_file(QWidget* parent, const QString& caption, const QString& suggested,
-                                const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+                                const QString& filter, const QString& folder) {
+    // The dialog takes its starting folder and the proposed name as one path.
+    return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath(suggested), filter);
 }
 
-QString WidgetPrompt::existing_folder(QWidget* parent, const QString& caption) {
-    return QFileDialog::getExistingDirectory(parent, caption);
+QString WidgetPrompt::existing_folder(QWidget* parent, const QString& caption, const QString& folder) {
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
 }
 
 std::optional<QString> WidgetPrompt::text(QWidget* parent, const QString& title, const QString& label,

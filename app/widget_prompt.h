@@ -5,11 +5,17 @@
 // The prompt of the real program: the toolkit's static dialogs and message boxes.
 class WidgetPrompt : public Prompt {
 public:
-    QString open_file(QWidget* parent, const QString& caption, const QString& filter) override;
-    QStringList open_files(QWidget* parent, const QString& caption, const QString& filter) override;
+    using Prompt::existing_folder;
+    using Prompt::open_file;
+    using Prompt::open_files;
+    using Prompt::save_file;
+    QString open_file(QWidget* parent, const QString& caption, const QString& filter,
+                      const QString& folder) override;
+    QStringList open_files(QWidget* parent, const QString& caption, const QString& filter,
+                           const QString& folder) override;
     QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
-                      const QString& filter) override;
-    QString existing_folder(QWidget* parent, const QString& caption) override;
+                      const QString& filter, const QString& folder) override;
+    QString existing_folder(QWidget* parent, const QString& caption, const QString& folder) override;
     std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
                                 const QString& initial) override;
     std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value,

@@ -10,10 +10,12 @@ public:
     QString path;
     QString failure;
 
-    QString open_file(QWidget*, const QString&, const QString&) override { return path; }
-    QStringList open_files(QWidget*, const QString&, const QString&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString existing_folder(QWidget*, const QString&) override { return {}; }
+    QString open_file(QWidget*, const QString&, const QString&, const QString&) override { return path; }
+    QStringList open_files(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString existing_folder(QWidget*, const QString&, const QString&) override { return {}; }
     std::optional<QString> text(QWidget*, const QString&, const QString&, bool, const QString&) override {
         return std::nullopt;
     }

@@ -31,12 +31,7 @@ struct Viewer {
 };
 
 QAction* help_entry(MainWindow& window, const QString& text) {
-    for (QAction* menu : window.menuBar()->actions())
-        if (menu->text() == "Aiuto")
-            for (QAction* action : menu->menu()->actions())
-                if (action->text() == text)
-                    return action;
-    return nullptr;
+    return menu_entry(window, "Aiuto", text);
 }
 
 } // namespace

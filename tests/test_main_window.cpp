@@ -98,18 +98,64 @@ private slots:
         QCOMPARE(w().thumbs->width(), 150);
     }
 
+    // The menus' entries, each with the key the menu shows for it; every entry is an action owned
+    // by the window itself.
     void menus() {
         QStringList entries;
         for (QAction* menu : w().menuBar()->actions()) {
-            entries << menu->text() + ":";
+            entries << visible_text(menu) + ":";
             for (QAction* action : menu->menu()->actions()) {
-                entries << (action->isSeparator() ? "—" : action->text());
-                if (!action->isSeparator())
+                if (action->isSeparator()) {
+                    entries << "—";
+                    continue;
+                }
+                const QString key = action->shortcut().toString(QKeySequence::PortableText);
+                entries << visible_text(action) + (key.isEmpty() ? QString() : " [" + key + "]");
+                if (!action->menu())
                     QCOMPARE(action->parent(), &w());
             }
         }
-        QCOMPARE(entries, (QStringList{"File:", "Apri PDF", "Salva con nome", "Aiuto:", "Note di rilascio",
-                                       "Licenza d'uso", "—", "Informazioni su Zelkora PDF Manager"}));
+        QCOMPARE(entries, (QStringList{"File:",
+                                       "Apri PDF [Ctrl+O]",
+                                       "File recenti",
+                                       "—",
+                                       "Salva [Ctrl+S]",
+                                       "Salva con nome [Ctrl+Shift+S]",
+                                       "—",
+                                       "Stampa [Ctrl+P]",
+                                       "—",
+                                       "Esci [Ctrl+Q]",
+                                       "Visualizza:",
+                                       "Zoom avanti [Ctrl++]",
+                                       "Zoom indietro [Ctrl+-]",
+                                       "Adatta larghezza [Ctrl+0]",
+                                       "—",
+                                       "Cerca testo [Ctrl+F]",
+                                       "Aiuto:",
+                                       "Note di rilascio",
+                                       "Licenza d'uso",
+                                       "—",
+                                       "Informazioni su Zelkora PDF Manager [F1]"}));
+    }
+
+    // Alt and a letter reach every menu, and a letter every entry of an open menu: each has one
+    // mnemonic, none shared within its menu.
+    void mnemonics() {
+        auto mnemonic = [](const QAction* action) { return QKeySequence::mnemonic(action->text()); };
+        QList<QKeySequence> titles;
+        for (QAction* menu : w().menuBar()->actions()) {
+            QVERIFY2(!mnemonic(menu).isEmpty(), qPrintable(menu->text()));
+            QVERIFY2(!titles.contains(mnemonic(menu)), qPrintable(menu->text()));
+            titles << mnemonic(menu);
+            QList<QKeySequence> entries;
+            for (QAction* action : menu->menu()->actions()) {
+                if (action->isSeparator())
+                    continue;
+                QVERIFY2(!mnemonic(action).isEmpty(), qPrintable(action->text()));
+                QVERIFY2(!entries.contains(mnemonic(action)), qPrintable(action->text()));
+                entries << mnemonic(action);
+            }
+        }
     }
 
     void style_sheet() {

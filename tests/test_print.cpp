@@ -6,12 +6,14 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "view/pdf_viewer.h"
 #include "view/print_job.h"
 
 #include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -21,6 +23,10 @@
 #include <QtTest>
 
 #include <functional>
+
+// What the print dialog's user chooses on the printer.
+using PrinterChoice = std::function<void(QPrinter&)>;
+Q_DECLARE_METATYPE(PrinterChoice)
 
 namespace {
 
@@ -173,27 +179,19 @@ private slots:
     }
 
     // Every page on a sheet of its own, in order, fitted whole into the printable area: checked
-    // with poppler on the PDF the printer wrote. A page range chosen in the dialog changes nothing.
+    // with poppler on the PDF the printer wrote.
     void pages_printed_data() {
         QTest::addColumn<QList<PageSpec>>("pages");
-        QTest::addColumn<bool>("range_chosen");
         const PageSpec a4{595, 842, 0, {}, {}}, landscape{842, 595, 0, {}, {}}, small{300, 400, 0, {}, {}},
             banner{800, 200, 0, {}, {}};
-        QTest::newRow("one page, one sheet") << QList<PageSpec>{a4} << false;
-        QTest::newRow("mixed sizes") << QList<PageSpec>{a4, landscape, small, banner} << false;
-        QTest::newRow("page range ignored") << QList<PageSpec>{small, a4, landscape} << true;
+        QTest::newRow("one page, one sheet") << QList<PageSpec>{a4};
+        QTest::newRow("mixed sizes") << QList<PageSpec>{a4, landscape, small, banner};
     }
     void pages_printed() {
         QFETCH(QList<PageSpec>, pages);
-        QFETCH(bool, range_chosen);
         open("relazione finale.pdf", build_pdf(pages));
         const QString output = dir.filePath("stampa.pdf");
-        const PrinterSeen seen = print(output, QDialog::Accepted, [&](QPrinter& printer) {
-            if (range_chosen) {
-                printer.setPrintRange(QPrinter::PageRange);
-                printer.setFromTo(2, 2);
-            }
-        });
+        const PrinterSeen seen = print(output);
         expect_sent();
         QCOMPARE(seen.doc_name, QString("relazione finale.pdf"));
         QCOMPARE(seen.resolution, 1200);
@@ -239,6 +237,88 @@ private slots:
                                     .arg(expected.width())
                                     .arg(expected.height())));
         }
+    }
+
+    // The pages chosen in the print dialog, and only those, in the order and the number of copies
+    // asked for: each sheet of the PDF the printer wrote is told by the size of its page image,
+    // every page of the fixture being of a size of its own.
+    void chosen_pages_printed_data() {
+        QTest::addColumn<PrinterChoice>("choose");
+        QTest::addColumn<QList<int>>("sheets"); // the page shown on each sheet, 1-based
+        auto range = [](const QString& ranges) {
+            return [ranges](QPrinter& printer) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setPageRanges(QPageRanges::fromString(ranges));
+            };
+        };
+        auto copies = [](int count, bool collate) {
+            return [count, collate](QPrinter& printer) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(2, 3);
+                printer.setCopyCount(count);
+                printer.setCollateCopies(collate);
+            };
+        };
+        QTest::newRow("all pages") << PrinterChoice([](QPrinter&) {}) << QList<int>{1, 2, 3, 4};
+        QTest::newRow("one page of a range") << PrinterChoice(range("3")) << QList<int>{3};
+        QTest::newRow("a range") << PrinterChoice(range("2-3")) << QList<int>{2, 3};
+        QTest::newRow("several ranges") << PrinterChoice(range("1,3-4")) << QList<int>{1, 3, 4};
+        QTest::newRow("a range past the last page") << PrinterChoice(range("3-9")) << QList<int>{3, 4};
+        QTest::newRow("the page in view")
+            << PrinterChoice([](QPrinter& printer) { printer.setPrintRange(QPrinter::CurrentPage); })
+            << QList<int>{2};
+        QTest::newRow("last page first") << PrinterChoice([](QPrinter& printer) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(1, 3);
+            printer.setPageOrder(QPrinter::LastPageFirst);
+        }) << QList<int>{3, 2, 1};
+        QTest::newRow("two collated copies") << PrinterChoice(copies(2, true)) << QList<int>{2, 3, 2, 3};
+        QTest::newRow("two copies, not collated")
+            << PrinterChoice(copies(2, false)) << QList<int>{2, 2, 3, 3};
+    }
+    void chosen_pages_printed() {
+        QFETCH(PrinterChoice, choose);
+        QFETCH(QList<int>, sheets);
+        const QList<PageSpec> pages{
+            {300, 400, 0, {}, {}}, {595, 842, 0, {}, {}}, {842, 595, 0, {}, {}}, {800, 200, 0, {}, {}}};
+        open("capitoli.pdf", build_pdf(pages));
+        // The second page at the top of the view: the page across its middle.
+        w().viewer->goto_page(1);
+        const QString output = dir.filePath("scelte.pdf");
+        bool native_copies = true;
+        print(output, QDialog::Accepted, [&](QPrinter& printer) {
+            choose(printer);
+            native_copies = printer.supportsMultipleCopies();
+        });
+        expect_sent();
+        // A printer that makes copies itself is sent each page once; a file gets every copy.
+        QVERIFY(!native_copies);
+        QList<int> printed;
+        for (const ImageListed& image : pdf_images(output))
+            for (int page = 0; page < pages.size(); ++page)
+                if (image.width == qRound(pages[page].width * 2) &&
+                    image.height == qRound(pages[page].height * 2))
+                    printed << page + 1;
+        QCOMPARE(printed, sheets);
+        QCOMPARE(pdfinfo_field(output, "Pages"), QString::number(sheets.size()));
+    }
+
+    // The dialog offers the page in view and a range within the document's pages.
+    void dialog_offers_the_document_pages() {
+        open("doc.pdf", build_pdf(pages_of(5)));
+        int minimum = 0, maximum = 0;
+        bool current_page = false;
+        prompt().dialogs << [&](QDialog& dialog) {
+            auto& print_dialog = dynamic_cast<QPrintDialog&>(dialog);
+            minimum = print_dialog.minPage();
+            maximum = print_dialog.maxPage();
+            current_page = print_dialog.testOption(QAbstractPrintDialog::PrintCurrentPage);
+            return int(QDialog::Rejected);
+        };
+        click_print();
+        QCOMPARE(minimum, 1);
+        QCOMPARE(maximum, 5);
+        QVERIFY(current_page);
     }
 
     void cancelled_prints_nothing() {

@@ -8,6 +8,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/window_fixture.h"
+#include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
@@ -101,9 +102,8 @@ private slots:
                     if (button->text() == "📂 Apri PDF")
                         button->click();
             } else {
-                for (QAction* action : w().menuBar()->actions().first()->menu()->actions())
-                    if (action->text() == "Apri PDF")
-                        action->trigger();
+                if (QAction* action = menu_entry(w(), "File", "Apri PDF"))
+                    action->trigger();
             }
         }
         QList<Shown> asked;

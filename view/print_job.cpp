@@ -6,6 +6,7 @@
 #include "engine/work_budget.h"
 
 #include <QImage>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -43,18 +45,56 @@ QRect fit_page_rect(const QSize& image, const QRect& viewport) {
     return QRect(vx + int(std::floor((vw - w) / 2.0)), vy, w, h);
 }
 
-void print_document(const engine::Document& doc, QPrinter& printer, const engine::WorkProgress& progress) {
+QList<int> printed_pages(const QPrinter& printer, int page_count, int current) {
+    QList<int> set;
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage:
+        if (current >= 0 && current < page_count)
+            set << current;
+        break;
+    case QPrinter::PageRange:
+        for (const QPageRanges::Range& range : printer.pageRanges().toRangeList())
+            for (int number = std::max(1, range.from); number <= std::min(range.to, page_count); ++number)
+                set << number - 1;
+        break;
+    default:
+        for (int index = 0; index < page_count; ++index)
+            set << index;
+        break;
+    }
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(set.begin(), set.end());
+    const int copies = std::max(1, printer.copyCount());
+    if (copies == 1 || printer.supportsMultipleCopies())
+        return set;
+    QList<int> copied;
+    if (printer.collateCopies()) {
+        for (int copy = 0; copy < copies; ++copy)
+            copied << set;
+    } else {
+        for (int index : set)
+            for (int copy = 0; copy < copies; ++copy)
+                copied << index;
+    }
+    return copied;
+}
+
+void print_document(const engine::Document& doc, QPrinter& printer, int current, const engine::WorkProgress& progress) {
     // Read before the job starts: a document that cannot be read at all, a locked one among
     // them, must not send an empty job to the spooler.
-    const int pages = doc.page_count();
+    const QList<int> pages = printed_pages(printer, doc.page_count(), current);
+    if (pages.isEmpty())
+        throw std::runtime_error("nessuna pagina del documento nell'intervallo scelto");
 
     QPainter painter;
     if (!painter.begin(&printer))
         throw std::runtime_error(SPOOL_NOT_STARTED);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     try {
-        for (int index = 0; index < pages; ++index) {
-            progress.step(index + 1, pages);
+        bool first = true;
+        int printed = 0;
+        for (int index : pages) {
+            progress.step(++printed, int(pages.size()));
             // Rendered before its sheet is started, so a page that fails leaves no blank sheet.
             QImage image;
             try {
@@ -64,7 +104,7 @@ void print_document(const engine::Document& doc, QPrinter& printer, const engine
                 throw engine::Error("la pagina " + std::to_string(index + 1) +
                                     " è troppo complessa per la stampa (" + e.limit() + ")");
             }
-            if (index > 0 && !printer.newPage())
+            if (!std::exchange(first, false) && !printer.newPage())
                 throw std::runtime_error("impossibile iniziare una nuova pagina sulla stampante");
             painter.drawImage(fit_page_rect(image.size(), painter.viewport()), image);
         }

@@ -19,24 +19,30 @@ QList<Shown> ScriptedPrompt::boxes() const {
     return result;
 }
 
-QString ScriptedPrompt::open_file(QWidget*, const QString& caption, const QString& filter) {
+QString ScriptedPrompt::open_file(QWidget*, const QString& caption, const QString& filter,
+                                  const QString& folder) {
     shown.append({"open_file", caption, filter});
+    start_folders.append(folder);
     return next(paths, "open_file", caption, QString());
 }
 
-QStringList ScriptedPrompt::open_files(QWidget*, const QString& caption, const QString& filter) {
+QStringList ScriptedPrompt::open_files(QWidget*, const QString& caption, const QString& filter,
+                                       const QString& folder) {
     shown.append({"open_files", caption, filter});
+    start_folders.append(folder);
     return next(path_lists, "open_files", caption, QStringList());
 }
 
-QString ScriptedPrompt::save_file(QWidget*, const QString& caption, const QString& suggested,
-                                  const QString&) {
+QString ScriptedPrompt::save_file(QWidget*, const QString& caption, const QString& suggested, const QString&,
+                                  const QString& folder) {
     shown.append({"save_file", caption, suggested});
+    start_folders.append(folder);
     return next(paths, "save_file", caption, QString());
 }
 
-QString ScriptedPrompt::existing_folder(QWidget*, const QString& caption) {
+QString ScriptedPrompt::existing_folder(QWidget*, const QString& caption, const QString& folder) {
     shown.append({"existing_folder", caption, {}});
+    start_folders.append(folder);
     return next(paths, "existing_folder", caption, QString());
 }
 

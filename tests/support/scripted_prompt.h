@@ -32,7 +32,8 @@ public:
 
     QList<Shown> shown;
     QStringList unanswered;
-    QList<bool> secret_texts; // for each text question asked, whether what is typed was hidden
+    QList<bool> secret_texts;  // for each text question asked, whether what is typed was hidden
+    QStringList start_folders; // for each file or folder dialog shown, the folder it started in
 
     // Progress displays: every update is shown at once and the work waits for it, so "Annulla"
     // is pressed exactly when the update that comes to stand at index `cancel_at_update` of
@@ -47,11 +48,17 @@ public:
     // The message boxes shown (information, warning, critical), in order.
     QList<Shown> boxes() const;
 
-    QString open_file(QWidget* parent, const QString& caption, const QString& filter) override;
-    QStringList open_files(QWidget* parent, const QString& caption, const QString& filter) override;
+    using Prompt::existing_folder;
+    using Prompt::open_file;
+    using Prompt::open_files;
+    using Prompt::save_file;
+    QString open_file(QWidget* parent, const QString& caption, const QString& filter,
+                      const QString& folder) override;
+    QStringList open_files(QWidget* parent, const QString& caption, const QString& filter,
+                           const QString& folder) override;
     QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
-                      const QString& filter) override;
-    QString existing_folder(QWidget* parent, const QString& caption) override;
+                      const QString& filter, const QString& folder) override;
+    QString existing_folder(QWidget* parent, const QString& caption, const QString& folder) override;
     std::optional<QString> text(QWidget* parent, const QString& title, const QString& label, bool secret,
                                 const QString& initial) override;
     std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value,

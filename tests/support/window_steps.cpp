@@ -2,8 +2,11 @@
 
 #include "tests/support/fixtures.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -23,6 +26,26 @@ void click_tool(MainWindow& window, const QString& label) {
     for (auto* b : window.tools->findChildren<QPushButton*>())
         if (b->text() == label)
             b->click();
+}
+
+QString visible_text(const QAction* action) {
+    QString text;
+    const QString marked = action->text();
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        if (marked[i] == u'&' && i + 1 < marked.size())
+            ++i;
+        text += marked[i];
+    }
+    return text;
+}
+
+QAction* menu_entry(MainWindow& window, const QString& menu, const QString& entry) {
+    for (QAction* title : window.menuBar()->actions())
+        if (title->menu() && visible_text(title) == menu)
+            for (QAction* action : title->menu()->actions())
+                if (visible_text(action) == entry)
+                    return action;
+    return nullptr;
 }
 
 void open_through_window(WindowFixture& f, const QString& path) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QAction;
 class QPushButton;
 class QWidget;
 
@@ -20,6 +21,11 @@ void start_window(std::unique_ptr<WindowFixture>& f);
 QPushButton* button_labelled(QWidget* parent, const QString& text);
 // Clicks the tool button that reads `label`; nothing happens when there is none.
 void click_tool(MainWindow& window, const QString& label);
+
+// A menu's or entry's text as the user reads it: the mnemonic marks taken out, "&&" read as "&".
+QString visible_text(const QAction* action);
+// The entry that reads `entry` in the window's menu that reads `menu`, or null.
+QAction* menu_entry(MainWindow& window, const QString& menu, const QString& entry);
 
 // Opens `path` through the window's open command, its file prompt answered with it.
 void open_through_window(WindowFixture& f, const QString& path);
