@@ -46,6 +46,13 @@ QTextStream& out() {
     return stream;
 }
 
+// Progress of an operation reported on `line` (shown only on a terminal).
+engine::WorkProgress reported_on(ProgressLine& line) {
+    engine::WorkProgress progress;
+    progress.report = [&line](int done, int total) { line.step(done, total); };
+    return progress;
+}
+
 // The options every subcommand that reads a PDF takes besides its own.
 QList<OptionSpec> with_password(QList<OptionSpec> options) {
     options << OptionSpec{"--password-file", true};
@@ -101,7 +108,8 @@ int merge(const QStringList& words) {
         opened.push_back(open_unlocked(path, supplied));
         sources << &opened.back();
     }
-    merge_documents(sources, target);
+    ProgressLine line("Pagina");
+    merge_documents(sources, target, std::nullopt, reported_on(line));
     return 0;
 }
 
@@ -139,8 +147,9 @@ int split(const QStringList& words) {
     HeldPassword used;
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
     const std::vector<int> pages = selected_pages(args.value("--pages", "tutte"), doc.page_count());
+    ProgressLine line("File");
     for (const auto& [first, last] : ranges_of(pages))
-        split_pages(doc, first, last, folder, used.text());
+        split_pages(doc, first, last, folder, used.text(), reported_on(line));
     return 0;
 }
 
@@ -155,7 +164,8 @@ int rotate(const QStringList& words) {
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
     const QString pages = args.value("--pages", "tutte");
     selected_pages(pages, doc.page_count()); // a malformed selection is a usage error
-    write_rotation(doc, RotationOptions{angle.toInt(), pages}, target);
+    ProgressLine line("Pagina");
+    write_rotation(doc, RotationOptions{angle.toInt(), pages}, target, reported_on(line));
     return 0;
 }
 
@@ -184,7 +194,8 @@ int watermark(const QStringList& words) {
     else
         usage(QString("--position vuole centro, alto o basso, non «%1»").arg(position));
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    write_watermark(doc, options, target);
+    ProgressLine line("Pagina");
+    write_watermark(doc, options, target, reported_on(line));
     return 0;
 }
 
@@ -252,7 +263,8 @@ int images_to_pdf(const QStringList& words) {
     const QString target = args.required("-o");
     if (args.positional.isEmpty())
         usage("manca almeno un'immagine");
-    write_images_pdf(args.positional, target);
+    ProgressLine line("Immagine");
+    write_images_pdf(args.positional, target, reported_on(line));
     return 0;
 }
 
