@@ -15,8 +15,9 @@ ProgressLine::~ProgressLine() {
 }
 
 void ProgressLine::step(int done, int total) {
-    if (!terminal_)
+    if (!terminal_ || (shown_ && done != total && since_shown_.isValid() && since_shown_.elapsed() < 100))
         return;
+    since_shown_.start();
     const QLocale italian(QLocale::Italian, QLocale::Italy);
     const QByteArray line =
         QString("\r%1 %2 di %3").arg(what_, italian.toString(done), italian.toString(total)).toUtf8();

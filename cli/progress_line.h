@@ -2,6 +2,7 @@
 // A line on the terminal that says how far a long command has come; nothing when standard error
 // is not a terminal, so scripts and logs get only what they asked for.
 
+#include <QElapsedTimer>
 #include <QString>
 
 class ProgressLine {
@@ -11,11 +12,12 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // "{what} 1.234 di 20.000", written over itself.
+    // "{what} 1.234 di 20.000", written over itself, at most ten times a second (and at the end).
     void step(int done, int total);
 
 private:
     QString what_;
     bool shown_ = false;
     bool terminal_ = false;
+    QElapsedTimer since_shown_;
 };
