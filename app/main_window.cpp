@@ -26,6 +26,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompt> prompt)
     resize(1380, 900);
     _build_ui();
     _build_menu();
+    _build_edit_menu();
 }
 
 MainWindow::~MainWindow() {

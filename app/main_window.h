@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/edit_history.h"
 #include "app/prompt.h"
 #include "engine/document.h"
 
@@ -13,6 +14,7 @@
 
 class PDFViewer;
 class Prompt;
+class QAction;
 class QCloseEvent;
 class QFrame;
 class QLabel;
@@ -108,6 +110,16 @@ public:
     void show_text_file(const QString& title, const QString& path);
     void show_about();
 
+    // Undo and redo of the edits since the base document (app/edit_menu.cpp): the previous or the
+    // next state of the history becomes current and is shown, the page in view kept. A state that
+    // can no longer be shown is reported under "Errore annullamento" / "Errore ripetizione" and
+    // nothing changes.
+    void undo_edit();
+    void redo_edit();
+    const EditHistory& history() const { return history_; }
+    QAction* undo_action = nullptr;
+    QAction* redo_action = nullptr;
+
 protected:
     // Closing the window asks before unsaved edits are dropped; "Annulla" keeps it open. A signal
     // ends the event loop without closing the window, so it asks nothing.
@@ -143,4 +155,15 @@ private:
     QString password_;
 
     std::unique_ptr<Prompt> prompt_;
+
+    // Undo and redo (app/edit_menu.cpp). The step files live in the run's temporary folder.
+    EditHistory history_{temp_dir.isValid() ? temp_dir.path() : QString()};
+    // While set, refresh shows the new file as a new version of the one on show, the page in view kept.
+    bool keep_view_ = false;
+    // The "Modifica" menu, placed before "Aiuto".
+    void _build_edit_menu();
+    // The menu's entries follow the history: enabled when there is a step, named after it.
+    void _update_edit_actions();
+    // Shows `state` of the history; true when it is current.
+    bool _show_history_state(const EditHistory::State& state, const QString& error_title);
 };
