@@ -10,6 +10,7 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/written_check.h"
+#include "view/find_bar.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>
@@ -120,6 +121,9 @@ void MainWindow::refresh() {
         name_document(failure, current_pdf);
         throw;
     }
+    // What the find bar found was in the document shown before.
+    if (find_bar)
+        find_bar->document_changed();
     build_thumbs();
     thumbs->doItemsLayout();
     thumbs->verticalScrollBar()->setValue(keep_place ? list_top : 0);

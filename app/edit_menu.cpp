@@ -24,6 +24,7 @@ QString entry_text(const QString& verb, const QString& step) {
 
 void MainWindow::_build_edit_menu() {
     auto* menu = new QMenu("Modifica", menuBar());
+    edit_menu_ = menu;
     undo_action = new QAction("Annulla", this);
     undo_action->setShortcuts(QKeySequence::Undo);
     connect(undo_action, &QAction::triggered, this, &MainWindow::undo_edit);

@@ -27,6 +27,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompt> prompt)
     _build_ui();
     _build_menu();
     _build_edit_menu();
+    _build_find_bar();
 }
 
 MainWindow::~MainWindow() {

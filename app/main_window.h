@@ -14,11 +14,13 @@
 
 class PDFViewer;
 class Prompt;
+class FindBar;
 class QAction;
 class QCloseEvent;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QMenu;
 
 // The one main window: top bar, tool panel, page list and page view, and the state of the document
 // on show. Every control calls one operation of this class.
@@ -120,6 +122,11 @@ public:
     QAction* undo_action = nullptr;
     QAction* redo_action = nullptr;
 
+    // The find bar under the top bar, opened by "Trova…" (Ctrl+F) in the "Modifica" menu
+    // (app/find_commands.cpp).
+    FindBar* find_bar = nullptr;
+    QAction* find_action = nullptr;
+
 protected:
     // Closing the window asks before unsaved edits are dropped; "Annulla" keeps it open. A signal
     // ends the event loop without closing the window, so it asks nothing.
@@ -162,6 +169,9 @@ private:
     bool keep_view_ = false;
     // The "Modifica" menu, placed before "Aiuto".
     void _build_edit_menu();
+    QMenu* edit_menu_ = nullptr;
+    // The find bar and its entries at the end of the "Modifica" menu.
+    void _build_find_bar();
     // The menu's entries follow the history: enabled when there is a step, named after it.
     void _update_edit_actions();
     // Shows `state` of the history; true when it is current.
