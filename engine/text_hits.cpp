@@ -27,6 +27,44 @@ QRectF box_of(const fz_quad& q, const fz_rect& page) {
     return QRectF(r.x0 - page.x0, r.y0 - page.y0, r.x1 - r.x0, r.y1 - r.y0);
 }
 
+// A letter as the search compares it: without its accents and in lower case ("È" and "è" are
+// "e"), by its canonical decomposition and Unicode's case folding. MuPDF's own search folds only
+// the ASCII letters' case, so the page's text and the needle are both folded first; a character
+// that does not fold to a single one is left as it is.
+char32_t folded(char32_t c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D);
+    const QList<uint> points = decomposed.toUcs4();
+    char32_t base = c;
+    if (!points.isEmpty()) {
+        bool marks_only = true;
+        for (qsizetype i = 1; i < points.size(); ++i)
+            marks_only = marks_only && QChar::isMark(points[i]);
+        if (marks_only)
+            base = points.front();
+    }
+    return QChar::toCaseFolded(base);
+}
+
+QByteArray folded_utf8(const QString& text) {
+    QList<uint> points = text.toUcs4();
+    for (uint& p : points)
+        p = folded(p);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size()).toUtf8();
+}
+
+void fold_page_text(fz_stext_page* page) {
+    for (fz_stext_block* block = page->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next)
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next)
+                if (ch->c > 0)
+                    ch->c = int(folded(char32_t(ch->c)));
+    }
+}
+
 } // namespace
 
 struct TextHitSession::State {
@@ -92,7 +130,7 @@ void TextHitSession::cancel() {
 std::vector<TextHit> TextHitSession::hits(int index, const QString& needle) {
     if (!state_->doc)
         throw Error("nessun documento aperto per la ricerca");
-    const QByteArray text = needle.toUtf8();
+    const QByteArray text = folded_utf8(needle);
     // Nothing typed, or a text that C would read as empty, has no place on a page.
     if (text.isEmpty() || text.front() == '\0' || cancelled())
         return {};
@@ -134,6 +172,8 @@ std::vector<TextHit> TextHitSession::hits(int index, const QString& needle) {
         fz_drop_stext_page(ctx, stext);
         return {};
     }
+
+    fold_page_text(stext);
 
     // The buffers live outside the guarded block, which may not own anything with a destructor.
     std::vector<fz_quad> quads;

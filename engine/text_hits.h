@@ -32,9 +32,11 @@ public:
     void open(const QString& path, const QString& password);
     int page_count() const;
     // The places on page `index` that hold `needle`, in MuPDF's order (the page's reading order), as
-    // MuPDF's page text search finds them with its default options: letter case and accents are
-    // ignored, and a text may run across lines. An empty needle is found nowhere. Once cancel() has
-    // been called it gives nothing, stopping the reading of a page part-way.
+    // MuPDF's page text search finds them with its default options (spacing, and a text that runs
+    // across lines), on the page's text and the needle both folded: accents and letter case are
+    // ignored in every script ("citta" finds "Città", "È" finds "e"). An empty needle is found
+    // nowhere. Once cancel() has been called it gives nothing, stopping the reading of a page
+    // part-way.
     std::vector<TextHit> hits(int index, const QString& needle);
     // From any thread: the search stops as soon as it can; every later hits() gives nothing.
     void cancel();

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
+#include "tests/support/raw_pdf.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
@@ -128,6 +129,40 @@ private slots:
         QCOMPARE(found, pages);
         QCOMPARE(bar().counter->text(), QString("%1 di %2").arg(count ? 1 : 0).arg(count));
         QCOMPARE(bar().current(), count ? 0 : -1);
+    }
+
+    void accents_and_case_are_ignored_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("count");
+        QTest::newRow("plain letters find accented ones") << "citta" << 2;
+        QTest::newRow("capitals with accents") << "CITTÀ" << 2;
+        QTest::newRow("acute accent") << "perche" << 1;
+        QTest::newRow("capital acute accent") << "PERCHÉ" << 1;
+        QTest::newRow("capitals typed in lower case") << "été" << 1;
+        QTest::newRow("across a space") << "città è" << 1;
+        QTest::newRow("not another letter") << "cittu" << 0;
+    }
+    void accents_and_case_are_ignored() {
+        QFETCH(QString, typed);
+        QFETCH(int, count);
+        // "Città È perché ÉTÉ citta" in WinAnsi, so every reader sees the same letters.
+        const QString path = dir.filePath("accenti.pdf");
+        if (!QFileInfo::exists(path)) {
+            const QByteArray content = "BT /F1 24 Tf 72 700 Td (Citt\340 \310 perch\351 \311T\311 citta) Tj ET";
+            write_file(dir.path(), "accenti.pdf",
+                       pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                                         "/Resources << /Font << /F1 5 0 R >> >> >>",
+                                         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
+                                             content + "\nendstream",
+                                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                         "/Encoding /WinAnsiEncoding >>"}));
+            QCOMPARE(poppler_text(path).trimmed(), QString("Città È perché ÉTÉ citta"));
+        }
+        open_through_window(*f, path);
+        find(typed);
+        QCOMPARE(int(bar().hits().size()), count);
     }
 
     void places_on_a_page_come_left_to_right() {
@@ -302,6 +337,16 @@ private slots:
         QCOMPARE(order_of(bar().hits()).count("1:"), 3);
         QCOMPARE(int(bar().hits().size()), 3);
         QCOMPARE(bar().counter->text(), QString("1 di 3"));
+    }
+
+    // The search's own copy is unlocked with the password the document on show was opened with.
+    void a_protected_document_is_searched() {
+        f->prompt->texts << QString(PROTECTED_PASSWORD);
+        open_through_window(*f, protected_pdf_path());
+        f->prompt->shown.clear();
+        find("seconda");
+        QCOMPARE(bar().counter->text(), QString("1 di 1"));
+        QCOMPARE(bar().hits().front().page, 1);
     }
 
     void typing_waits_for_a_pause() {

@@ -260,6 +260,21 @@ private slots:
         QCOMPARE(w().viewer->scroll_position(), y);
     }
 
+    // Every state is unlocked with the password the document was opened with; nothing is asked.
+    void a_protected_document_undoes_without_asking() {
+        prompt().texts << QString(PROTECTED_PASSWORD);
+        open_through_window(*f, protected_pdf_path());
+        prompt().shown.clear();
+        rotate("90");
+        prompt().shown.clear();
+        w().undo_edit();
+        QCOMPARE(w().current_pdf, protected_pdf_path());
+        w().redo_edit();
+        QCOMPARE(w().current_pdf, work("rotate"));
+        QCOMPARE(poppler_rotations(w().current_pdf, PROTECTED_PASSWORD), (QList<int>{90, 90}));
+        QCOMPARE(prompt().shown, QList<Shown>{});
+    }
+
     void a_state_that_cannot_be_shown_changes_nothing() {
         const QString copy = dir.filePath("sparisce.pdf");
         QVERIFY(QFile::copy(base, copy));
