@@ -42,11 +42,14 @@ void EditHistory::forget(const QString& file) {
 }
 
 void EditHistory::add(const QString& kind, const QString& work, const QString& file, const QString& before) {
-    if (states_.empty())
+    // Without a document before it, the edit's state is the first; there is nothing to undo to.
+    if (states_.empty() && !before.isEmpty())
         start(before);
     // A new edit after an undo: the states ahead of it can no longer be reached.
-    remove_files(current_ + 1, states_.size());
-    states_.erase(states_.begin() + std::ptrdiff_t(current_ + 1), states_.end());
+    if (!states_.empty()) {
+        remove_files(current_ + 1, states_.size());
+        states_.erase(states_.begin() + std::ptrdiff_t(current_ + 1), states_.end());
+    }
     states_.push_back(State{kind, work, file});
     current_ = states_.size() - 1;
     while (states_.size() > size_t(LIMIT) + 1) {

@@ -36,7 +36,8 @@ public:
     QString keep(const QString& work) const;
     // The state of `kind` shown as `work`, whose bytes keep() put in `file`, becomes the newest and
     // current one: the states after the current one go, and the oldest beyond LIMIT, with their
-    // files. Without a first state, `before` (what was shown until now, unmodified) becomes it.
+    // files. Without a first state, `before` (what was shown until now, unmodified) becomes it,
+    // when there was one.
     void add(const QString& kind, const QString& work, const QString& file, const QString& before = {});
     // Removes a file keep() made that never became a state.
     static void forget(const QString& file);

@@ -170,6 +170,11 @@ private slots:
         QVERIFY(fresh.can_undo());
         QCOMPARE(fresh.previous().work, dir->filePath("shown.pdf"));
         QVERIFY(!fresh.previous().modified());
+        // With nothing shown before, the edit's own state is the first.
+        EditHistory none(dir->path());
+        none.add("rotate", work("rotate"), none.keep(work("rotate")));
+        QVERIFY(!none.can_undo());
+        QCOMPARE(none.current()->kind, QString("rotate"));
     }
 
     void a_failed_keep_leaves_nothing() {

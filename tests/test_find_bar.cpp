@@ -324,16 +324,32 @@ private slots:
         QVERIFY(reached.count({"gamma", 5}));
     }
 
-    // An edit makes a new document current: the bar searches it instead.
+    // An edit makes a new document current while the bar searches the one before: that search
+    // stops where it is held, and the bar searches the new document instead.
     void a_new_document_is_searched_again() {
-        find("alfa");
-        QCOMPARE(int(bar().hits().size()), 6);
+        std::atomic<int> reached_last{0};
+        std::atomic<bool> held{false};
+        std::atomic<bool> holding{true};
+        TextFinder::set_before_page([&](const QString&, int page, const std::function<bool()>& cancelled) {
+            if (page == 5)
+                ++reached_last;
+            if (page == 1 && holding.exchange(false)) {
+                held = true;
+                while (!cancelled())
+                    std::this_thread::yield();
+            }
+        });
+        bar().open_bar();
+        bar().field->setText("alfa");
+        QTRY_VERIFY(held.load());
         const QString other = dir.filePath("altro.pdf");
         QList<PageSpec> pages = pages_of(2);
         pages[1].text = "alfa alfa alfa";
         write_pdf(other, pages);
         edit_into_work_file(w(), other);
         QTRY_VERIFY(!bar().searching());
+        // The new document has two pages: no search reached a sixth one.
+        QCOMPARE(reached_last.load(), 0);
         QCOMPARE(order_of(bar().hits()).count("1:"), 3);
         QCOMPARE(int(bar().hits().size()), 3);
         QCOMPARE(bar().counter->text(), QString("1 di 3"));
