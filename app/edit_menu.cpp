@@ -30,7 +30,8 @@ void MainWindow::_build_edit_menu() {
     connect(undo_action, &QAction::triggered, this, &MainWindow::undo_edit);
     menu->addAction(undo_action);
     redo_action = new QAction("Ripeti", this);
-    redo_action->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo_action->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     connect(redo_action, &QAction::triggered, this, &MainWindow::redo_edit);
     menu->addAction(redo_action);
 

@@ -18,7 +18,8 @@ void MainWindow::_build_find_bar() {
         [this](const QString& needle, TextFinder::Deliver deliver) -> std::unique_ptr<TextFinder> {
             if (!viewer->doc())
                 return nullptr;
-            return std::make_unique<TextFinder>(viewer->current_path(), password_, needle, std::move(deliver));
+            return std::make_unique<TextFinder>(viewer->current_path(), password_, needle,
+                                                std::move(deliver));
         },
         this);
     // Right under the top bar, above the tool panel, the page list and the page view.
@@ -37,7 +38,8 @@ void MainWindow::_build_find_bar() {
         edit_menu_->addAction(action);
         return action;
     };
-    find_action = entry("Trova…", QKeySequence::keyBindings(QKeySequence::Find), [this] { find_bar->open_bar(); });
+    find_action =
+        entry("Trova…", QKeySequence::keyBindings(QKeySequence::Find), [this] { find_bar->open_bar(); });
     // F3 with the bar closed opens it, as Ctrl+F does.
     entry("Trova successivo", {QKeySequence(Qt::Key_F3)}, [this] {
         if (find_bar->isHidden())

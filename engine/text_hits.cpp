@@ -185,7 +185,9 @@ std::vector<TextHit> TextHitSession::hits(int index, const QString& needle) {
             marks.assign(size_t(room), 0);
             fz_quad* quad_out = quads.data();
             int* mark_out = marks.data();
-            guarded(ctx, [&] { found = fz_search_stext_page(ctx, stext, text.constData(), mark_out, quad_out, room); });
+            guarded(ctx, [&] {
+                found = fz_search_stext_page(ctx, stext, text.constData(), mark_out, quad_out, room);
+            });
             if (found < room || room >= MOST_ROOM)
                 break;
         }

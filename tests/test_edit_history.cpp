@@ -30,7 +30,9 @@ class EditHistoryTest : public QObject {
     std::unique_ptr<EditHistory> history;
 
     QString work(const QString& kind) const { return dir->filePath("work_" + kind + ".pdf"); }
-    QStringList step_files() const { return QDir(dir->path()).entryList({"step_*"}, QDir::Files | QDir::Hidden); }
+    QStringList step_files() const {
+        return QDir(dir->path()).entryList({"step_*"}, QDir::Files | QDir::Hidden);
+    }
     // An edit as the window makes one: the work file of `kind` written with `bytes`, then kept.
     void edit(const QString& kind, const QByteArray& bytes) {
         write(work(kind), bytes);
@@ -63,12 +65,24 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
-        QTest::newRow("rotation") << "/t/work_rotate.pdf" << "rotate" << "rotazione";
-        QTest::newRow("watermark") << "/t/work_watermark.pdf" << "watermark" << "filigrana";
-        QTest::newRow("text boxes") << "/t/work_edited.pdf" << "edited" << "testi";
-        QTest::newRow("signature") << "/t/work_signed.pdf" << "signed" << "firma";
-        QTest::newRow("a kind not named yet") << "/t/work_pages.pdf" << "pages" << "modifica";
-        QTest::newRow("not a work file") << "/t/report.pdf" << "" << "modifica";
+        QTest::newRow("rotation") << "/t/work_rotate.pdf"
+                                  << "rotate"
+                                  << "rotazione";
+        QTest::newRow("watermark") << "/t/work_watermark.pdf"
+                                   << "watermark"
+                                   << "filigrana";
+        QTest::newRow("text boxes") << "/t/work_edited.pdf"
+                                    << "edited"
+                                    << "testi";
+        QTest::newRow("signature") << "/t/work_signed.pdf"
+                                   << "signed"
+                                   << "firma";
+        QTest::newRow("a kind not named yet") << "/t/work_pages.pdf"
+                                              << "pages"
+                                              << "modifica";
+        QTest::newRow("not a work file") << "/t/report.pdf"
+                                         << ""
+                                         << "modifica";
     }
     void names() {
         QFETCH(QString, path);

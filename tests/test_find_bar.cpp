@@ -148,16 +148,17 @@ private slots:
         // "Città È perché ÉTÉ citta" in WinAnsi, so every reader sees the same letters.
         const QString path = dir.filePath("accenti.pdf");
         if (!QFileInfo::exists(path)) {
-            const QByteArray content = "BT /F1 24 Tf 72 700 Td (Citt\340 \310 perch\351 \311T\311 citta) Tj ET";
+            const QByteArray content =
+                "BT /F1 24 Tf 72 700 Td (Citt\340 \310 perch\351 \311T\311 citta) Tj ET";
             write_file(dir.path(), "accenti.pdf",
-                       pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R >>",
-                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                                         "/Resources << /Font << /F1 5 0 R >> >> >>",
-                                         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" +
-                                             content + "\nendstream",
-                                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
-                                         "/Encoding /WinAnsiEncoding >>"}));
+                       pdf_from_objects(
+                           {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                            "/Resources << /Font << /F1 5 0 R >> >> >>",
+                            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                                "\nendstream",
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                            "/Encoding /WinAnsiEncoding >>"}));
             QCOMPARE(poppler_text(path).trimmed(), QString("Città È perché ÉTÉ citta"));
         }
         open_through_window(*f, path);
@@ -194,8 +195,10 @@ private slots:
                 const QRectF b = word.box;
                 // Along the line the two agree; across it MuPDF's box takes the font's whole ascent
                 // and descent, poppler's a little less, so it holds poppler's.
-                const bool along_x = std::abs(b.left() - mark.left()) + std::abs(b.right() - mark.right()) < 3;
-                const bool along_y = std::abs(b.top() - mark.top()) + std::abs(b.bottom() - mark.bottom()) < 3;
+                const bool along_x =
+                    std::abs(b.left() - mark.left()) + std::abs(b.right() - mark.right()) < 3;
+                const bool along_y =
+                    std::abs(b.top() - mark.top()) + std::abs(b.bottom() - mark.bottom()) < 3;
                 if ((along_x || along_y) && mark.adjusted(-1.5, -1.5, 1.5, 1.5).contains(b) &&
                     b.adjusted(-12, -12, 12, 12).contains(mark)) {
                     matched.insert({hit.page, i});
@@ -203,11 +206,11 @@ private slots:
                 }
             }
             QVERIFY2(found, qPrintable(QString("page %1: (%2, %3, %4 × %5)")
-                                            .arg(hit.page + 1)
-                                            .arg(mark.x())
-                                            .arg(mark.y())
-                                            .arg(mark.width())
-                                            .arg(mark.height())));
+                                           .arg(hit.page + 1)
+                                           .arg(mark.x())
+                                           .arg(mark.y())
+                                           .arg(mark.width())
+                                           .arg(mark.height())));
         }
         QCOMPARE(int(matched.size()), 6);
     }
@@ -221,12 +224,13 @@ private slots:
         QTRY_VERIFY(view.page_drawn(hit.page));
         const double z = view.zoom();
         const QRectF box = hit.boxes.first();
-        const QPoint origin(view.page_left(hit.page) + PageColumn::IMAGE_OFFSET - view.horizontalScrollBar()->value(),
+        const QPoint origin(view.page_left(hit.page) + PageColumn::IMAGE_OFFSET -
+                                view.horizontalScrollBar()->value(),
                             int(view.page_top(hit.page) + PageColumn::IMAGE_OFFSET - view.scroll_position()));
-        const QRect on_screen = QRectF(origin.x() + box.x() * z, origin.y() + box.y() * z, box.width() * z,
-                                       box.height() * z)
-                                    .toAlignedRect()
-                                    .adjusted(2, 2, -2, -2);
+        const QRect on_screen =
+            QRectF(origin.x() + box.x() * z, origin.y() + box.y() * z, box.width() * z, box.height() * z)
+                .toAlignedRect()
+                .adjusted(2, 2, -2, -2);
         QVERIFY(view.viewport()->rect().contains(on_screen));
         const QImage shot = view.viewport()->grab().toImage();
         int marked = 0;
@@ -296,18 +300,19 @@ private slots:
         std::mutex lock;
         std::set<std::pair<QString, int>> reached;
         std::atomic<bool> held{false};
-        TextFinder::set_before_page([&](const QString& needle, int page, const std::function<bool()>& cancelled) {
-            {
-                const std::lock_guard<std::mutex> guard(lock);
-                reached.insert({needle, page});
-            }
-            if (needle == "alfa" && page == 1) {
-                held = true;
-                // Until the search is cancelled, which a new text does at once.
-                while (!cancelled())
-                    std::this_thread::yield();
-            }
-        });
+        TextFinder::set_before_page(
+            [&](const QString& needle, int page, const std::function<bool()>& cancelled) {
+                {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    reached.insert({needle, page});
+                }
+                if (needle == "alfa" && page == 1) {
+                    held = true;
+                    // Until the search is cancelled, which a new text does at once.
+                    while (!cancelled())
+                        std::this_thread::yield();
+                }
+            });
         bar().open_bar();
         bar().field->setText("alfa");
         QTRY_VERIFY(held.load());

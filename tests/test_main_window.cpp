@@ -108,10 +108,10 @@ private slots:
                     QCOMPARE(action->parent(), &w());
             }
         }
-        QCOMPARE(entries, (QStringList{"File:", "Apri PDF", "Salva con nome", "Modifica:", "Annulla", "Ripeti", "—",
-                                       "Trova…", "Trova successivo", "Trova precedente",
-                                       "Aiuto:", "Note di rilascio",
-                                       "Licenza d'uso", "—", "Informazioni su Zelkora PDF Manager"}));
+        QCOMPARE(entries,
+                 (QStringList{"File:", "Apri PDF", "Salva con nome", "Modifica:", "Annulla", "Ripeti", "—",
+                              "Trova…", "Trova successivo", "Trova precedente", "Aiuto:", "Note di rilascio",
+                              "Licenza d'uso", "—", "Informazioni su Zelkora PDF Manager"}));
     }
 
     void style_sheet() {

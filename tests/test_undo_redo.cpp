@@ -55,9 +55,9 @@ class UndoRedoTest : public QObject {
     // What is shown: the state's fields, the status line, the rotation of each page and how many
     // pages carry the watermark "Bozza", all read from the current file with poppler.
     QString shown() {
-        const QString current =
-            w().current_pdf.startsWith(w().temp_dir.path()) ? "work:" + QFileInfo(w().current_pdf).fileName()
-                                                            : QFileInfo(w().current_pdf).fileName();
+        const QString current = w().current_pdf.startsWith(w().temp_dir.path())
+                                    ? "work:" + QFileInfo(w().current_pdf).fileName()
+                                    : QFileInfo(w().current_pdf).fileName();
         QStringList rotations;
         for (int r : poppler_rotations(w().current_pdf))
             rotations << QString::number(r);
@@ -138,16 +138,21 @@ private slots:
     void undo_and_redo_over_different_edits() {
         rotate("90");
         watermark("Bozza");
-        const QString watermarked = "work:work_watermark.pdf|1|Aperto: work_watermark.pdf — 3 pagine — modificato|90,90,90|3";
+        const QString watermarked =
+            "work:work_watermark.pdf|1|Aperto: work_watermark.pdf — 3 pagine — modificato|90,90,90|3";
         QCOMPARE(shown(), watermarked);
         w().undo_edit();
-        QCOMPARE(shown(), QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|90,90,90|0"));
+        QCOMPARE(
+            shown(),
+            QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|90,90,90|0"));
         w().undo_edit();
         // The base document itself, unmodified.
         QCOMPARE(shown(), QString("tre.pdf|0|Aperto: tre.pdf — 3 pagine|0,0,0|0"));
         QCOMPARE(w().original_pdf, base);
         w().redo_edit();
-        QCOMPARE(shown(), QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|90,90,90|0"));
+        QCOMPARE(
+            shown(),
+            QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|90,90,90|0"));
         w().redo_edit();
         QCOMPARE(shown(), watermarked);
     }
@@ -156,14 +161,20 @@ private slots:
     void undo_and_redo_over_two_edits_of_one_kind() {
         rotate("90");
         rotate("90", "1");
-        QCOMPARE(shown(), QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|180,90,90|0"));
+        QCOMPARE(
+            shown(),
+            QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|180,90,90|0"));
         w().undo_edit();
-        QCOMPARE(shown(), QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|90,90,90|0"));
+        QCOMPARE(
+            shown(),
+            QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|90,90,90|0"));
         w().undo_edit();
         QCOMPARE(shown(), QString("tre.pdf|0|Aperto: tre.pdf — 3 pagine|0,0,0|0"));
         w().redo_edit();
         w().redo_edit();
-        QCOMPARE(shown(), QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|180,90,90|0"));
+        QCOMPARE(
+            shown(),
+            QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|180,90,90|0"));
         // An edit made on an undone state starts from that state.
         w().undo_edit();
         rotate("180", "2");
@@ -180,7 +191,8 @@ private slots:
         QCOMPARE(entries(), QString("Annulla rotazione on / Ripeti off"));
         QCOMPARE(step_files().size(), 1);
         w().redo_edit(); // nothing ahead: nothing changes
-        QCOMPARE(shown(), QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|0,0,270|0"));
+        QCOMPARE(shown(),
+                 QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|0,0,270|0"));
         w().undo_edit();
         QCOMPARE(shown(), QString("tre.pdf|0|Aperto: tre.pdf — 3 pagine|0,0,0|0"));
     }
@@ -188,10 +200,14 @@ private slots:
     void a_new_base_starts_an_empty_history_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("current"); // the file shown afterwards
-        QTest::newRow("open") << "open" << "altro.pdf";
-        QTest::newRow("save as") << "save as" << "copia.pdf";
-        QTest::newRow("return to the base document") << "reset" << "tre.pdf";
-        QTest::newRow("merge") << "merge" << "unito.pdf";
+        QTest::newRow("open") << "open"
+                              << "altro.pdf";
+        QTest::newRow("save as") << "save as"
+                                 << "copia.pdf";
+        QTest::newRow("return to the base document") << "reset"
+                                                     << "tre.pdf";
+        QTest::newRow("merge") << "merge"
+                               << "unito.pdf";
     }
     void a_new_base_starts_an_empty_history() {
         QFETCH(QString, how);
@@ -289,7 +305,9 @@ private slots:
         QCOMPARE(prompt().boxes().first().title, QString("Errore annullamento"));
         prompt().shown.clear();
         // Still the first rotation, on show and in its work file, with both ways open.
-        QCOMPARE(shown(), QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|90,90,90|0"));
+        QCOMPARE(
+            shown(),
+            QString("work:work_rotate.pdf|1|Aperto: work_rotate.pdf — 3 pagine — modificato|90,90,90|0"));
         QCOMPARE(entries(), QString("Annulla rotazione on / Ripeti rotazione on"));
         w().redo_edit();
         QCOMPARE(poppler_rotations(w().current_pdf), (QList<int>{180, 180, 180}));

@@ -129,7 +129,8 @@ void FindBar::search_now() {
     try {
         finder_ = start_(needle, [this, search](TextFinder::PageResult result) {
             QMetaObject::invokeMethod(
-                this, [this, search, result = std::move(result)]() mutable { accept(search, std::move(result)); },
+                this,
+                [this, search, result = std::move(result)]() mutable { accept(search, std::move(result)); },
                 Qt::QueuedConnection);
         });
     } catch (const std::exception& e) {

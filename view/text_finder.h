@@ -36,7 +36,8 @@ public:
     // For tests: called on the finder's thread before each page is searched, with the text, the
     // page index and whether the search has been cancelled, so a test can hold a search at a page
     // it chooses until it is. Null for none.
-    using BeforePage = std::function<void(const QString& needle, int page, const std::function<bool()>& cancelled)>;
+    using BeforePage =
+        std::function<void(const QString& needle, int page, const std::function<bool()>& cancelled)>;
     static void set_before_page(BeforePage hook);
 
 private:
