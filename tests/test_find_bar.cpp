@@ -360,6 +360,23 @@ private slots:
         QCOMPARE(bar().counter->text(), QString("1 di 3"));
     }
 
+    // A text found too often stops the search at the bound, and the count says there are more.
+    void places_beyond_the_bound_stop_the_search() {
+        bar().most_places = 3;
+        find("alfa");
+        QCOMPARE(int(bar().hits().size()), 3);
+        QCOMPARE(bar().counter->text(), QString("1 di 3+"));
+        bar().next();
+        bar().next();
+        bar().next();
+        QCOMPARE(bar().current(), 0);
+        // A new text starts counting afresh.
+        bar().field->setText("gamma");
+        QTest::keyClick(bar().field, Qt::Key_Return);
+        QTRY_VERIFY(!bar().searching());
+        QCOMPARE(bar().counter->text(), QString("1 di 1"));
+    }
+
     // The search's own copy is unlocked with the password the document on show was opened with.
     void a_protected_document_is_searched() {
         f->prompt->texts << QString(PROTECTED_PASSWORD);

@@ -73,6 +73,7 @@ void FindBar::open_bar() {
 void FindBar::close_bar() {
     cancel();
     hits_.clear();
+    cut_short_ = false;
     current_ = -1;
     viewer_->highlights().clear();
     viewer_->highlights_changed();
@@ -84,6 +85,7 @@ void FindBar::text_edited() {
     // What was found is for another text: it goes at once, and the search waits for a pause.
     cancel();
     hits_.clear();
+    cut_short_ = false;
     current_ = -1;
     failure_.clear();
     viewer_->highlights().clear();
@@ -98,6 +100,7 @@ void FindBar::text_edited() {
 void FindBar::document_changed() {
     cancel();
     hits_.clear();
+    cut_short_ = false;
     current_ = -1;
     failure_.clear();
     viewer_->highlights().clear();
@@ -116,6 +119,7 @@ void FindBar::cancel() {
 void FindBar::search_now() {
     cancel();
     hits_.clear();
+    cut_short_ = false;
     current_ = -1;
     failure_.clear();
     viewer_->highlights().clear();
@@ -146,6 +150,10 @@ void FindBar::accept(quint64 search, TextFinder::PageResult result) {
         failure_ = result.error;
     if (!result.hits.empty()) {
         for (engine::TextHit& hit : result.hits) {
+            if (int(hits_.size()) >= most_places) {
+                cut_short_ = true;
+                break;
+            }
             viewer_->highlights().add(result.page, hit.boxes);
             hits_.push_back(Hit{result.page, std::move(hit.boxes)});
         }
@@ -155,7 +163,7 @@ void FindBar::accept(quint64 search, TextFinder::PageResult result) {
         }
         viewer_->highlights_changed();
     }
-    if (result.last)
+    if (result.last || cut_short_)
         finder_.reset();
     update_counter();
 }
@@ -201,7 +209,7 @@ void FindBar::update_counter() {
         counter->setToolTip(failure_);
         return;
     }
-    counter->setText(QString("%1 di %2").arg(current_ + 1).arg(hits_.size()));
+    counter->setText(QString("%1 di %2%3").arg(current_ + 1).arg(hits_.size()).arg(cut_short_ ? "+" : ""));
     counter->setToolTip(searching() ? QStringLiteral("Ricerca in corso…") : QString());
 }
 

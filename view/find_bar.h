@@ -32,6 +32,10 @@ public:
 
     // Typing waits this long for the next key before the search starts.
     static constexpr int PAUSE_MS = 300;
+    // The search stops once it has found this many places, which keeps a one-letter text in a
+    // long document within memory; the count then reads "… di 100000+".
+    static constexpr int MOST_PLACES = 100000;
+    int most_places = MOST_PLACES; // tests lower it
 
     FindBar(PDFViewer* viewer, Start start, QWidget* parent = nullptr);
     ~FindBar() override;
@@ -82,5 +86,6 @@ private:
     quint64 search_ = 0; // a new one for every search: results of earlier ones are ignored
     std::vector<Hit> hits_;
     int current_ = -1;
+    bool cut_short_ = false; // MOST_PLACES were found and the search stopped there
     QString failure_;
 };

@@ -84,8 +84,8 @@ public:
     // nothing by itself; highlights_changed() does.
     PageHighlights& highlights() { return highlights_; }
     void highlights_changed();
-    // Scrolls the least that brings `box` (points from page `index`'s top-left corner) into view,
-    // with some room around it; ignores other indexes.
+    // Brings `box` (points from page `index`'s top-left corner) into view: when it is not well
+    // inside the viewport, it comes a third of the way down (or across); ignores other indexes.
     void show_area(int index, const QRectF& box);
 
 signals:
