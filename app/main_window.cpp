@@ -5,6 +5,7 @@
 #include "app/shared_routines.h"
 #include "app/status_text.h"
 #include "app/widget_prompt.h"
+#include "view/find_bar.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
@@ -34,6 +35,8 @@ MainWindow::~MainWindow() {
     // The page view may hold a work file open; close it before the temporary folder goes, since
     // some systems refuse to remove an open file.
     viewer->close_document();
+    // So does the find bar's search, with its own copy.
+    find_bar->cancel();
     wipe_password(password_);
 }
 

@@ -47,6 +47,8 @@ public:
     // The current place moves to the next / previous one and comes into view.
     void next();
     void previous();
+    // Stops the search under way, if any; what it found stays.
+    void cancel();
     // The document on show has changed: the search under way is cancelled, and an open bar
     // searches the new one.
     void document_changed();
@@ -74,7 +76,6 @@ protected:
 private:
     void text_edited();
     void search_now();
-    void cancel();
     void accept(quint64 search, TextFinder::PageResult result);
     void show_current();
     void update_counter();
