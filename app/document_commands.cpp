@@ -13,6 +13,7 @@
 #include "engine/error.h"
 #include "engine/written_check.h"
 #include "view/page_list.h"
+#include "view/find_bar.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>
@@ -58,13 +59,25 @@ bool MainWindow::run_work(const QString& title, WorkCount count,
 }
 
 void MainWindow::set_modified(const QString& path) {
-    _adopt_written(path, original_pdf, true, password_);
+    // The next edit of this kind replaces the work file: its bytes are kept for undo first.
+    const QString before = current_pdf;
+    const QString step = history_.keep(path);
+    try {
+        _adopt_written(path, original_pdf, true, password_);
+    } catch (...) {
+        EditHistory::forget(step);
+        throw;
+    }
+    history_.add(EditHistory::kind_of(path), path, step, before);
+    _update_edit_actions();
 }
 
 void MainWindow::new_base(const QString& path, const QString& password) {
     _adopt_written(path, path, false, password);
     // A new base document has a signature of its own, if any, to ask about.
     signature_consent_.clear();
+    history_.start(path);
+    _update_edit_actions();
 }
 
 void MainWindow::_adopt_written(const QString& path, const QString& original, bool is_dirty,
@@ -99,13 +112,15 @@ void MainWindow::_adopt_written(const QString& path, const QString& original, bo
 void MainWindow::refresh() {
     if (current_pdf.isEmpty())
         return;
-    // A work file is a new version of the document on show: the page in view and the page list
-    // stay where they were. Any other document starts at its first page, the list at its top.
+    // A work file, or a state undo or redo returns to, is a new version of the document on show:
+    // the page in view and the page list stay where they were. Any other document starts at its
+    // first page, the list at its top.
     const int list_top = thumbs->verticalScrollBar()->value();
     // Taken before the view reads the file, so a change made while it loads is caught later.
     current_identity = file_identity(current_pdf);
+    const bool keep_place = dirty || keep_view_;
     try {
-        if (dirty)
+        if (keep_place)
             viewer->reload_pdf(current_pdf, password_);
         else
             viewer->load_pdf(current_pdf, password_);
@@ -113,9 +128,12 @@ void MainWindow::refresh() {
         name_document(failure, current_pdf);
         throw;
     }
+    // What the find bar found was in the document shown before.
+    if (find_bar)
+        find_bar->document_changed();
     build_thumbs();
     thumbs->doItemsLayout();
-    thumbs->verticalScrollBar()->setValue(dirty ? list_top : 0);
+    thumbs->verticalScrollBar()->setValue(keep_place ? list_top : 0);
     status->setText(status_text(current_pdf, viewer->page_count(), dirty));
     _publish_state();
 }
@@ -144,6 +162,9 @@ bool MainWindow::_show_state(const QString& current, const QString& original, bo
     try {
         refresh();
         wipe_password(previous_password);
+        // Open, save as and the return to the base document: the edits before are not undone.
+        history_.start(current);
+        _update_edit_actions();
         return true;
     } catch (const std::exception& failure) {
         _keep_password(previous_password);

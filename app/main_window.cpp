@@ -8,6 +8,7 @@
 #include "app/wheel_zoom.h"
 #include "app/widget_prompt.h"
 #include "view/page_list.h"
+#include "view/find_bar.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
@@ -47,6 +48,8 @@ MainWindow::MainWindow(std::unique_ptr<Prompt> prompt)
     resize(1380, 900);
     _build_ui();
     _build_menu();
+    _build_edit_menu();
+    _build_find_bar();
     // After the widgets, whose sizes bound the window's.
     _restore_window_place();
     setAcceptDrops(true);
@@ -56,6 +59,8 @@ MainWindow::~MainWindow() {
     // The page view may hold a work file open; close it before the temporary folder goes, since
     // some systems refuse to remove an open file.
     viewer->close_document();
+    // So does the find bar's search, with its own copy.
+    find_bar->cancel();
     wipe_password(password_);
 }
 
@@ -203,7 +208,9 @@ void MainWindow::_build_menu() {
         view, "Zoom &indietro", [this] { zoom(-ZOOM_STEP); }, keys_for(QKeySequence::ZoomOut));
     entry(view, "Adatta &larghezza", &MainWindow::fit_width, {QKeySequence("Ctrl+0")});
     view->addSeparator();
-    entry(view, "&Cerca testo", &MainWindow::search_text, keys_for(QKeySequence::Find));
+    // Ctrl+F, the standard find, opens the find bar (app/find_commands.cpp); the panel's search
+    // that lists pages takes Ctrl+Maiusc+F.
+    entry(view, "&Cerca testo", &MainWindow::search_text, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
 
     QMenu* help = menuBar()->addMenu("&Aiuto");
     entry(help, "&Note di rilascio", [this] { show_text_file("Note di rilascio", RELEASE_NOTES_PATH()); });

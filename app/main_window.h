@@ -3,6 +3,7 @@
 #include "app/file_identity.h"
 #include "app/background_work.h"
 #include "app/document_source.h"
+#include "app/edit_history.h"
 #include "app/prompt.h"
 #include "app/run_folder.h"
 #include "engine/document.h"
@@ -18,6 +19,8 @@
 class DialogFolders;
 class PDFViewer;
 class Prompt;
+class FindBar;
+class QAction;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -158,6 +161,21 @@ public:
     // the list, and the user is told.
     void open_recent(const QString& path);
 
+    // Undo and redo of the edits since the base document (app/edit_menu.cpp): the previous or the
+    // next state of the history becomes current and is shown, the page in view kept. A state that
+    // can no longer be shown is reported under "Errore annullamento" / "Errore ripetizione" and
+    // nothing changes.
+    void undo_edit();
+    void redo_edit();
+    const EditHistory& history() const { return history_; }
+    QAction* undo_action = nullptr;
+    QAction* redo_action = nullptr;
+
+    // The find bar under the top bar, opened by "Trova…" (Ctrl+F) in the "Modifica" menu
+    // (app/find_commands.cpp).
+    FindBar* find_bar = nullptr;
+    QAction* find_action = nullptr;
+
 protected:
     // Closing the window asks before unsaved edits are dropped; "Annulla" keeps it open. A signal
     // ends the event loop without closing the window, so it asks nothing.
@@ -206,4 +224,18 @@ private:
     QString password_;
 
     std::unique_ptr<Prompt> prompt_;
+
+    // Undo and redo (app/edit_menu.cpp). The step files live in the run's temporary folder.
+    EditHistory history_{temp_dir.isValid() ? temp_dir.path() : QString()};
+    // While set, refresh shows the new file as a new version of the one on show, the page in view kept.
+    bool keep_view_ = false;
+    // The "Modifica" menu, placed before "Aiuto".
+    void _build_edit_menu();
+    QMenu* edit_menu_ = nullptr;
+    // The find bar and its entries at the end of the "Modifica" menu.
+    void _build_find_bar();
+    // The menu's entries follow the history: enabled when there is a step, named after it.
+    void _update_edit_actions();
+    // Shows `state` of the history; true when it is current.
+    bool _show_history_state(const EditHistory::State& state, const QString& error_title);
 };

@@ -28,7 +28,8 @@ namespace {
 const QString SEARCH_ERROR_TITLE = QStringLiteral("Errore ricerca");
 const QString SEARCH_RESULTS_TITLE = QStringLiteral("Risultati ricerca");
 const QString PRINT_ERROR_TITLE = QStringLiteral("Errore stampa");
-// The box names this many pages at most; the view goes to the first hit however many there are.
+// The box names this many pages at most, and how many more there are; the view goes to the first
+// hit however many there are.
 constexpr int LISTED_HITS = 80;
 
 #ifdef Q_OS_WIN
@@ -41,7 +42,14 @@ QString hits_text(const QList<int>& hits) {
     QStringList numbers;
     for (int page : hits.first(std::min<qsizetype>(hits.size(), LISTED_HITS)))
         numbers << QString::number(page);
-    return "Trovato nelle pagine: " + numbers.join(", ");
+    QString text = "Trovato nelle pagine: " + numbers.join(", ");
+    // A list cut short says so, or it reads as complete.
+    const qsizetype more = hits.size() - LISTED_HITS;
+    if (more == 1)
+        text += QStringLiteral(" … e un'altra pagina.");
+    else if (more > 1)
+        text += QString(" … e altre %1 pagine.").arg(more);
+    return text;
 }
 
 // The whole file as UTF-8, each invalid sequence shown as U+FFFD; read afresh on every call.

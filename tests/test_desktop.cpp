@@ -126,7 +126,7 @@ private slots:
                                  << "Salva PDF";
         QTest::newRow("print") << QKeySequence(QKeySequence::Print) << false << "dialog"
                                << "Stampa PDF";
-        QTest::newRow("find") << QKeySequence(QKeySequence::Find) << false << "text"
+        QTest::newRow("search listing pages") << QKeySequence("Ctrl+Shift+F") << false << "text"
                               << "Cerca nel PDF";
         QTest::newRow("about") << QKeySequence(Qt::Key_F1) << false << "information"
                                << "Informazioni su Zelkora PDF Manager";

@@ -75,8 +75,11 @@ private slots:
         QTest::newRow("one hit") << 6 << QList<int>{5} << WORD << WORD << "Trovato nelle pagine: 5";
         QTest::newRow("three hits") << 12 << QList<int>{3, 7, 12} << WORD << WORD
                                     << "Trovato nelle pagine: 3, 7, 12";
-        QTest::newRow("81 hits list the first 80")
-            << 90 << range(2, 82) << WORD << WORD << listed(range(2, 81));
+        QTest::newRow("80 hits list them all") << 90 << range(2, 81) << WORD << WORD << listed(range(2, 81));
+        QTest::newRow("81 hits list the first 80 and say one more")
+            << 90 << range(2, 82) << WORD << WORD << listed(range(2, 81)) + " … e un'altra pagina.";
+        QTest::newRow("86 hits list the first 80 and count the rest")
+            << 90 << range(2, 87) << WORD << WORD << listed(range(2, 81)) + " … e altre 6 pagine.";
         QTest::newRow("several matches on a page count once")
             << 4 << QList<int>{2} << "Zelkora, Zelkora, Zelkora" << WORD << "Trovato nelle pagine: 2";
         // MuPDF's default search ignores letter case.

@@ -465,6 +465,8 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
             found->second.paint(painter, label, zoom_);
         else
             PageLabel::paint_frame(painter, label);
+        highlights_.paint(
+            painter, i, label.topLeft() + QPoint(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET), zoom_);
     }
     // The rest of a long document is measured once what is in view has been painted.
     if (geometry_pending_ && view_drawn())

@@ -2,6 +2,7 @@
 
 #include "engine/work_budget.h"
 #include "view/page_column.h"
+#include "view/page_highlights.h"
 #include "view/page_label.h"
 
 #include <QList>
@@ -87,6 +88,14 @@ public:
     // Whether every page of a long document has been measured yet.
     bool geometry_complete() const { return !geometry_pending_; }
 
+    // Marks painted over the pages (view/pdf_viewer_highlights.cpp): changing them repaints
+    // nothing by itself; highlights_changed() does.
+    PageHighlights& highlights() { return highlights_; }
+    void highlights_changed();
+    // Brings `box` (points from page `index`'s top-left corner) into view: when it is not well
+    // inside the viewport, it comes a third of the way down (or across); ignores other indexes.
+    void show_area(int index, const QRectF& box);
+
 signals:
     // Measuring every page found fewer than the page tree claimed (a damaged file): page_count()
     // has changed.
@@ -142,4 +151,5 @@ private:
     bool update_queued_ = false;
     bool geometry_pending_ = false; // pages beyond the first still take its size
     QTimer* geometry_timer_;
+    PageHighlights highlights_;
 };

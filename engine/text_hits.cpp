@@ -1,0 +1,210 @@
+#include "engine/text_hits.h"
+
+#include "engine/context.h"
+#include "engine/error.h"
+#include "engine/page_tree.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace engine {
+
+using detail::guarded;
+
+namespace {
+
+// A page holding more places than this is searched again with room for four times as many, up to
+// the last bound; beyond it the first places found are all there are.
+constexpr int FIRST_ROOM = 256;
+constexpr int MOST_ROOM = 1 << 16;
+
+QRectF box_of(const fz_quad& q, const fz_rect& page) {
+    const fz_rect r = fz_rect_from_quad(q);
+    return QRectF(r.x0 - page.x0, r.y0 - page.y0, r.x1 - r.x0, r.y1 - r.y0);
+}
+
+// A letter as the search compares it: without its accents and in lower case ("È" and "è" are
+// "e"), by its canonical decomposition and Unicode's case folding. MuPDF's own search folds only
+// the ASCII letters' case, so the page's text and the needle are both folded first; a character
+// that does not fold to a single one is left as it is.
+char32_t folded(char32_t c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D);
+    const QList<uint> points = decomposed.toUcs4();
+    char32_t base = c;
+    if (!points.isEmpty()) {
+        bool marks_only = true;
+        for (qsizetype i = 1; i < points.size(); ++i)
+            marks_only = marks_only && QChar::isMark(points[i]);
+        if (marks_only)
+            base = points.front();
+    }
+    return QChar::toCaseFolded(base);
+}
+
+QByteArray folded_utf8(const QString& text) {
+    QList<uint> points = text.toUcs4();
+    for (uint& p : points)
+        p = folded(p);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size()).toUtf8();
+}
+
+void fold_page_text(fz_stext_page* page) {
+    for (fz_stext_block* block = page->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next)
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next)
+                if (ch->c > 0)
+                    ch->c = int(folded(char32_t(ch->c)));
+    }
+}
+
+} // namespace
+
+struct TextHitSession::State {
+    fz_context* ctx = nullptr;
+    pdf_document* doc = nullptr;
+    int pages = 0;
+    // MuPDF reads the abort flag while it interprets a page; cancel() sets it from another thread.
+    fz_cookie cookie{};
+
+    ~State() {
+        if (!ctx)
+            return;
+        pdf_drop_document(ctx, doc);
+        fz_drop_context(ctx);
+    }
+};
+
+TextHitSession::TextHitSession() : state_(std::make_unique<State>()) {
+    state_->ctx = fz_clone_context(detail::context());
+    if (!state_->ctx)
+        throw Error("impossibile preparare la ricerca nel testo (memoria insufficiente)");
+}
+
+TextHitSession::~TextHitSession() = default;
+
+void TextHitSession::open(const QString& path, const QString& password) {
+    fz_context* ctx = state_->ctx;
+    const QByteArray name = QFile::encodeName(path);
+    pdf_document* doc = nullptr;
+    guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
+    pdf_drop_document(ctx, state_->doc);
+    state_->doc = doc;
+    state_->pages = 0;
+
+    int needs = 0;
+    guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
+    if (needs) {
+        QByteArray secret = password.toUtf8();
+        int unlocked = 0;
+        try {
+            guarded(ctx, [&] { unlocked = pdf_authenticate_password(ctx, doc, secret.constData()); });
+        } catch (...) {
+            secret.fill('\0');
+            throw;
+        }
+        secret.fill('\0');
+        if (!unlocked)
+            throw PasswordRequired("il PDF è protetto da una password di apertura");
+    }
+    // Pages numbered as the page view numbers them, even in a file whose tree lies about them.
+    state_->pages = int(detail::normalize_page_tree(ctx, doc).size());
+}
+
+int TextHitSession::page_count() const {
+    return state_->pages;
+}
+
+void TextHitSession::cancel() {
+    cancelled_.store(true);
+    state_->cookie.abort = 1;
+}
+
+std::vector<TextHit> TextHitSession::hits(int index, const QString& needle) {
+    if (!state_->doc)
+        throw Error("nessun documento aperto per la ricerca");
+    const QByteArray text = folded_utf8(needle);
+    // Nothing typed, or a text that C would read as empty, has no place on a page.
+    if (text.isEmpty() || text.front() == '\0' || cancelled())
+        return {};
+    fz_context* ctx = state_->ctx;
+    pdf_document* doc = state_->doc;
+    fz_cookie* cookie = &state_->cookie;
+
+    fz_page* page = nullptr;
+    guarded(ctx, [&] { page = fz_load_page(ctx, &doc->super, index); });
+    // The page's text as MuPDF's own page search reads it (default options, no transform), but
+    // read under the cookie so that a cancelled search stops part-way through a long page.
+    fz_rect bounds{};
+    fz_stext_page* stext = nullptr;
+    fz_device* device = nullptr;
+    bool failed = false;
+    fz_var(stext);
+    fz_var(device);
+    fz_try(ctx) {
+        bounds = fz_bound_page(ctx, page);
+        stext = fz_new_stext_page(ctx, bounds);
+        device = fz_new_stext_device(ctx, stext, nullptr);
+        fz_run_page(ctx, page, device, fz_identity, cookie);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    if (failed) {
+        fz_drop_stext_page(ctx, stext);
+        if (cancelled())
+            return {};
+        detail::throw_caught(ctx);
+    }
+    if (cancelled()) {
+        fz_drop_stext_page(ctx, stext);
+        return {};
+    }
+
+    fold_page_text(stext);
+
+    // The buffers live outside the guarded block, which may not own anything with a destructor.
+    std::vector<fz_quad> quads;
+    std::vector<int> marks;
+    int found = 0;
+    try {
+        for (int room = FIRST_ROOM;; room *= 4) {
+            quads.assign(size_t(room), fz_quad{});
+            marks.assign(size_t(room), 0);
+            fz_quad* quad_out = quads.data();
+            int* mark_out = marks.data();
+            guarded(ctx, [&] {
+                found = fz_search_stext_page(ctx, stext, text.constData(), mark_out, quad_out, room);
+            });
+            if (found < room || room >= MOST_ROOM)
+                break;
+        }
+    } catch (...) {
+        fz_drop_stext_page(ctx, stext);
+        throw;
+    }
+    fz_drop_stext_page(ctx, stext);
+
+    // A place that runs over several lines has a box per line; the first of them is marked.
+    std::vector<TextHit> hits;
+    for (int i = 0; i < found; ++i) {
+        if (marks[size_t(i)] || hits.empty())
+            hits.push_back(TextHit{});
+        hits.back().boxes.append(box_of(quads[size_t(i)], bounds));
+    }
+    return hits;
+}
+
+} // namespace engine

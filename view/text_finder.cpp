@@ -1,0 +1,79 @@
+#include "view/text_finder.h"
+
+#include <mutex>
+
+namespace {
+std::mutex hook_lock;
+TextFinder::BeforePage before_page_hook;
+
+void before_page(const QString& needle, int page, const std::function<bool()>& cancelled) {
+    TextFinder::BeforePage hook;
+    {
+        const std::lock_guard<std::mutex> lock(hook_lock);
+        hook = before_page_hook;
+    }
+    if (hook)
+        hook(needle, page, cancelled);
+}
+} // namespace
+
+void TextFinder::set_before_page(BeforePage hook) {
+    const std::lock_guard<std::mutex> lock(hook_lock);
+    before_page_hook = std::move(hook);
+}
+
+TextFinder::TextFinder(const QString& path, const QString& password, const QString& needle, Deliver deliver)
+    : session_(std::make_unique<engine::TextHitSession>()), path_(path), password_(password), needle_(needle),
+      deliver_(std::move(deliver)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+TextFinder::~TextFinder() {
+    {
+        // The thread drops its session when it ends; until then the session can be cancelled.
+        const std::lock_guard<std::mutex> lock(session_lock_);
+        if (session_)
+            session_->cancel();
+    }
+    if (thread_.joinable())
+        thread_.join();
+    password_.fill(QChar(0));
+}
+
+void TextFinder::run() {
+    try {
+        session_->open(path_, password_);
+    } catch (const std::exception& e) {
+        password_.fill(QChar(0));
+        if (!session_->cancelled())
+            deliver_(PageResult{-1, {}, QString::fromUtf8(e.what()), true});
+        drop_session();
+        return;
+    }
+    password_.fill(QChar(0));
+    password_.clear();
+
+    const int pages = session_->page_count();
+    for (int page = 0; page < pages && !session_->cancelled(); ++page) {
+        before_page(needle_, page, [this] { return session_->cancelled(); });
+        PageResult result{page, {}, {}, page + 1 == pages};
+        try {
+            result.hits = session_->hits(page, needle_);
+        } catch (const std::exception& e) {
+            // A page that cannot be read holds no place; the other pages are still searched.
+            result.error = QString::fromUtf8(e.what());
+        }
+        if (session_->cancelled())
+            break;
+        deliver_(std::move(result));
+    }
+    if (pages == 0 && !session_->cancelled())
+        deliver_(PageResult{0, {}, {}, true});
+    drop_session();
+}
+
+void TextFinder::drop_session() {
+    // The session's MuPDF objects go on the thread that used them.
+    const std::lock_guard<std::mutex> lock(session_lock_);
+    session_.reset();
+}
