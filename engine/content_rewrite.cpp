@@ -304,15 +304,16 @@ private:
 RewriteOutcome rewrite_contents(Document& doc, const RewriteBudget& budget) {
     fz_context* ctx = detail::context();
     pdf_document* pdf = detail::pdf_of(doc);
-    int pages = 0;
-    detail::guarded(ctx, [&] { pages = pdf_count_pages(ctx, pdf); });
+    // Each page from the objects the document kept from its one walk of the tree: a lookup from
+    // the root for every page would make the rewrite quadratic in the page count.
+    const int pages = doc.page_count();
     Rewriter rewriter(ctx, pdf, budget);
     const Watch watch(rewriter.cookie, rewriter.deadline());
     for (int i = 0; i < pages && !rewriter.cookie.abort; ++i) {
         pdf_obj* page = nullptr;
         bool found = true;
         try {
-            detail::guarded(ctx, [&] { page = pdf_lookup_page_obj(ctx, pdf, i); });
+            page = detail::page_object(doc, i);
         } catch (const Error&) {
             found = false;
         }

@@ -203,6 +203,7 @@ bool may_merge(fz_context* ctx, pdf_obj* obj) {
 // cannot be read.
 fz_buffer* raw_stream(fz_context* ctx, pdf_document* doc, int num) {
     fz_buffer* buffer = nullptr;
+    fz_var(buffer);
     fz_try(ctx) {
         buffer = pdf_load_raw_stream_number(ctx, doc, num);
     }

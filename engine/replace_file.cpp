@@ -162,8 +162,9 @@ void ReplacementFile::restart() {
 }
 
 void ReplacementFile::set_aside() {
+    // Not synced here: commit_together syncs every file set aside at once before any is renamed.
     struct stat mine;
-    if (::fsync(fd_) != 0 || ::fstat(fd_, &mine) != 0)
+    if (::fstat(fd_, &mine) != 0)
         fail(target_, errno);
     device_ = mine.st_dev;
     inode_ = mine.st_ino;
@@ -195,15 +196,57 @@ void ReplacementFile::commit() {
     // Work cancelled while its last write ran on leaves the target as it was; the new file goes
     // with this object.
     WorkScope::current().check();
+    rename_into_place(true);
+    // The rename is done and cannot be taken back, so a folder that cannot be synced (some network
+    // and special file systems refuse) is no failure of the save.
+    ::fsync(folder_);
+    release();
+}
+
+void ReplacementFile::commit_together(const std::vector<std::unique_ptr<ReplacementFile>>& files) {
+    WorkScope::current().check();
+    if (files.empty())
+        return;
+    // One sync of the file system for all of them (a split of thousands of pages would otherwise
+    // wait for the disk thousands of times), then the renames, then one sync of the folder: after
+    // a power cut each target holds its old file or its new one, never an empty one.
+    ReplacementFile& first = *files.front();
+    if (first.set_aside_ && !first.take_back())
+        first.fail_swapped();
+    if (::syncfs(first.fd_) != 0)
+        fail(first.target_, errno);
+    for (const auto& file : files) {
+        file->rename_into_place(false);
+        if (file != files.back())
+            file->release();
+    }
+    ::fsync(files.back()->folder_);
+    files.back()->release();
+}
+
+void ReplacementFile::release() {
+    // Nothing more is done with them: files committed together do not hold descriptors until the
+    // last is renamed.
+    ::close(fd_.fd);
+    fd_.fd = -1;
+    ::close(folder_.fd);
+    folder_.fd = -1;
+}
+
+void ReplacementFile::fail_swapped() const {
+    throw FileError(file_failure_text(FileAction::Write, target_, ErrorKind::FileSystemFailure,
+                                      QString("il file nuovo %1 è stato sostituito da altri prima di "
+                                              "prendere il posto del file")
+                                          .arg(path_))
+                        .toStdString(),
+                    ErrorKind::FileSystemFailure);
+}
+
+void ReplacementFile::rename_into_place(bool sync) {
     const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
     const QByteArray base = QFile::encodeName(QFileInfo(final_).fileName());
     if (set_aside_ && !take_back())
-        throw FileError(file_failure_text(FileAction::Write, target_, ErrorKind::FileSystemFailure,
-                                          QString("il file nuovo %1 è stato sostituito da altri prima di "
-                                                  "prendere il posto del file")
-                                              .arg(path_))
-                            .toStdString(),
-                        ErrorKind::FileSystemFailure);
+        fail_swapped();
 
     // The permissions the replaced file has now, not when the work began.
     mode_t mode = new_mode_;
@@ -220,7 +263,7 @@ void ReplacementFile::commit() {
     }
     if (::fchmod(fd_, mode) != 0)
         fail(target_, errno);
-    if (::fsync(fd_) != 0)
+    if (sync && ::fsync(fd_) != 0)
         fail(target_, errno);
 
     // The name beside the target must still stand for the file written here; whatever else is there
@@ -229,25 +272,11 @@ void ReplacementFile::commit() {
     struct stat there;
     if (::fstat(fd_, &mine) != 0 || ::fstatat(folder_, part.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
         !same_inode(mine, there))
-        throw FileError(file_failure_text(FileAction::Write, target_, ErrorKind::FileSystemFailure,
-                                          QString("il file nuovo %1 è stato sostituito da altri prima di "
-                                                  "prendere il posto del file")
-                                              .arg(path_))
-                            .toStdString(),
-                        ErrorKind::FileSystemFailure);
+        fail_swapped();
 
     if (::renameat(folder_, part.constData(), folder_, base.constData()) != 0)
         fail(target_, errno);
     committed_ = true;
-    // The rename is done and cannot be taken back, so a folder that cannot be synced (some network
-    // and special file systems refuse) is no failure of the save.
-    ::fsync(folder_);
-    // Nothing more is done with them: files committed together do not hold descriptors until the
-    // last is renamed.
-    ::close(fd_.fd);
-    fd_.fd = -1;
-    ::close(folder_.fd);
-    folder_.fd = -1;
 }
 
 } // namespace engine

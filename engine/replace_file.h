@@ -15,6 +15,9 @@
 
 #include <sys/types.h>
 
+#include <memory>
+#include <vector>
+
 namespace engine {
 
 class ReplacementFile {
@@ -41,11 +44,11 @@ public:
     // Empties the new file and puts its offset back at the start. Throws engine::FileError.
     void restart();
 
-    // Syncs the complete new file and lets go of its descriptors, for work that writes many files
-    // and renames them together at the end (a split into thousands of pages would otherwise hold
-    // thousands of descriptors). Nothing may be written after it; commit() then opens the file
-    // again without following links and renames it only if it is still the very file written here.
-    // Throws engine::FileError.
+    // Lets go of the complete new file's descriptors, for work that writes many files and renames
+    // them together at the end with commit_together (a split into thousands of pages would
+    // otherwise hold thousands of descriptors). Nothing may be written after it; the file is then
+    // opened again without following links and renamed only if it is still the very file written
+    // here. Throws engine::FileError.
     void set_aside();
 
     // Gives the new file the target's permissions, syncs it, checks that the name beside the target
@@ -53,8 +56,16 @@ public:
     // engine::FileError; the target is untouched then. Throws engine::Cancelled, renaming nothing,
     // when the work of this thread (WorkScope) was cancelled.
     void commit();
+    // Commits every file of `files` as commit() does, with one sync of the file system before the
+    // first rename and one of the folder after the last, in place of a sync of each. A failure
+    // part-way leaves the files renamed before it in place. Throws engine::FileError, or
+    // engine::Cancelled renaming nothing.
+    static void commit_together(const std::vector<std::unique_ptr<ReplacementFile>>& files);
 
 private:
+    void rename_into_place(bool sync);
+    void release();
+    [[noreturn]] void fail_swapped() const;
     // Closes what it holds, also when the constructor gives up half-way.
     struct Descriptor {
         int fd = -1;

@@ -58,7 +58,5 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
             throw;
         }
     }
-    progress.check();
-    for (const auto& file : written)
-        file->commit();
+    engine::ReplacementFile::commit_together(written);
 }
