@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -110,6 +111,7 @@ ReplacementFile::ReplacementFile(const QString& target) : target_(target), final
         // made read-only for a reason: it is refused as writing into it would be.
         if (::faccessat(folder_, base.constData(), W_OK, AT_EACCESS) != 0)
             fail(target_, errno);
+        replaces_file_ = true;
     } else if (errno != ENOENT) {
         fail(target_, errno);
     }
@@ -209,11 +211,13 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
         return;
     // One sync of the file system for all of them (a split of thousands of pages would otherwise
     // wait for the disk thousands of times), then the renames, then one sync of the folder: after
-    // a power cut each target holds its old file or its new one, never an empty one.
+    // a power cut each replaced file holds its old bytes or its new ones, never an empty file.
+    // Files that replace nothing risk nothing of the user's: they are not waited for.
     ReplacementFile& first = *files.front();
     if (first.set_aside_ && !first.take_back())
         first.fail_swapped();
-    if (::syncfs(first.fd_) != 0)
+    const bool replaces = std::any_of(files.begin(), files.end(), [](const auto& f) { return f->replaces_file_; });
+    if (replaces && ::syncfs(first.fd_) != 0)
         fail(first.target_, errno);
     for (const auto& file : files) {
         file->rename_into_place(false);

@@ -57,7 +57,8 @@ public:
     // when the work of this thread (WorkScope) was cancelled.
     void commit();
     // Commits every file of `files` as commit() does, with one sync of the file system before the
-    // first rename and one of the folder after the last, in place of a sync of each. A failure
+    // first rename (only when one of them replaces an existing file) and one of the folder after
+    // the last, in place of a sync of each. A failure
     // part-way leaves the files renamed before it in place. Throws engine::FileError, or
     // engine::Cancelled renaming nothing.
     static void commit_together(const std::vector<std::unique_ptr<ReplacementFile>>& files);
@@ -84,6 +85,7 @@ private:
     // What an ordinary new file would get here: 0666 less the umask.
     mode_t new_mode_ = 0644;
     bool committed_ = false;
+    bool replaces_file_ = false; // the target was an existing file when the work began
     // The new file's identity while set aside, its descriptors closed.
     bool set_aside_ = false;
     dev_t device_ = 0;
