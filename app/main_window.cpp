@@ -153,6 +153,8 @@ void MainWindow::_build_menu() {
     entry(file, "Apri PDF", &MainWindow::open_pdf);
     entry(file, "Salva con nome", &MainWindow::save_as_pdf);
 
+    _build_page_menu();
+
     QMenu* help = menuBar()->addMenu("Aiuto");
     entry(help, "Note di rilascio", [this] { show_text_file("Note di rilascio", RELEASE_NOTES_PATH()); });
     entry(help, "Licenza d'uso", [this] { show_text_file("Licenza d'uso", LICENSE_PATH()); });

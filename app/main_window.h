@@ -106,6 +106,16 @@ public:
     // Page operations (app/page_commands.cpp).
     void rotate_pages();
     void watermark_pdf();
+    // Organising the pages selected in the page list: the "Pagine" menu, also the list's context
+    // menu, and dragging entries in the list (app/page_organiser_commands.cpp).
+    void delete_selected_pages();
+    void duplicate_selected_pages();
+    void turn_selected_pages(int degrees);
+    void move_selected_pages(int before);
+    void move_selected_pages_to_start();
+    void move_selected_pages_to_end();
+    void insert_pages_from_pdf();
+    void extract_selected_pages_pdf();
     // Whole-file operations (app/file_commands.cpp).
     void merge_pdf();
     void split_pdf();
@@ -128,6 +138,7 @@ protected:
 private:
     void _build_ui();
     void _build_menu();
+    void _build_page_menu();
     // Makes the given state current and shows it. When the document cannot be shown the failure is
     // reported under "Errore apertura PDF" and the previous state comes back, still on show.
     // A protected `current` is unlocked with `known` when that opens it, and otherwise with a

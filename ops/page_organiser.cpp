@@ -91,6 +91,14 @@ void move_pages(engine::Document& doc, const std::vector<int>& selected, int bef
     save(doc, order_moving(doc.page_count(), selected, before), target);
 }
 
+void reorder_pages(engine::Document& doc, const std::vector<int>& order, const QString& target) {
+    const int count = doc.page_count();
+    const std::vector<bool> listed = marks(count, order);
+    if (order.size() != size_t(count) || std::find(listed.begin(), listed.end(), false) != listed.end())
+        throw engine::Error("il nuovo ordine deve elencare ogni pagina una volta");
+    save(doc, order, target);
+}
+
 void duplicate_pages(engine::Document& doc, const std::vector<int>& selected, const QString& target) {
     save(doc, order_duplicating(doc.page_count(), selected), target);
 }

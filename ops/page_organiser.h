@@ -30,6 +30,8 @@ int place_in(const std::vector<int>& order, int index);
 void delete_pages(engine::Document& doc, const std::vector<int>& selected, const QString& target);
 // Moves the selected pages before page `before` (see order_moving).
 void move_pages(engine::Document& doc, const std::vector<int>& selected, int before, const QString& target);
+// Puts the pages in `order`, which lists every page once (as a drag in the page list leaves them).
+void reorder_pages(engine::Document& doc, const std::vector<int>& order, const QString& target);
 // Puts a copy of each selected page right after it.
 void duplicate_pages(engine::Document& doc, const std::vector<int>& selected, const QString& target);
 // Turns the selected pages by `degrees` clockwise (-90 to the left, 90 to the right).

@@ -108,7 +108,10 @@ private slots:
                     QCOMPARE(action->parent(), &w());
             }
         }
-        QCOMPARE(entries, (QStringList{"File:", "Apri PDF", "Salva con nome", "Aiuto:", "Note di rilascio",
+        QCOMPARE(entries, (QStringList{"File:", "Apri PDF", "Salva con nome", "Pagine:", "Elimina pagine",
+                                       "Duplica pagine", "—", "Ruota a sinistra", "Ruota a destra", "—",
+                                       "Sposta all'inizio", "Sposta alla fine", "—", "Inserisci pagine da PDF…",
+                                       "Estrai pagine selezionate…", "Aiuto:", "Note di rilascio",
                                        "Licenza d'uso", "—", "Informazioni su Zelkora PDF Manager"}));
     }
 
