@@ -47,7 +47,8 @@ public:
 
     // Shared routines of the operations.
     bool require_pdf();
-    // The path of the work file of `kind` ("edited", "rotate", "watermark", "signed") in the run's
+    // The path of the work file of `kind` ("edited", "rotate", "watermark", "signed"; the page
+    // list's "delete", "move", "duplicate", "insert") in the run's
     // temporary folder. Throws std::runtime_error when that folder could not be created.
     QString temp_pdf(const QString& kind) const;
     // A work file becomes current, modified, and is shown. Like new_base, it is first opened again
