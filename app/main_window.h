@@ -140,6 +140,8 @@ private:
     void _build_ui();
     void _build_menu();
     void _build_page_menu();
+    // Gives the page list's thumbnails the document on show (app/page_organiser_commands.cpp).
+    void _show_thumbnails();
     // Makes the given state current and shows it. When the document cannot be shown the failure is
     // reported under "Errore apertura PDF" and the previous state comes back, still on show.
     // A protected `current` is unlocked with `known` when that opens it, and otherwise with a

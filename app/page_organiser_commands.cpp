@@ -9,6 +9,7 @@
 #include "engine/document.h"
 #include "ops/output_names.h"
 #include "ops/page_organiser.h"
+#include "view/page_thumbnails.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
@@ -217,6 +218,9 @@ void MainWindow::_build_page_menu() {
     thumbs->setDragDropMode(QAbstractItemView::InternalMove);
     thumbs->setDefaultDropAction(Qt::MoveAction);
     new DraggedRows(*this, *thumbs);
+    new PageThumbnails(*thumbs);
+    // Every entry is as tall as the thumbnail box, so a long list is laid out without asking each.
+    thumbs->setUniformItemSizes(true);
     thumbs->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(thumbs, &QWidget::customContextMenuRequested, this,
             [this, pages](const QPoint& pos) { pages->popup(thumbs->viewport()->mapToGlobal(pos)); });
@@ -335,4 +339,14 @@ void MainWindow::extract_selected_pages_pdf() {
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, EXTRACT_ERROR_TITLE, failure);
     }
+}
+
+void MainWindow::_show_thumbnails() {
+    auto* thumbnails = dynamic_cast<PageThumbnails*>(thumbs->itemDelegate());
+    if (!thumbnails || viewer->page_count() == 0)
+        return;
+    PDFViewer* view = viewer;
+    thumbnails->show_document(viewer->current_path(), password_, [view](int row) {
+        return row >= 0 && row < view->page_count() ? view->page_bounds(row) : QRectF();
+    });
 }

@@ -16,6 +16,7 @@ void MainWindow::build_thumbs() {
         item->setSizeHint(QSize(120, 34));
         thumbs->addItem(item);
     }
+    _show_thumbnails();
 }
 
 void MainWindow::goto_thumb(int row) {

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "view/page_thumbnails.h"
 #include "view/pdf_viewer.h"
 
 namespace {
@@ -89,6 +90,7 @@ private slots:
     void dragging_entries_moves_their_pages();
     void keeps_the_page_in_view();
     void context_menu_is_the_pages_menu();
+    void thumbnails_only_for_entries_in_view();
 };
 
 void PageOrganiserWindowTest::list_selects_several_pages() {
@@ -259,6 +261,26 @@ void PageOrganiserWindowTest::context_menu_is_the_pages_menu() {
     emit w().thumbs->customContextMenuRequested(inside);
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
+}
+
+void PageOrganiserWindowTest::thumbnails_only_for_entries_in_view() {
+    open_pages(300);
+    auto* thumbnails = dynamic_cast<PageThumbnails*>(w().thumbs->itemDelegate());
+    QVERIFY(thumbnails);
+    QTRY_VERIFY(thumbnails->has_image(0));
+    QVERIFY(!thumbnails->has_image(299));
+    // Scrolled to the end, the last entries get theirs.
+    w().thumbs->scrollToBottom();
+    QTRY_VERIFY(thumbnails->has_image(299));
+    QVERIFY(!thumbnails->has_image(150));
+    // An edit gives the list the new document's images.
+    select_rows(*w().thumbs, {299});
+    page_action(w(), "Sposta all'inizio")->trigger();
+    QCOMPARE(w().current_pdf, w().temp_pdf("move"));
+    // The previous images are gone; the list stayed at its end, so the first entry has none yet.
+    QVERIFY(!thumbnails->has_image(0));
+    w().thumbs->scrollToTop();
+    QTRY_VERIFY(thumbnails->has_image(0));
 }
 
 QTEST_MAIN(PageOrganiserWindowTest)
