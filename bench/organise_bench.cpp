@@ -20,8 +20,8 @@ constexpr int PAGES = 20000;
 constexpr int CHOSEN = 1000;
 constexpr int RUNS = 3;
 
-double ours(const QString& source, const std::function<void(engine::Document&)>& work, int runs = RUNS) {
-    return bench::best_of(runs, [&] {
+double ours(const QString& source, const std::function<void(engine::Document&)>& work) {
+    return bench::best_of(RUNS, [&] {
         try {
             return bench::time_ms([&] {
                 engine::Document doc = engine::Document::open(source);
@@ -87,13 +87,9 @@ int main(int argc, char** argv) {
                       theirs({"--empty", "--pages", pdf, chosen_pages + "," + other_pages, "--",
                               dir.filePath("qpdf_moved.pdf")}));
 
-    // Turning saves as rotation does, searching for duplicate objects: one run is enough.
-    bench::figure("turn_1000_ms", ours(
-                                      pdf,
-                                      [&](engine::Document& doc) {
-                                          turn_pages(doc, chosen, 90, dir.filePath("turned.pdf"));
-                                      },
-                                      1));
+    bench::figure("turn_1000_ms", ours(pdf, [&](engine::Document& doc) {
+                      turn_pages(doc, chosen, 90, dir.filePath("turned.pdf"));
+                  }));
     if (have_qpdf)
         bench::figure("qpdf_rotate_1000_ms",
                       theirs({"--rotate=+90:" + chosen_pages, pdf, dir.filePath("qpdf_turned.pdf")}));

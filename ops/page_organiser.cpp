@@ -3,11 +3,11 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/page_arrangement.h"
+#include "engine/page_rotation.h"
 #include "engine/page_writer.h"
 #include "engine/save.h"
 #include "ops/kept_protection.h"
 #include "ops/page_files.h"
-#include "ops/rotation.h"
 
 #include <QStringList>
 
@@ -108,7 +108,11 @@ void turn_pages(engine::Document& doc, const std::vector<int>& selected, int deg
     // A selection of no page would read as "every page" ("tutte" is the empty text's meaning).
     if (selected.empty())
         throw engine::Error("nessuna pagina selezionata");
-    write_rotation(doc, RotationOptions{(degrees % 360 + 360) % 360, selection_text(selected)}, target);
+    // Saved as the other page-list edits are, so turning a few pages of a long document costs what
+    // moving them does; the rotation itself is the tool panel's.
+    for (int index : selected)
+        engine::set_page_rotation(doc, index, engine::page_rotation(doc, index) + degrees);
+    engine::save_document(doc, target, ORGANISED_OPTIONS);
 }
 
 void insert_pages_from(engine::Document& doc, engine::Document& source, int after, const QString& target) {

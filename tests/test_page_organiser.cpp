@@ -7,6 +7,7 @@
 #include "tests/support/pdf_tools.h"
 #include "tests/support/qpdf_structure.h"
 #include "tests/support/raw_pdf.h"
+#include "tests/support/tool_run.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/windows_left.h"
 
@@ -68,7 +69,10 @@ class PageOrganiserTest : public QObject {
         const QpdfStructure qpdf = qpdf_structure(file, password);
         QVERIFY(qpdf.read);
         QCOMPARE(qpdf.widths, widths);
-        QVERIFY(qpdf_check(file));
+        if (password.isEmpty())
+            QVERIFY(qpdf_check(file));
+        else
+            QCOMPARE(run_tool("qpdf", {"--check", "--password=" + password, file}).exit_code, 0);
     }
 
 private slots:
@@ -82,6 +86,7 @@ private slots:
     void duplicates_are_pages_of_their_own();
     void inserts_a_protected_pdf();
     void refuses_deleting_every_page();
+    void a_protected_document_stays_protected();
     void extracts_scattered_pages();
     void writes_selection_text();
 };
@@ -280,6 +285,21 @@ void PageOrganiserTest::refuses_deleting_every_page() {
     QVERIFY(!QFile::exists(target));
     QVERIFY_THROWS_EXCEPTION(engine::Error, delete_pages(doc, {3}, target));
     QVERIFY(!QFile::exists(target));
+}
+
+void PageOrganiserTest::a_protected_document_stays_protected() {
+    const QString plain = path("chiaro.pdf");
+    write_pdf(plain, pages_from_width(4, 100));
+    const QString locked = path("chiuso.pdf");
+    QCOMPARE(qpdf_encrypt(plain, locked, "segreto", "padrone", "aes-256").exit_code, 0);
+    const QString target = path("work_move.pdf");
+    {
+        engine::Document doc = engine::Document::open(locked);
+        QVERIFY(doc.authenticate("segreto"));
+        move_pages(doc, {3}, 0, target);
+    }
+    QVERIFY(requires_password(target));
+    expect_widths(target, {103, 100, 101, 102}, "segreto");
 }
 
 void PageOrganiserTest::extracts_scattered_pages() {
