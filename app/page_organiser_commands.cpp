@@ -63,16 +63,23 @@ void follow_pages(MainWindow& window, const std::vector<int>& order, int in_view
     if (order.empty()) {
         places = selected;
     } else {
-        std::vector<bool> was_selected(size_t(list->count()) + selected.size() + order.size(), false);
-        std::vector<bool> seen(was_selected.size(), false);
+        // Pages of the old order are below its size, which neither the order nor the selection
+        // can pass.
+        int old_count = 0;
+        for (int from : order)
+            old_count = std::max(old_count, from + 1);
         for (int index : selected)
-            if (index >= 0 && size_t(index) < was_selected.size())
+            old_count = std::max(old_count, index + 1);
+        std::vector<bool> was_selected(size_t(old_count), false);
+        std::vector<bool> seen(size_t(old_count), false);
+        for (int index : selected)
+            if (index >= 0)
                 was_selected[size_t(index)] = true;
         for (size_t place = 0; place < order.size(); ++place) {
             const int from = order[place];
             if (from < 0) {
                 places.push_back(int(place));
-            } else if (size_t(from) < seen.size() && !seen[size_t(from)]) {
+            } else if (!seen[size_t(from)]) {
                 seen[size_t(from)] = true;
                 if (was_selected[size_t(from)])
                     places.push_back(int(place));

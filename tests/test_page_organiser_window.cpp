@@ -195,6 +195,16 @@ void PageOrganiserWindowTest::inserts_a_protected_pdf_after_the_selection() {
     f->prompt->paths << locked;
     page_action(w(), "Inserisci pagine da PDF…")->trigger();
     QCOMPARE(w().thumbs->count(), 5);
+    QCOMPARE(f->prompt->boxes(), QList<Shown>());
+    // A file that is no PDF is reported under the operation's title; the document stays as it was.
+    const QString current = w().current_pdf;
+    f->prompt->paths << write_file(dir.path(), "testo.pdf", "solo testo, nessun PDF");
+    page_action(w(), "Inserisci pagine da PDF…")->trigger();
+    QCOMPARE(f->prompt->boxes().size(), 1);
+    QCOMPARE(f->prompt->boxes().first().kind, QString("critical"));
+    QCOMPARE(f->prompt->boxes().first().title, QString("Errore inserimento pagine"));
+    QCOMPARE(w().current_pdf, current);
+    QCOMPARE(w().thumbs->count(), 5);
 }
 
 void PageOrganiserWindowTest::extracts_the_selection_as_a_new_base() {
