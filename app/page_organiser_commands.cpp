@@ -57,7 +57,8 @@ using OrganiseWork = std::function<std::vector<int>(engine::Document& doc, const
 
 // After an edit: the page that was in view is in view again where it now stands, and the pages the
 // edit acted on are selected at their new places (new pages when it made some).
-void follow_pages(MainWindow& window, const std::vector<int>& order, int in_view, const std::vector<int>& selected) {
+void follow_pages(MainWindow& window, const std::vector<int>& order, int in_view,
+                  const std::vector<int>& selected) {
     QListWidget* list = window.thumbs;
     std::vector<int> places;
     if (order.empty()) {
@@ -181,11 +182,11 @@ private:
             changed = order[i] != int(i);
         if (!changed || !window_.require_pdf())
             return;
-        const bool done =
-            organise(window_, "move", ORGANISE_ERROR_TITLE, moved, [&](engine::Document& doc, const QString& target) {
-                reorder_pages(doc, order, target);
-                return order;
-            });
+        const bool done = organise(window_, "move", ORGANISE_ERROR_TITLE, moved,
+                                   [&](engine::Document& doc, const QString& target) {
+                                       reorder_pages(doc, order, target);
+                                       return order;
+                                   });
         // A move that did not happen puts the list back in the document's order.
         if (!done)
             window_.build_thumbs();
@@ -241,43 +242,47 @@ void MainWindow::delete_selected_pages() {
         prompt_->message(this, MessageKind::Warning, "Elimina pagine", KEEP_ONE_PAGE);
         return;
     }
-    organise(*this, "delete", ORGANISE_ERROR_TITLE, *selected, [&](engine::Document& doc, const QString& target) {
-        std::vector<int> order = order_without(doc.page_count(), *selected);
-        delete_pages(doc, *selected, target);
-        return order;
-    });
+    organise(*this, "delete", ORGANISE_ERROR_TITLE, *selected,
+             [&](engine::Document& doc, const QString& target) {
+                 std::vector<int> order = order_without(doc.page_count(), *selected);
+                 delete_pages(doc, *selected, target);
+                 return order;
+             });
 }
 
 void MainWindow::duplicate_selected_pages() {
     const auto selected = chosen_pages(*this, "Duplica pagine");
     if (!selected)
         return;
-    organise(*this, "duplicate", ORGANISE_ERROR_TITLE, *selected, [&](engine::Document& doc, const QString& target) {
-        std::vector<int> order = order_duplicating(doc.page_count(), *selected);
-        duplicate_pages(doc, *selected, target);
-        return order;
-    });
+    organise(*this, "duplicate", ORGANISE_ERROR_TITLE, *selected,
+             [&](engine::Document& doc, const QString& target) {
+                 std::vector<int> order = order_duplicating(doc.page_count(), *selected);
+                 duplicate_pages(doc, *selected, target);
+                 return order;
+             });
 }
 
 void MainWindow::turn_selected_pages(int degrees) {
     const auto selected = chosen_pages(*this, degrees < 0 ? "Ruota a sinistra" : "Ruota a destra");
     if (!selected)
         return;
-    organise(*this, "rotate", "Errore rotazione", *selected, [&](engine::Document& doc, const QString& target) {
-        turn_pages(doc, *selected, degrees, target);
-        return std::vector<int>();
-    });
+    organise(*this, "rotate", "Errore rotazione", *selected,
+             [&](engine::Document& doc, const QString& target) {
+                 turn_pages(doc, *selected, degrees, target);
+                 return std::vector<int>();
+             });
 }
 
 void MainWindow::move_selected_pages(int before) {
     const auto selected = chosen_pages(*this, "Sposta pagine");
     if (!selected)
         return;
-    organise(*this, "move", ORGANISE_ERROR_TITLE, *selected, [&](engine::Document& doc, const QString& target) {
-        std::vector<int> order = order_moving(doc.page_count(), *selected, before);
-        move_pages(doc, *selected, before, target);
-        return order;
-    });
+    organise(*this, "move", ORGANISE_ERROR_TITLE, *selected,
+             [&](engine::Document& doc, const QString& target) {
+                 std::vector<int> order = order_moving(doc.page_count(), *selected, before);
+                 move_pages(doc, *selected, before, target);
+                 return order;
+             });
 }
 
 void MainWindow::move_selected_pages_to_start() {

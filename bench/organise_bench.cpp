@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
                       delete_pages(doc, chosen, dir.filePath("deleted.pdf"));
                   }));
     if (have_qpdf)
-        bench::figure("qpdf_pages_delete_1000_ms",
-                      theirs({"--empty", "--pages", pdf, other_pages, "--", dir.filePath("qpdf_deleted.pdf")}));
+        bench::figure("qpdf_pages_delete_1000_ms", theirs({"--empty", "--pages", pdf, other_pages, "--",
+                                                           dir.filePath("qpdf_deleted.pdf")}));
 
     bench::figure("move_1000_to_start_ms", ours(pdf, [&](engine::Document& doc) {
                       move_pages(doc, chosen, 0, dir.filePath("moved.pdf"));

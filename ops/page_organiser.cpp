@@ -24,8 +24,10 @@ std::vector<bool> marks(int count, const std::vector<int>& selected) {
     std::vector<bool> chosen(size_t(std::max(count, 0)), false);
     for (int index : selected) {
         if (index < 0 || index >= count)
-            throw engine::Error(
-                QString("pagina %1 inesistente: il documento ha %2 pagine").arg(index + 1).arg(count).toStdString());
+            throw engine::Error(QString("pagina %1 inesistente: il documento ha %2 pagine")
+                                    .arg(index + 1)
+                                    .arg(count)
+                                    .toStdString());
         chosen[size_t(index)] = true;
     }
     return chosen;
@@ -83,7 +85,8 @@ int place_in(const std::vector<int>& order, int index) {
 void delete_pages(engine::Document& doc, const std::vector<int>& selected, const QString& target) {
     const std::vector<int> order = order_without(doc.page_count(), selected);
     if (order.empty())
-        throw engine::Error("Non si possono eliminare tutte le pagine: il documento deve conservarne almeno una.");
+        throw engine::Error(
+            "Non si possono eliminare tutte le pagine: il documento deve conservarne almeno una.");
     save(doc, order, target);
 }
 
@@ -147,7 +150,8 @@ QString selection_text(const std::vector<int>& selected) {
         size_t j = i;
         while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
             ++j;
-        items << (i == j ? QString::number(pages[i] + 1) : QString("%1-%2").arg(pages[i] + 1).arg(pages[j] + 1));
+        items << (i == j ? QString::number(pages[i] + 1)
+                         : QString("%1-%2").arg(pages[i] + 1).arg(pages[j] + 1));
         i = j + 1;
     }
     return items.join(',');

@@ -4,11 +4,11 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "ops/page_organiser.h"
+#include "tests/support/independent_reader.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/qpdf_structure.h"
 #include "tests/support/raw_pdf.h"
 #include "tests/support/tool_run.h"
-#include "tests/support/independent_reader.h"
 #include "tests/support/windows_left.h"
 
 #include <QFile>
@@ -35,7 +35,8 @@ QByteArray linked_pdf() {
         "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /P 4 0 R /A << /S /GoTo /D [6 0 R /Fit] >> >>",
         "<< /Title (Seconda) /Parent 11 0 R /Dest [4 0 R /Fit] >>",
         "<< /Type /Outlines /First 11 0 R /Last 13 0 R /Count 3 >>",
-        "<< /Title (Terza) /Parent 10 0 R /Next 13 0 R /First 9 0 R /Last 9 0 R /Count 1 /Dest [5 0 R /Fit] >>",
+        "<< /Title (Terza) /Parent 10 0 R /Next 13 0 R /First 9 0 R /Last 9 0 R /Count 1 /Dest [5 0 R /Fit] "
+        ">>",
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (nome) /Rect [0 0 50 20] /P 6 0 R >>",
         "<< /Title (Prima) /Parent 10 0 R /Prev 11 0 R /Dest [3 0 R /Fit] >>",
     });
@@ -109,8 +110,8 @@ void PageOrganiserTest::orders_pages_data() {
     QTest::newRow("drag scattered back") << "move" << Order{5, 3} << 1 << Order{0, 3, 5, 1, 2, 4};
     QTest::newRow("duplicate the last") << "duplicate" << Order{5} << 0 << Order{0, 1, 2, 3, 4, 5, 5};
     QTest::newRow("duplicate scattered") << "duplicate" << Order{2, 0} << 0 << Order{0, 0, 1, 2, 2, 3, 4, 5};
-    QTest::newRow("duplicate every page") << "duplicate" << Order{0, 1, 2, 3, 4, 5} << 0
-                                          << Order{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
+    QTest::newRow("duplicate every page")
+        << "duplicate" << Order{0, 1, 2, 3, 4, 5} << 0 << Order{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
 }
 
 void PageOrganiserTest::orders_pages() {

@@ -113,20 +113,21 @@ void PageOrganiserWindowTest::menu_actions_edit_the_pages_data() {
     QTest::addColumn<Rows>("rotations");
     QTest::addColumn<Rows>("selected_after");
     const Rows flat{0, 0, 0, 0, 0};
-    QTest::newRow("delete") << "Elimina pagine" << Rows{1, 3} << "delete" << Rows{100, 102, 104} << Rows{0, 0, 0}
-                            << Rows{};
-    QTest::newRow("duplicate the last") << "Duplica pagine" << Rows{4} << "duplicate"
-                                        << Rows{100, 101, 102, 103, 104, 104} << Rows{0, 0, 0, 0, 0, 0} << Rows{4};
-    QTest::newRow("turn left") << "Ruota a sinistra" << Rows{0, 2} << "rotate" << Rows{100, 101, 102, 103, 104}
-                               << Rows{270, 0, 270, 0, 0} << Rows{0, 2};
+    QTest::newRow("delete") << "Elimina pagine" << Rows{1, 3} << "delete" << Rows{100, 102, 104}
+                            << Rows{0, 0, 0} << Rows{};
+    QTest::newRow("duplicate the last")
+        << "Duplica pagine" << Rows{4} << "duplicate" << Rows{100, 101, 102, 103, 104, 104}
+        << Rows{0, 0, 0, 0, 0, 0} << Rows{4};
+    QTest::newRow("turn left") << "Ruota a sinistra" << Rows{0, 2} << "rotate"
+                               << Rows{100, 101, 102, 103, 104} << Rows{270, 0, 270, 0, 0} << Rows{0, 2};
     QTest::newRow("turn right") << "Ruota a destra" << Rows{4} << "rotate" << Rows{100, 101, 102, 103, 104}
                                 << Rows{0, 0, 0, 0, 90} << Rows{4};
-    QTest::newRow("to the start") << "Sposta all'inizio" << Rows{2, 4} << "move" << Rows{102, 104, 100, 101, 103}
-                                  << flat << Rows{0, 1};
+    QTest::newRow("to the start") << "Sposta all'inizio" << Rows{2, 4} << "move"
+                                  << Rows{102, 104, 100, 101, 103} << flat << Rows{0, 1};
     QTest::newRow("to the end") << "Sposta alla fine" << Rows{0, 1} << "move" << Rows{102, 103, 104, 100, 101}
                                 << flat << Rows{3, 4};
-    QTest::newRow("the last to the end") << "Sposta alla fine" << Rows{4} << "move"
-                                         << Rows{100, 101, 102, 103, 104} << flat << Rows{4};
+    QTest::newRow("the last to the end")
+        << "Sposta alla fine" << Rows{4} << "move" << Rows{100, 101, 102, 103, 104} << flat << Rows{4};
 }
 
 void PageOrganiserWindowTest::menu_actions_edit_the_pages() {
@@ -159,8 +160,9 @@ void PageOrganiserWindowTest::refuses_deleting_every_page() {
     select_rows(*w().thumbs, {0, 1, 2});
     page_action(w(), "Elimina pagine")->trigger();
     QCOMPARE(f->prompt->boxes(),
-             (QList<Shown>{{"warning", "Elimina pagine",
-                            "Non si possono eliminare tutte le pagine: il documento deve conservarne almeno una."}}));
+             (QList<Shown>{
+                 {"warning", "Elimina pagine",
+                  "Non si possono eliminare tutte le pagine: il documento deve conservarne almeno una."}}));
     QCOMPARE(w().current_pdf, base);
     QVERIFY(!w().dirty);
     QVERIFY(!QFile::exists(w().temp_pdf("delete")));
@@ -170,8 +172,8 @@ void PageOrganiserWindowTest::asks_for_a_selection() {
     open_pages(3);
     w().thumbs->clearSelection();
     page_action(w(), "Duplica pagine")->trigger();
-    QCOMPARE(f->prompt->boxes(), (QList<Shown>{{"warning", "Duplica pagine",
-                                                "Seleziona prima una o più pagine nell'elenco."}}));
+    QCOMPARE(f->prompt->boxes(),
+             (QList<Shown>{{"warning", "Duplica pagine", "Seleziona prima una o più pagine nell'elenco."}}));
     QVERIFY(!w().dirty);
 }
 

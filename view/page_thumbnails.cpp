@@ -22,7 +22,8 @@ PageThumbnails::PageThumbnails(QAbstractItemView& list) : QStyledItemDelegate(&l
 
 PageThumbnails::~PageThumbnails() = default;
 
-void PageThumbnails::show_document(const QString& path, const QString& password, std::function<QRectF(int)> bounds) {
+void PageThumbnails::show_document(const QString& path, const QString& password,
+                                   std::function<QRectF(int)> bounds) {
     ++serial_;
     images_.clear();
     wanted_.clear();
@@ -31,7 +32,8 @@ void PageThumbnails::show_document(const QString& path, const QString& password,
     worker_.reset();
     auto worker = std::make_unique<RenderWorker>(path, password, [this, serial](RenderedTile tile) {
         QMetaObject::invokeMethod(
-            this, [this, serial, tile = std::move(tile)]() mutable {
+            this,
+            [this, serial, tile = std::move(tile)]() mutable {
                 if (serial == serial_)
                     accept(std::move(tile));
             },
@@ -46,13 +48,15 @@ QSize PageThumbnails::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) 
     return QSize(120, HEIGHT + TEXT_HEIGHT + 2 * MARGIN);
 }
 
-void PageThumbnails::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void PageThumbnails::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
     // The entry's background, selection and text as the list draws them, the text at the bottom.
     QStyleOptionViewItem text_option = option;
     text_option.displayAlignment = Qt::AlignHCenter | Qt::AlignBottom;
     QStyledItemDelegate::paint(painter, text_option, index);
 
-    const QRect box(option.rect.left() + (option.rect.width() - WIDTH) / 2, option.rect.top() + MARGIN, WIDTH, HEIGHT);
+    const QRect box(option.rect.left() + (option.rect.width() - WIDTH) / 2, option.rect.top() + MARGIN, WIDTH,
+                    HEIGHT);
     const int row = index.row();
     QSizeF page(WIDTH, HEIGHT);
     if (bounds_) {
@@ -83,7 +87,8 @@ void PageThumbnails::want(int row) const {
     if (!asking_) {
         asking_ = true;
         // Once the whole view is painted: the worker gets what is in view now, and nothing else.
-        QMetaObject::invokeMethod(const_cast<PageThumbnails*>(this), &PageThumbnails::ask, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(const_cast<PageThumbnails*>(this), &PageThumbnails::ask,
+                                  Qt::QueuedConnection);
     }
 }
 

@@ -31,7 +31,8 @@ public:
     // kept); `bounds` gives page r's rectangle in points. Drops every image of the previous one.
     void show_document(const QString& path, const QString& password, std::function<QRectF(int)> bounds);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Whether page `row`'s image has arrived (for tests).

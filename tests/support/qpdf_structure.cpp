@@ -81,9 +81,13 @@ QList<int> poppler_widths(const QString& path, const QString& password) {
     QStringList arguments;
     if (!password.isEmpty())
         arguments << "-upw" << password;
-    arguments << "-f" << "1" << "-l" << "100000" << path;
+    arguments << "-f"
+              << "1"
+              << "-l"
+              << "100000" << path;
     const QString info = QString::fromUtf8(run_tool("pdfinfo", arguments).standard_output);
-    static const QRegularExpression size(R"(^Page\s+\d+\s+size:\s+([\d.]+)\s+x)", QRegularExpression::MultilineOption);
+    static const QRegularExpression size(R"(^Page\s+\d+\s+size:\s+([\d.]+)\s+x)",
+                                         QRegularExpression::MultilineOption);
     QList<int> widths;
     for (auto it = size.globalMatch(info); it.hasNext();)
         widths << qRound(it.next().captured(1).toDouble());

@@ -12,8 +12,8 @@ struct QpdfStructure {
     QStringList page_objects;       // each page's object ("3 0 R"), in page order
     QList<QList<int>> link_targets; // per page, the 1-based page each internal link leads to (0: none)
     QList<QList<bool>> annotations_point_home; // per page, whether each annotation's /P is that page
-    QStringList outline;            // bookmarks depth first, each "title" indented by two spaces a level
-    QList<int> outline_pages;       // the 1-based page each of those leads to (0: none)
+    QStringList outline;               // bookmarks depth first, each "title" indented by two spaces a level
+    QList<int> outline_pages;          // the 1-based page each of those leads to (0: none)
     QList<QPair<QString, int>> fields; // form fields' widgets: full name and 1-based page
 };
 
