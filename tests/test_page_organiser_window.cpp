@@ -293,6 +293,13 @@ void PageOrganiserWindowTest::thumbnails_only_for_entries_in_view() {
     QVERIFY(!thumbnails->has_image(0));
     w().thumbs->scrollToTop();
     QTRY_VERIFY(thumbnails->has_image(0));
+    // A protected document's thumbnails are drawn from a copy unlocked with its password.
+    f->prompt->save_choices << SaveChoice::Discard;
+    f->prompt->texts << QString(PROTECTED_PASSWORD);
+    open_through_window(*f, protected_pdf_path());
+    QCOMPARE(w().current_pdf, protected_pdf_path());
+    QVERIFY(!thumbnails->has_image(0));
+    QTRY_VERIFY(thumbnails->has_image(0));
 }
 
 QTEST_MAIN(PageOrganiserWindowTest)
