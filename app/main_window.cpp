@@ -199,6 +199,8 @@ void MainWindow::_build_menu() {
     file->addSeparator();
     entry(file, "&Esci", &MainWindow::close, keys_for(QKeySequence::Quit, QKeySequence("Ctrl+Q")));
 
+    _build_page_menu();
+
     QMenu* view = menuBar()->addMenu("&Visualizza");
     // Ctrl+= too: the plus sign needs Shift on most keyboards.
     entry(

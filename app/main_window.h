@@ -67,7 +67,8 @@ public:
 
     // Shared routines of the operations.
     bool require_pdf();
-    // The path of the work file of `kind` ("edited", "rotate", "watermark", "signed") in the run's
+    // The path of the work file of `kind` ("edited", "rotate", "watermark", "signed"; the page
+    // list's "delete", "move", "duplicate", "insert") in the run's
     // temporary folder. Throws std::runtime_error when that folder could not be created.
     QString temp_pdf(const QString& kind) const;
     // A work file becomes current, modified, and is shown. Like new_base, it is first opened again
@@ -138,6 +139,16 @@ public:
     // Page operations (app/page_commands.cpp).
     void rotate_pages();
     void watermark_pdf();
+    // Organising the pages selected in the page list: the "Pagine" menu, also the list's context
+    // menu, and dragging entries in the list (app/page_organiser_commands.cpp).
+    void delete_selected_pages();
+    void duplicate_selected_pages();
+    void turn_selected_pages(int degrees);
+    void move_selected_pages(int before);
+    void move_selected_pages_to_start();
+    void move_selected_pages_to_end();
+    void insert_pages_from_pdf();
+    void extract_selected_pages_pdf();
     // Whole-file operations (app/file_commands.cpp).
     void merge_pdf();
     void split_pdf();
@@ -197,6 +208,9 @@ private:
     void _restore_window_place();
     void _keep_window_place();
     std::unique_ptr<DialogFolders> folders_;
+    void _build_page_menu();
+    // Gives the page list's thumbnails the document on show (app/page_organiser_commands.cpp).
+    void _show_thumbnails();
     // Makes the given state current and shows it. When the document cannot be shown the failure is
     // reported under "Errore apertura PDF" and the previous state comes back, still on show.
     // A protected `current` is unlocked with `known` when that opens it, and otherwise with a

@@ -10,6 +10,7 @@
 
 void MainWindow::build_thumbs() {
     thumbs->set_page_count(viewer->page_count());
+    _show_thumbnails();
 }
 
 void MainWindow::goto_thumb(int row) {

@@ -96,6 +96,11 @@ const QByteArray& detail::unlocking_password(const Document& doc) {
     return doc.owners_->password;
 }
 
+detail::KeptObjects& detail::page_objects(Document& doc) {
+    doc.require_readable();
+    return doc.owners_->pages;
+}
+
 pdf_document* detail::pdf_of(const Document& doc) {
     doc.require_readable();
     return doc.owners_->doc.get();

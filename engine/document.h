@@ -18,10 +18,12 @@ namespace engine {
 
 class Document;
 namespace detail {
+class KeptObjects;
 pdf_document* pdf_of(const Document& doc);
 const QByteArray& unlocking_password(const Document& doc);
 class KeptObjects;
 KeptObjects& kept_pages(const Document& doc);
+KeptObjects& page_objects(Document& doc);
 }
 
 class Document {
@@ -62,6 +64,7 @@ private:
     friend pdf_document* detail::pdf_of(const Document& doc);
     friend const QByteArray& detail::unlocking_password(const Document& doc);
     friend detail::KeptObjects& detail::kept_pages(const Document& doc);
+    friend detail::KeptObjects& detail::page_objects(Document& doc);
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
     // Throws PasswordRequired while locked; reads the page tree the first time it is needed.

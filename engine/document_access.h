@@ -14,6 +14,10 @@ pdf_document* pdf_of(const Document& doc);
 // The opening password that unlocked `doc`, UTF-8; empty when it needed none. Borrowed: valid, and
 // wiped, with `doc`.
 const QByteArray& unlocking_password(const Document& doc);
+// The page objects the document holds, in order, as read from its tree (engine/page_tree.h), for
+// the verbs that change which pages it holds: they keep this list true to the tree they write.
+// Throws PasswordRequired while the document is locked.
+KeptObjects& page_objects(Document& doc);
 
 // The page objects found when the tree was read, one per page in page order (as the file lists
 // them: a reference, or a direct dictionary): the way to reach page `i` without a walk from the
