@@ -3,7 +3,7 @@
 
 #include "app/background_work.h"
 #include "app/document_source.h"
-#include "app/error_details.h"
+#include "engine/error_details.h"
 #include "app/file_copy.h"
 #include "app/main_window.h"
 #include "app/prompt.h"

@@ -1,6 +1,6 @@
 #include "app/document_source.h"
 
-#include "app/error_details.h"
+#include "engine/error_details.h"
 #include "app/shared_routines.h"
 #include "engine/error.h"
 

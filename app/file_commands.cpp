@@ -1,6 +1,6 @@
 // Whole-file operations of the tool panel: merge, split and extract, compress, protect.
 
-#include "app/error_details.h"
+#include "engine/error_details.h"
 #include "app/main_window.h"
 #include "app/prompt.h"
 #include "app/shared_routines.h"
@@ -12,7 +12,7 @@
 #include "ops/output_names.h"
 #include "ops/protect.h"
 #include "ops/split.h"
-#include "ops/split_dialog.h"
+#include "ops/dialogs/split_dialog.h"
 #include "view/off_thread.h"
 
 #include <QCheckBox>

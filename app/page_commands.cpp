@@ -6,7 +6,7 @@
 #include "engine/document.h"
 #include "ops/rotation.h"
 #include "ops/watermark.h"
-#include "ops/watermark_dialog.h"
+#include "ops/dialogs/watermark_dialog.h"
 
 #include <exception>
 

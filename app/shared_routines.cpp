@@ -1,6 +1,6 @@
 #include "app/shared_routines.h"
 
-#include "app/error_details.h"
+#include "engine/error_details.h"
 #include "app/prompt.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // with MuPDF's or the system's own text after it in parentheses; the program's own sentences as
 // they were written.
 
-#include "app/error_details.h"
+#include "engine/error_details.h"
 #include "app/file_copy.h"
 #include "engine/document.h"
 #include "engine/error.h"

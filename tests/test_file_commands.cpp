@@ -1,7 +1,7 @@
 // "➕ Unisci PDF", "✂ Dividi / Estrai", "🗜 Comprimi" and "🔒 Proteggi password" through the prompt
 // seam: their questions, suggested names, results as the new base document, and failures.
 
-#include "ops/split_dialog.h"
+#include "ops/dialogs/split_dialog.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_tools.h"

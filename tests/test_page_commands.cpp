@@ -3,7 +3,7 @@
 // reported once under the operation's title with the state left as it was.
 
 #include "app/main_window.h"
-#include "ops/watermark_dialog.h"
+#include "ops/dialogs/watermark_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/scripted_prompt.h"

@@ -1,4 +1,4 @@
-#include "ops/split_dialog.h"
+#include "ops/dialogs/split_dialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

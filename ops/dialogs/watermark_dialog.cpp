@@ -1,4 +1,4 @@
-#include "ops/watermark_dialog.h"
+#include "ops/dialogs/watermark_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
