@@ -4,7 +4,6 @@
 #include "app/shared_routines.h"
 #include "engine/document.h"
 #include "engine/error.h"
-#include "overlay/dialog_messages.h"
 #include "overlay/multi_text_edit_dialog.h"
 #include "overlay/signature_dialog.h"
 #include "overlay/signature_placement_dialog.h"
@@ -17,27 +16,6 @@
 #include <QSpinBox>
 
 namespace {
-
-// The overlay dialogs' own boxes go through the window's prompt like every other question.
-DialogMessages messages_through(Prompt& prompt, QWidget* parent) {
-    DialogMessages messages;
-    messages.information = [&prompt, parent](const QString& title, const QString& text) {
-        prompt.message(parent, MessageKind::Information, title, text);
-    };
-    messages.warning = [&prompt, parent](const QString& title, const QString& text) {
-        prompt.message(parent, MessageKind::Warning, title, text);
-    };
-    messages.question = [&prompt, parent](const QString& title, const QString& text) {
-        return prompt.question(parent, title, text);
-    };
-    messages.open_file = [&prompt, parent](const QString& caption, const QString& filter) {
-        return prompt.open_file(parent, caption, filter);
-    };
-    messages.error = [&prompt, parent](const QString& title, const std::exception& failure) {
-        show_error(prompt, parent, title, failure);
-    };
-    return messages;
-}
 
 QStringList pictures_of(const QList<Modification>& records) {
     QStringList paths;
@@ -54,7 +32,7 @@ void MainWindow::simple_edit_pdf() {
     if (!confirm_signed_edit())
         return;
     try {
-        MultiTextEditDialog dialog(current_pdf, viewer->page_count(), this, messages_through(prompt(), this),
+        MultiTextEditDialog dialog(prompt(), current_pdf, viewer->page_count(), this,
                                    [this] { return open_current(); });
         if (prompt().run(dialog) != QDialog::Accepted)
             return;
@@ -87,7 +65,7 @@ void MainWindow::sign_pdf() {
         return;
     if (!confirm_signed_edit())
         return;
-    SignatureDialog options(viewer->page_count(), this, messages_through(prompt(), this));
+    SignatureDialog options(prompt(), viewer->page_count(), this);
     if (prompt().run(options) != QDialog::Accepted)
         return;
     try {

@@ -1,5 +1,7 @@
 #include "overlay/signature_dialog.h"
 
+#include "prompt/prompt.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -22,8 +24,8 @@ QSpinBox* spin_box(int minimum, int maximum, int value) {
 
 } // namespace
 
-SignatureDialog::SignatureDialog(int max_page, QWidget* parent, DialogMessages messages)
-    : QDialog(parent), messages_(std::move(messages)) {
+SignatureDialog::SignatureDialog(Prompt& prompt, int max_page, QWidget* parent)
+    : QDialog(parent), prompt_(prompt) {
     setWindowTitle("Firma grafica");
     auto* form = new QFormLayout(this);
 
@@ -65,7 +67,7 @@ SignatureDialog::SignatureDialog(int max_page, QWidget* parent, DialogMessages m
 }
 
 void SignatureDialog::pick() {
-    const QString chosen = messages_.choose_file(this, "Scegli firma", "Immagini (*.png *.jpg *.jpeg)");
+    const QString chosen = prompt_.open_file(this, "Scegli firma", "Immagini (*.png *.jpg *.jpeg)");
     if (!chosen.isEmpty())
         file->setText(chosen);
 }

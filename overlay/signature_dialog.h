@@ -2,10 +2,9 @@
 // "Firma grafica": what to sign with (an image file or a written text), on which page, at which
 // width, text size and starting place. It only gathers the choices; sign_pdf reads them.
 
-#include "overlay/dialog_messages.h"
-
 #include <QDialog>
 
+class Prompt;
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
@@ -19,7 +18,8 @@ inline const char* const WRITTEN_SIGNATURE = "Firma scritta";
 class SignatureDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SignatureDialog(int max_page, QWidget* parent = nullptr, DialogMessages messages = {});
+    // The file picker goes through `prompt`, which outlives the dialog.
+    SignatureDialog(Prompt& prompt, int max_page, QWidget* parent = nullptr);
 
     QComboBox* mode = nullptr;
     QLineEdit* file = nullptr;
@@ -37,5 +37,5 @@ public:
     void pick();
 
 private:
-    DialogMessages messages_;
+    Prompt& prompt_;
 };

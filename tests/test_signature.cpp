@@ -121,7 +121,7 @@ private slots:
 };
 
 void SignatureTest::options_dialog() {
-    SignatureDialog d(7, nullptr, {});
+    SignatureDialog d(prompt(), 7);
     QCOMPARE(d.windowTitle(), QString("Firma grafica"));
     auto* form = qobject_cast<QFormLayout*>(d.layout());
     QVERIFY(form);
@@ -154,21 +154,16 @@ void SignatureTest::options_dialog() {
     QCOMPARE(d.buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 
     // The picker goes through the prompt: a choice replaces the path, a cancel leaves it.
-    QStringList answers{"/tmp/una firma.png", ""};
-    QList<QPair<QString, QString>> asked;
-    DialogMessages messages;
-    messages.open_file = [&](const QString& caption, const QString& filter) {
-        asked.append({caption, filter});
-        return answers.takeFirst();
-    };
-    SignatureDialog picking(2, nullptr, messages);
+    ScriptedPrompt picker;
+    picker.paths = {"/tmp/una firma.png", ""};
+    SignatureDialog picking(picker, 2);
     picking.file->setText("scritto a mano");
     picking.pick_btn->click();
     QCOMPARE(picking.file->text(), QString("/tmp/una firma.png"));
     picking.pick();
     QCOMPARE(picking.file->text(), QString("/tmp/una firma.png"));
-    QCOMPARE(asked.size(), 2);
-    QCOMPARE(asked[0], qMakePair(QString("Scegli firma"), QString("Immagini (*.png *.jpg *.jpeg)")));
+    const Shown asked{"open_file", "Scegli firma", "Immagini (*.png *.jpg *.jpeg)"};
+    QCOMPARE(picker.shown, QList<Shown>({asked, asked}));
 }
 
 void SignatureTest::slider_sizes_data() {

@@ -1,4 +1,4 @@
-#include "app/widget_prompt.h"
+#include "prompt/widget_prompt.h"
 
 #include <QDialog>
 #include <QDir>
