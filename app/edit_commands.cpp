@@ -11,10 +11,6 @@
 #include "overlay/temporary_files.h"
 #include "view/pdf_viewer.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QSpinBox>
-
 namespace {
 
 QStringList pictures_of(const QList<Modification>& records) {
@@ -65,12 +61,16 @@ void MainWindow::sign_pdf() {
         return;
     if (!confirm_signed_edit())
         return;
-    SignatureDialog options(prompt(), viewer->page_count(), this);
-    if (prompt().run(options) != QDialog::Accepted)
-        return;
+    SignatureOptions options;
+    {
+        SignatureDialog dialog(prompt(), viewer->page_count(), this);
+        if (prompt().run(dialog) != QDialog::Accepted)
+            return;
+        options = dialog.options();
+    }
     try {
         const DocumentSource source = current_source();
-        const int page_index = options.page->value() - 1;
+        const int page_index = options.page - 1;
         int held = 0;
         if (!run_work("Firma grafica", WorkCount::Pages,
                       [&](const engine::WorkProgress&) { held = source.open().page_count(); }))
@@ -86,17 +86,16 @@ void MainWindow::sign_pdf() {
                 apply_signature(doc, page_index, rect, image, out);
             });
         };
-        const QPoint start(options.x->value(), options.y->value());
+        const QPoint start(options.x, options.y);
         const auto opener = [this] { return open_current(); };
-        if (options.mode->currentText() == WRITTEN_SIGNATURE) {
-            const QString text = options.text->text().trimmed();
-            if (text.isEmpty()) {
-                prompt().message(this, MessageKind::Warning, "Firma mancante",
-                                 "Scrivi il testo della firma.");
-                return;
-            }
-            SignaturePlacementDialog placement(current_pdf, page_index, text, options.font_size->value(), {},
-                                               options.width->value(), this, start, opener);
+        if (const QString problem = signature_options_problem(options); !problem.isEmpty()) {
+            prompt().message(this, MessageKind::Warning, "Firma mancante", problem);
+            return;
+        }
+        if (options.written) {
+            const QString text = options.text.trimmed();
+            SignaturePlacementDialog placement(current_pdf, page_index, text, options.font_size, {},
+                                               options.width, this, start, opener);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
             const RasterText picture = placement.export_text_signature_png();
@@ -106,14 +105,9 @@ void MainWindow::sign_pdf() {
                 return;
         } else {
             // The path as typed or picked, untrimmed.
-            const QString image = options.file->text();
-            if (image.isEmpty()) {
-                prompt().message(this, MessageKind::Warning, "Firma mancante",
-                                 "Scegli un'immagine di firma PNG/JPG.");
-                return;
-            }
-            SignaturePlacementDialog placement(current_pdf, page_index, {}, options.font_size->value(), image,
-                                               options.width->value(), this, start, opener);
+            const QString image = options.file;
+            SignaturePlacementDialog placement(current_pdf, page_index, {}, options.font_size, image,
+                                               options.width, this, start, opener);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
             if (!stamp(QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image))

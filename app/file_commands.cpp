@@ -152,12 +152,11 @@ void MainWindow::split_pdf() {
         SplitDialog dialog(held, this);
         if (prompt_->run(dialog) != QDialog::Accepted)
             return;
-        int start = dialog.start->value();
-        int end = dialog.end->value();
-        if (start > end)
-            std::swap(start, end);
+        const SplitOptions chosen = checked_split_options(dialog.options());
+        const int start = chosen.start;
+        const int end = chosen.end;
 
-        if (dialog.single_pages->isChecked()) {
+        if (chosen.single_pages) {
             const QString folder = prompt_->existing_folder(this, "Cartella di destinazione");
             if (folder.isEmpty())
                 return;

@@ -24,6 +24,12 @@ QSpinBox* spin_box(int minimum, int maximum, int value) {
 
 } // namespace
 
+QString signature_options_problem(const SignatureOptions& options) {
+    if (options.written)
+        return options.text.trimmed().isEmpty() ? QStringLiteral("Scrivi il testo della firma.") : QString();
+    return options.file.isEmpty() ? QStringLiteral("Scegli un'immagine di firma PNG/JPG.") : QString();
+}
+
 SignatureDialog::SignatureDialog(Prompt& prompt, int max_page, QWidget* parent)
     : QDialog(parent), prompt_(prompt) {
     setWindowTitle("Firma grafica");
@@ -70,4 +76,28 @@ void SignatureDialog::pick() {
     const QString chosen = prompt_.open_file(this, "Scegli firma", "Immagini (*.png *.jpg *.jpeg)");
     if (!chosen.isEmpty())
         file->setText(chosen);
+}
+
+SignatureOptions SignatureDialog::options() const {
+    SignatureOptions o;
+    o.written = mode->currentText() == WRITTEN_SIGNATURE;
+    o.file = file->text();
+    o.text = text->text();
+    o.page = page->value();
+    o.width = width->value();
+    o.font_size = font_size->value();
+    o.x = x->value();
+    o.y = y->value();
+    return o;
+}
+
+void SignatureDialog::set_options(const SignatureOptions& options) {
+    mode->setCurrentIndex(mode->findText(options.written ? WRITTEN_SIGNATURE : "Firma da immagine"));
+    file->setText(options.file);
+    text->setText(options.text);
+    page->setValue(options.page);
+    width->setValue(options.width);
+    font_size->setValue(options.font_size);
+    x->setValue(options.x);
+    y->setValue(options.y);
 }

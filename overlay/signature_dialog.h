@@ -3,6 +3,7 @@
 // width, text size and starting place. It only gathers the choices; sign_pdf reads them.
 
 #include <QDialog>
+#include <QString>
 
 class Prompt;
 class QComboBox;
@@ -14,6 +15,23 @@ class QSpinBox;
 
 inline const char* const SIGN_ERROR_TITLE = "Errore firma";
 inline const char* const WRITTEN_SIGNATURE = "Firma scritta";
+
+// The dialog's choices as values.
+struct SignatureOptions {
+    bool written = false;             // a written text, else an image file
+    QString file;                     // the image's path as typed or picked, untrimmed
+    QString text = QStringLiteral("Firma");
+    int page = 1;                     // 1-based
+    int width = 180;                  // points
+    int font_size = 34;               // points
+    int x = 80;                       // the starting place on the page's preview, in pixels
+    int y = 80;
+    bool operator==(const SignatureOptions&) const = default;
+};
+
+// What the user has still to give before signing, as the "Firma mancante" warning says it; empty
+// when the options can be signed with.
+QString signature_options_problem(const SignatureOptions& options);
 
 class SignatureDialog : public QDialog {
     Q_OBJECT
@@ -35,6 +53,10 @@ public:
 
     // "Scegli firma PNG/JPG": a chosen file replaces the path; cancelling leaves it.
     void pick();
+
+    // The values shown; set_options shows them, each number kept within its control's range.
+    SignatureOptions options() const;
+    void set_options(const SignatureOptions& options);
 
 private:
     Prompt& prompt_;

@@ -50,3 +50,13 @@ WatermarkOptions WatermarkDialog::options() const {
                                                  : WatermarkPosition::Centre;
     return o;
 }
+
+void WatermarkDialog::set_options(const WatermarkOptions& options) {
+    text->setText(options.text);
+    size->setValue(options.size);
+    opacity->setValue(options.opacity);
+    angle->setValue(options.angle);
+    position->setCurrentIndex(options.position == WatermarkPosition::Top      ? 1
+                              : options.position == WatermarkPosition::Bottom ? 2
+                                                                              : 0);
+}
