@@ -38,8 +38,8 @@ constexpr const char* DEFAULT_COLOUR = "#111827";
 
 } // namespace
 
-MultiTextEditDialog::MultiTextEditDialog(Prompt& prompt, const QString& pdf_path, int max_page, QWidget* parent,
-                                         Opener opener)
+MultiTextEditDialog::MultiTextEditDialog(Prompt& prompt, const QString& pdf_path, int max_page,
+                                         QWidget* parent, Opener opener)
     : QDialog(parent), pdf_path(pdf_path), max_page(max_page), prompt_(prompt), opener_(std::move(opener)) {
     if (!opener_)
         opener_ = [path = pdf_path] { return engine::Document::open(path); };
@@ -214,7 +214,8 @@ DraggableTextBox* MultiTextEditDialog::selected_box() const {
 void MultiTextEditDialog::delete_selected() {
     DraggableTextBox* box = selected_box();
     if (!box) {
-        prompt_.message(this, MessageKind::Information, "Nessun testo", "Non ci sono testi da eliminare su questa pagina.");
+        prompt_.message(this, MessageKind::Information, "Nessun testo",
+                        "Non ci sono testi da eliminare su questa pagina.");
         return;
     }
     items.removeIf([box](const Entry& entry) { return entry.box == box; });

@@ -18,13 +18,13 @@ inline const char* const WRITTEN_SIGNATURE = "Firma scritta";
 
 // The dialog's choices as values.
 struct SignatureOptions {
-    bool written = false;             // a written text, else an image file
-    QString file;                     // the image's path as typed or picked, untrimmed
+    bool written = false; // a written text, else an image file
+    QString file;         // the image's path as typed or picked, untrimmed
     QString text = QStringLiteral("Firma");
-    int page = 1;                     // 1-based
-    int width = 180;                  // points
-    int font_size = 34;               // points
-    int x = 80;                       // the starting place on the page's preview, in pixels
+    int page = 1;       // 1-based
+    int width = 180;    // points
+    int font_size = 34; // points
+    int x = 80;         // the starting place on the page's preview, in pixels
     int y = 80;
     bool operator==(const SignatureOptions&) const = default;
 };

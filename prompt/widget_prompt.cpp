@@ -5,8 +5,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProgressDialog>
+#include <QPushButton>
 
 QString WidgetPrompt::open_file(QWidget* parent, const QString& caption, const QString& filter,
                                 const QString& folder) {
