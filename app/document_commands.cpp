@@ -3,7 +3,6 @@
 
 #include "app/background_work.h"
 #include "app/document_source.h"
-#include "app/error_details.h"
 #include "app/file_copy.h"
 #include "app/main_window.h"
 #include "app/prompt.h"
@@ -11,6 +10,7 @@
 #include "app/status_text.h"
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/error_details.h"
 #include "engine/written_check.h"
 #include "view/page_list.h"
 #include "view/find_bar.h"

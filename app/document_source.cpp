@@ -1,8 +1,8 @@
 #include "app/document_source.h"
 
-#include "app/error_details.h"
 #include "app/shared_routines.h"
 #include "engine/error.h"
+#include "engine/error_details.h"
 
 DocumentSource::DocumentSource(const QString& path, const QString& password)
     : path_(path), password_(password) {

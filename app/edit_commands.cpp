@@ -4,7 +4,6 @@
 #include "app/shared_routines.h"
 #include "engine/document.h"
 #include "engine/error.h"
-#include "overlay/dialog_messages.h"
 #include "overlay/multi_text_edit_dialog.h"
 #include "overlay/signature_dialog.h"
 #include "overlay/signature_placement_dialog.h"
@@ -12,32 +11,7 @@
 #include "overlay/temporary_files.h"
 #include "view/pdf_viewer.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QSpinBox>
-
 namespace {
-
-// The overlay dialogs' own boxes go through the window's prompt like every other question.
-DialogMessages messages_through(Prompt& prompt, QWidget* parent) {
-    DialogMessages messages;
-    messages.information = [&prompt, parent](const QString& title, const QString& text) {
-        prompt.message(parent, MessageKind::Information, title, text);
-    };
-    messages.warning = [&prompt, parent](const QString& title, const QString& text) {
-        prompt.message(parent, MessageKind::Warning, title, text);
-    };
-    messages.question = [&prompt, parent](const QString& title, const QString& text) {
-        return prompt.question(parent, title, text);
-    };
-    messages.open_file = [&prompt, parent](const QString& caption, const QString& filter) {
-        return prompt.open_file(parent, caption, filter);
-    };
-    messages.error = [&prompt, parent](const QString& title, const std::exception& failure) {
-        show_error(prompt, parent, title, failure);
-    };
-    return messages;
-}
 
 QStringList pictures_of(const QList<Modification>& records) {
     QStringList paths;
@@ -54,7 +28,7 @@ void MainWindow::simple_edit_pdf() {
     if (!confirm_signed_edit())
         return;
     try {
-        MultiTextEditDialog dialog(current_pdf, viewer->page_count(), this, messages_through(prompt(), this),
+        MultiTextEditDialog dialog(prompt(), current_pdf, viewer->page_count(), this,
                                    [this] { return open_current(); });
         if (prompt().run(dialog) != QDialog::Accepted)
             return;
@@ -87,12 +61,16 @@ void MainWindow::sign_pdf() {
         return;
     if (!confirm_signed_edit())
         return;
-    SignatureDialog options(viewer->page_count(), this, messages_through(prompt(), this));
-    if (prompt().run(options) != QDialog::Accepted)
-        return;
+    SignatureOptions options;
+    {
+        SignatureDialog dialog(prompt(), viewer->page_count(), this);
+        if (prompt().run(dialog) != QDialog::Accepted)
+            return;
+        options = dialog.options();
+    }
     try {
         const DocumentSource source = current_source();
-        const int page_index = options.page->value() - 1;
+        const int page_index = options.page - 1;
         int held = 0;
         if (!run_work("Firma grafica", WorkCount::Pages,
                       [&](const engine::WorkProgress&) { held = source.open().page_count(); }))
@@ -108,17 +86,16 @@ void MainWindow::sign_pdf() {
                 apply_signature(doc, page_index, rect, image, out);
             });
         };
-        const QPoint start(options.x->value(), options.y->value());
+        const QPoint start(options.x, options.y);
         const auto opener = [this] { return open_current(); };
-        if (options.mode->currentText() == WRITTEN_SIGNATURE) {
-            const QString text = options.text->text().trimmed();
-            if (text.isEmpty()) {
-                prompt().message(this, MessageKind::Warning, "Firma mancante",
-                                 "Scrivi il testo della firma.");
-                return;
-            }
-            SignaturePlacementDialog placement(current_pdf, page_index, text, options.font_size->value(), {},
-                                               options.width->value(), this, start, opener);
+        if (const QString problem = signature_options_problem(options); !problem.isEmpty()) {
+            prompt().message(this, MessageKind::Warning, "Firma mancante", problem);
+            return;
+        }
+        if (options.written) {
+            const QString text = options.text.trimmed();
+            SignaturePlacementDialog placement(current_pdf, page_index, text, options.font_size, {},
+                                               options.width, this, start, opener);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
             const RasterText picture = placement.export_text_signature_png();
@@ -128,14 +105,9 @@ void MainWindow::sign_pdf() {
                 return;
         } else {
             // The path as typed or picked, untrimmed.
-            const QString image = options.file->text();
-            if (image.isEmpty()) {
-                prompt().message(this, MessageKind::Warning, "Firma mancante",
-                                 "Scegli un'immagine di firma PNG/JPG.");
-                return;
-            }
-            SignaturePlacementDialog placement(current_pdf, page_index, {}, options.font_size->value(), image,
-                                               options.width->value(), this, start, opener);
+            const QString image = options.file;
+            SignaturePlacementDialog placement(current_pdf, page_index, {}, options.font_size, image,
+                                               options.width, this, start, opener);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
             if (!stamp(QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image))

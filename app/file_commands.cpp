@@ -1,6 +1,6 @@
 // Whole-file operations of the tool panel: merge, split and extract, compress, protect.
 
-#include "app/error_details.h"
+#include "engine/error_details.h"
 #include "app/main_window.h"
 #include "app/prompt.h"
 #include "app/shared_routines.h"
@@ -12,7 +12,7 @@
 #include "ops/output_names.h"
 #include "ops/protect.h"
 #include "ops/split.h"
-#include "ops/split_dialog.h"
+#include "ops/dialogs/split_dialog.h"
 #include "view/off_thread.h"
 
 #include <QCheckBox>
@@ -152,12 +152,11 @@ void MainWindow::split_pdf() {
         SplitDialog dialog(held, this);
         if (prompt_->run(dialog) != QDialog::Accepted)
             return;
-        int start = dialog.start->value();
-        int end = dialog.end->value();
-        if (start > end)
-            std::swap(start, end);
+        const SplitOptions chosen = checked_split_options(dialog.options());
+        const int start = chosen.start;
+        const int end = chosen.end;
 
-        if (dialog.single_pages->isChecked()) {
+        if (chosen.single_pages) {
             const QString folder = prompt_->existing_folder(this, "Cartella di destinazione");
             if (folder.isEmpty())
                 return;

@@ -6,7 +6,7 @@
 #include "app/shared_routines.h"
 #include "app/status_text.h"
 #include "app/wheel_zoom.h"
-#include "app/widget_prompt.h"
+#include "prompt/widget_prompt.h"
 #include "view/page_list.h"
 #include "view/find_bar.h"
 #include "view/pdf_viewer.h"

@@ -4,9 +4,9 @@
 #include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "engine/document.h"
+#include "ops/dialogs/watermark_dialog.h"
 #include "ops/rotation.h"
 #include "ops/watermark.h"
-#include "ops/watermark_dialog.h"
 
 #include <exception>
 

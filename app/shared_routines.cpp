@@ -1,19 +1,8 @@
 #include "app/shared_routines.h"
 
-#include "app/error_details.h"
 #include "app/prompt.h"
 
 #include <QFileInfo>
-
-void show_error(Prompt& prompt, QWidget* parent, const QString& title, const QString& details) {
-    prompt.message(parent, MessageKind::Critical, title, QString("%1\n\nDettagli: %2").arg(title, details));
-}
-
-void show_error(Prompt& prompt, QWidget* parent, const QString& title, const std::exception& failure) {
-    if (dynamic_cast<const OperationStopped*>(&failure))
-        return;
-    show_error(prompt, parent, title, error_details(failure));
-}
 
 QString ask_save(Prompt& prompt, QWidget* parent, const QString& suggested) {
     QString path = prompt.save_file(parent, "Salva PDF", suggested, "PDF (*.pdf)");

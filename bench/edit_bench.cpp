@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
         // The preview as the editor shows a page: open the document, render the page 760 wide.
         {
-            MultiTextEditDialog editor(source, PAGES, &window, {}, [&] { return window.open_current(); });
+            MultiTextEditDialog editor(prompt, source, PAGES, &window, [&] { return window.open_current(); });
             const double preview = bench::best_of(RUNS, [&] {
                 return bench::time_ms([&] { editor.render_page(PAGE_INDEX); });
             });

@@ -3,7 +3,7 @@
 // with nothing and keeps the last message shown as the failure to report. A benchmark overrides
 // `run` to fill in its operation's options, and `message` where success is its clock's end.
 
-#include "app/prompt.h"
+#include "prompt/prompt.h"
 
 class FilePrompt : public Prompt {
 public:

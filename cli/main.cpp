@@ -1,6 +1,6 @@
 // zelkora-pdf: the window's operations for batch work, without a window or a display.
 
-#include "app/error_details.h"
+#include "engine/error_details.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 

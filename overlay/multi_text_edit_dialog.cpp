@@ -4,6 +4,8 @@
 #include "overlay/drag_handling.h"
 #include "overlay/draggable_text_box.h"
 #include "overlay/temporary_files.h"
+#include "prompt/error_box.h"
+#include "prompt/prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,10 +38,9 @@ constexpr const char* DEFAULT_COLOUR = "#111827";
 
 } // namespace
 
-MultiTextEditDialog::MultiTextEditDialog(const QString& pdf_path, int max_page, QWidget* parent,
-                                         DialogMessages messages, Opener opener)
-    : QDialog(parent), pdf_path(pdf_path), max_page(max_page), messages_(std::move(messages)),
-      opener_(std::move(opener)) {
+MultiTextEditDialog::MultiTextEditDialog(Prompt& prompt, const QString& pdf_path, int max_page,
+                                         QWidget* parent, Opener opener)
+    : QDialog(parent), pdf_path(pdf_path), max_page(max_page), prompt_(prompt), opener_(std::move(opener)) {
     if (!opener_)
         opener_ = [path = pdf_path] { return engine::Document::open(path); };
     setWindowTitle("Modifica PDF - testi multipli");
@@ -174,7 +175,7 @@ void MultiTextEditDialog::change_page(int value) {
     try {
         render_page(value - 1);
     } catch (const std::exception& failure) {
-        messages_.report(this, EDIT_ERROR_TITLE, failure);
+        show_error(prompt_, this, EDIT_ERROR_TITLE, failure);
         const QSignalBlocker quiet(page);
         page->setValue(current_page + 1);
     }
@@ -183,7 +184,7 @@ void MultiTextEditDialog::change_page(int value) {
 void MultiTextEditDialog::add_text_box() {
     const QString value = text->toPlainText().trimmed();
     if (value.isEmpty()) {
-        messages_.warn(this, "Testo mancante", "Scrivi il testo da inserire nel PDF.");
+        prompt_.message(this, MessageKind::Warning, "Testo mancante", "Scrivi il testo da inserire nel PDF.");
         return;
     }
     const int page_index = page->value() - 1;
@@ -191,7 +192,7 @@ void MultiTextEditDialog::add_text_box() {
         try {
             render_page(page_index);
         } catch (const std::exception& failure) {
-            messages_.report(this, EDIT_ERROR_TITLE, failure);
+            show_error(prompt_, this, EDIT_ERROR_TITLE, failure);
             return;
         }
     }
@@ -213,7 +214,8 @@ DraggableTextBox* MultiTextEditDialog::selected_box() const {
 void MultiTextEditDialog::delete_selected() {
     DraggableTextBox* box = selected_box();
     if (!box) {
-        messages_.inform(this, "Nessun testo", "Non ci sono testi da eliminare su questa pagina.");
+        prompt_.message(this, MessageKind::Information, "Nessun testo",
+                        "Non ci sono testi da eliminare su questa pagina.");
         return;
     }
     items.removeIf([box](const Entry& entry) { return entry.box == box; });
@@ -224,7 +226,7 @@ void MultiTextEditDialog::delete_selected() {
 void MultiTextEditDialog::clear_items() {
     if (items.isEmpty())
         return;
-    if (!messages_.ask(this, "Svuota modifiche", "Vuoi eliminare tutti i testi inseriti?"))
+    if (!prompt_.question(this, "Svuota modifiche", "Vuoi eliminare tutti i testi inseriti?"))
         return;
     for (const Entry& entry : items) {
         entry.box->hide();

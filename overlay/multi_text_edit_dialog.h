@@ -3,7 +3,6 @@
 // preview, dragged into place and handed back as modification records. It only gathers boxes; the
 // stamping is apply_text_boxes.
 
-#include "overlay/dialog_messages.h"
 #include "overlay/page_preview.h"
 #include "overlay/stamping.h"
 #include "overlay/text_raster.h"
@@ -19,6 +18,7 @@ namespace engine {
 class Document;
 }
 class DraggableTextBox;
+class Prompt;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -33,12 +33,13 @@ class MultiTextEditDialog : public QDialog {
     Q_OBJECT
 public:
     // Opens the document each time a page is shown; the main window passes the routine that
-    // opens (and unlocks) the current document. Without one, `pdf_path` is opened.
+    // opens (and unlocks) the current document. Without one, `pdf_path` is opened. Its boxes and
+    // its questions go through `prompt`, which outlives the dialog.
     using Opener = std::function<engine::Document()>;
 
     // Shows page 1 before returning; throws engine::Error when it cannot be rendered.
-    MultiTextEditDialog(const QString& pdf_path, int max_page, QWidget* parent = nullptr,
-                        DialogMessages messages = {}, Opener opener = {});
+    MultiTextEditDialog(Prompt& prompt, const QString& pdf_path, int max_page, QWidget* parent = nullptr,
+                        Opener opener = {});
     ~MultiTextEditDialog() override;
 
     struct Entry {
@@ -90,6 +91,6 @@ public:
     QList<Modification> modifications() const;
 
 private:
-    DialogMessages messages_;
+    Prompt& prompt_;
     Opener opener_;
 };

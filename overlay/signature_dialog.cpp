@@ -1,5 +1,7 @@
 #include "overlay/signature_dialog.h"
 
+#include "prompt/prompt.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -22,8 +24,14 @@ QSpinBox* spin_box(int minimum, int maximum, int value) {
 
 } // namespace
 
-SignatureDialog::SignatureDialog(int max_page, QWidget* parent, DialogMessages messages)
-    : QDialog(parent), messages_(std::move(messages)) {
+QString signature_options_problem(const SignatureOptions& options) {
+    if (options.written)
+        return options.text.trimmed().isEmpty() ? QStringLiteral("Scrivi il testo della firma.") : QString();
+    return options.file.isEmpty() ? QStringLiteral("Scegli un'immagine di firma PNG/JPG.") : QString();
+}
+
+SignatureDialog::SignatureDialog(Prompt& prompt, int max_page, QWidget* parent)
+    : QDialog(parent), prompt_(prompt) {
     setWindowTitle("Firma grafica");
     auto* form = new QFormLayout(this);
 
@@ -65,7 +73,31 @@ SignatureDialog::SignatureDialog(int max_page, QWidget* parent, DialogMessages m
 }
 
 void SignatureDialog::pick() {
-    const QString chosen = messages_.choose_file(this, "Scegli firma", "Immagini (*.png *.jpg *.jpeg)");
+    const QString chosen = prompt_.open_file(this, "Scegli firma", "Immagini (*.png *.jpg *.jpeg)");
     if (!chosen.isEmpty())
         file->setText(chosen);
+}
+
+SignatureOptions SignatureDialog::options() const {
+    SignatureOptions o;
+    o.written = mode->currentText() == WRITTEN_SIGNATURE;
+    o.file = file->text();
+    o.text = text->text();
+    o.page = page->value();
+    o.width = width->value();
+    o.font_size = font_size->value();
+    o.x = x->value();
+    o.y = y->value();
+    return o;
+}
+
+void SignatureDialog::set_options(const SignatureOptions& options) {
+    mode->setCurrentIndex(mode->findText(options.written ? WRITTEN_SIGNATURE : "Firma da immagine"));
+    file->setText(options.file);
+    text->setText(options.text);
+    page->setValue(options.page);
+    width->setValue(options.width);
+    font_size->setValue(options.font_size);
+    x->setValue(options.x);
+    y->setValue(options.y);
 }

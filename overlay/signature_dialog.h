@@ -2,10 +2,10 @@
 // "Firma grafica": what to sign with (an image file or a written text), on which page, at which
 // width, text size and starting place. It only gathers the choices; sign_pdf reads them.
 
-#include "overlay/dialog_messages.h"
-
 #include <QDialog>
+#include <QString>
 
+class Prompt;
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
@@ -16,10 +16,28 @@ class QSpinBox;
 inline const char* const SIGN_ERROR_TITLE = "Errore firma";
 inline const char* const WRITTEN_SIGNATURE = "Firma scritta";
 
+// The dialog's choices as values.
+struct SignatureOptions {
+    bool written = false; // a written text, else an image file
+    QString file;         // the image's path as typed or picked, untrimmed
+    QString text = QStringLiteral("Firma");
+    int page = 1;       // 1-based
+    int width = 180;    // points
+    int font_size = 34; // points
+    int x = 80;         // the starting place on the page's preview, in pixels
+    int y = 80;
+    bool operator==(const SignatureOptions&) const = default;
+};
+
+// What the user has still to give before signing, as the "Firma mancante" warning says it; empty
+// when the options can be signed with.
+QString signature_options_problem(const SignatureOptions& options);
+
 class SignatureDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SignatureDialog(int max_page, QWidget* parent = nullptr, DialogMessages messages = {});
+    // The file picker goes through `prompt`, which outlives the dialog.
+    SignatureDialog(Prompt& prompt, int max_page, QWidget* parent = nullptr);
 
     QComboBox* mode = nullptr;
     QLineEdit* file = nullptr;
@@ -36,6 +54,10 @@ public:
     // "Scegli firma PNG/JPG": a chosen file replaces the path; cancelling leaves it.
     void pick();
 
+    // The values shown; set_options shows them, each number kept within its control's range.
+    SignatureOptions options() const;
+    void set_options(const SignatureOptions& options);
+
 private:
-    DialogMessages messages_;
+    Prompt& prompt_;
 };

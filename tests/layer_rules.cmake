@@ -1,6 +1,10 @@
 # The project's source rules, run as a test: each broken rule is reported with its file and line.
 #  - Only engine/ includes MuPDF: every other layer reaches it through the engine's own headers.
-# Usage: cmake -DSOURCE_DIR=<project> -P layer_rules.cmake
+#  - engine/ and ops/ (its option dialogs in ops/dialogs/ apart) include no Qt Widgets or Qt Print
+#    Support header: they run without a window, on worker threads and in the command-line tool.
+# Usage: cmake -DSOURCE_DIR=<project> -DWIDGETS_HEADER_DIR=<.../QtWidgets>
+#        -DPRINT_SUPPORT_HEADER_DIR=<.../QtPrintSupport> -P layer_rules.cmake
+cmake_policy(VERSION 3.25)
 set(failures 0)
 
 # A macro, not a function, so the count it keeps is the script's own.
@@ -25,6 +29,45 @@ endmacro()
 
 foreach(layer view ops overlay app cli tests bench fuzz)
     check_rule("MuPDF is included outside engine/" ${SOURCE_DIR}/${layer} "^[ \t]*#[ \t]*include[ \t]*[<\"]mupdf/" "")
+endforeach()
+
+# The class headers (<QDialog>, <QPrinter>, …) are the files without an extension in the modules'
+# own include folders; the module folders themselves are named as <QtWidgets/…> or <QtWidgets>.
+set(widget_headers)
+foreach(folder ${WIDGETS_HEADER_DIR} ${PRINT_SUPPORT_HEADER_DIR})
+    file(GLOB entries RELATIVE ${folder} ${folder}/Q*)
+    foreach(entry ${entries})
+        if(NOT entry MATCHES "\\." AND NOT IS_DIRECTORY ${folder}/${entry})
+            list(APPEND widget_headers ${entry})
+        endif()
+    endforeach()
+endforeach()
+list(LENGTH widget_headers widget_header_count)
+if(widget_header_count LESS 50)
+    message(FATAL_ERROR "The Qt Widgets headers were not found in '${WIDGETS_HEADER_DIR}'")
+endif()
+
+foreach(layer engine ops)
+    file(GLOB_RECURSE files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+    foreach(file ${files})
+        file(RELATIVE_PATH relative ${SOURCE_DIR} ${file})
+        if(relative MATCHES "^ops/dialogs/")
+            continue()
+        endif()
+        file(STRINGS ${file} lines)
+        set(number 0)
+        foreach(line IN LISTS lines)
+            math(EXPR number "${number} + 1")
+            if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([A-Za-z_/.]+)>")
+                continue()
+            endif()
+            set(header ${CMAKE_MATCH_1})
+            if(header MATCHES "^(QtWidgets|QtPrintSupport)(/|$)" OR header IN_LIST widget_headers)
+                message("${relative}:${number}: a widget header in a layer without widgets: ${line}")
+                math(EXPR failures "${failures} + 1")
+            endif()
+        endforeach()
+    endforeach()
 endforeach()
 
 if(failures GREATER 0)

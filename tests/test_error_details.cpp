@@ -2,10 +2,10 @@
 // with MuPDF's or the system's own text after it in parentheses; the program's own sentences as
 // they were written.
 
-#include "app/error_details.h"
 #include "app/file_copy.h"
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/error_details.h"
 #include "engine/file_failure.h"
 #include "engine/replace_file.h"
 #include "engine/save.h"

@@ -1,7 +1,7 @@
 // "➕ Unisci PDF", "✂ Dividi / Estrai", "🗜 Comprimi" and "🔒 Proteggi password" through the prompt
 // seam: their questions, suggested names, results as the new base document, and failures.
 
-#include "ops/split_dialog.h"
+#include "ops/dialogs/split_dialog.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_tools.h"
@@ -37,6 +37,8 @@ std::function<int(QDialog&)> split_answer(int start, int end, bool single) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(SplitOptions)
 
 class FileCommandsTest : public QObject {
     Q_OBJECT
@@ -201,6 +203,36 @@ private slots:
                                     "Salva ogni pagina come file singolo=0"}));
         QCOMPARE(prompt().shown, (QList<Shown>{{"dialog", "Dividi PDF", {}}}));
         expect_base(twelve, 12);
+    }
+
+    // The options shown in a dialog of 12 pages, read back and checked as the split uses them.
+    void split_options_data() {
+        QTest::addColumn<SplitOptions>("shown");
+        QTest::addColumn<SplitOptions>("read");
+        QTest::addColumn<SplitOptions>("used");
+        QTest::newRow("in order") << SplitOptions{3, 5, false} << SplitOptions{3, 5, false}
+                                  << SplitOptions{3, 5, false};
+        QTest::newRow("reversed") << SplitOptions{9, 2, true} << SplitOptions{9, 2, true}
+                                  << SplitOptions{2, 9, true};
+        QTest::newRow("one page") << SplitOptions{7, 7, false} << SplitOptions{7, 7, false}
+                                  << SplitOptions{7, 7, false};
+        QTest::newRow("outside the document") << SplitOptions{0, 40, true} << SplitOptions{1, 12, true}
+                                              << SplitOptions{1, 12, true};
+        QTest::newRow("both past the end") << SplitOptions{30, 20, false} << SplitOptions{12, 12, false}
+                                           << SplitOptions{12, 12, false};
+    }
+    void split_options() {
+        QFETCH(SplitOptions, shown);
+        QFETCH(SplitOptions, read);
+        QFETCH(SplitOptions, used);
+        SplitDialog dialog(12);
+        QCOMPARE(dialog.options(), (SplitOptions{1, 12, false}));
+        dialog.set_options(shown);
+        QCOMPARE(dialog.options(), read);
+        QCOMPARE(dialog.start->value(), read.start);
+        QCOMPARE(dialog.end->value(), read.end);
+        QCOMPARE(dialog.single_pages->isChecked(), read.single_pages);
+        QCOMPARE(checked_split_options(dialog.options()), used);
     }
 
     void split_dialog_without_pages() {

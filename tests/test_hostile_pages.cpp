@@ -4,7 +4,7 @@
 // machine's memory. Work can be cancelled from another thread, and a huge page's PNG is written
 // in bands.
 
-#include "app/error_details.h"
+#include "engine/error_details.h"
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/memory_budget.h"

@@ -14,6 +14,7 @@
 #include "tests/support/glyph_compare.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/placement_check.h"
+#include "tests/support/scripted_prompt.h"
 #include "tests/support/signature_images.h"
 #include "tests/support/windows_left.h"
 
@@ -103,7 +104,8 @@ void OverlayPageSizesTest::items_fit_and_land_where_seen() {
     if (item == Item::text_box) {
         QList<Modification> records;
         {
-            MultiTextEditDialog dialog(source, 1);
+            ScriptedPrompt prompt;
+            MultiTextEditDialog dialog(prompt, source, 1);
             dialog.text->setPlainText("Wg Prova 123\nseconda riga");
             dialog.size->setValue(40);
             dialog.add_text_box();

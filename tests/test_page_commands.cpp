@@ -3,7 +3,7 @@
 // reported once under the operation's title with the state left as it was.
 
 #include "app/main_window.h"
-#include "ops/watermark_dialog.h"
+#include "ops/dialogs/watermark_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/scripted_prompt.h"
@@ -64,6 +64,8 @@ std::function<int(QDialog&)> fill(const QString& text, int angle = 0, int positi
 
 } // namespace
 
+Q_DECLARE_METATYPE(WatermarkOptions)
+
 class PageCommandsTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -110,6 +112,8 @@ private slots:
     void cancelled_or_without_document_data();
     void cancelled_or_without_document();
     void watermark_dialog_rows();
+    void watermark_options_data();
+    void watermark_options();
     void watermarks_into_its_work_file();
     void watermarks_its_own_work_file_again();
     void watermark_failures_data();
@@ -219,6 +223,36 @@ void PageCommandsTest::cancelled_or_without_document() {
     QCOMPARE(state(), before);
     QVERIFY(!QFile::exists(w().temp_pdf("rotate")));
     QVERIFY(!QFile::exists(w().temp_pdf("watermark")));
+}
+
+// Options shown in the dialog come back as shown, each number kept within its control's range.
+void PageCommandsTest::watermark_options_data() {
+    QTest::addColumn<WatermarkOptions>("shown");
+    QTest::addColumn<WatermarkOptions>("read");
+    QTest::newRow("defaults") << WatermarkOptions{} << WatermarkOptions{};
+    const WatermarkOptions top{" Riservato ", 120, 70, -90, WatermarkPosition::Top};
+    QTest::newRow("top, at the upper ends") << top << top;
+    const WatermarkOptions bottom{"Bozza", 8, 5, 90, WatermarkPosition::Bottom};
+    QTest::newRow("bottom, at the lower ends") << bottom << bottom;
+    QTest::newRow("past every range")
+        << WatermarkOptions{"", 500, 100, 180, WatermarkPosition::Centre}
+        << WatermarkOptions{"", 120, 70, 90, WatermarkPosition::Centre};
+    QTest::newRow("below every range")
+        << WatermarkOptions{"x", 1, 0, -400, WatermarkPosition::Top}
+        << WatermarkOptions{"x", 8, 5, -90, WatermarkPosition::Top};
+}
+
+void PageCommandsTest::watermark_options() {
+    QFETCH(WatermarkOptions, shown);
+    QFETCH(WatermarkOptions, read);
+    WatermarkDialog dialog(&w());
+    dialog.set_options(shown);
+    const WatermarkOptions got = dialog.options();
+    QCOMPARE(got.text, read.text);
+    QCOMPARE(got.size, read.size);
+    QCOMPARE(got.opacity, read.opacity);
+    QCOMPARE(got.angle, read.angle);
+    QCOMPARE(got.position, read.position);
 }
 
 void PageCommandsTest::watermark_dialog_rows() {

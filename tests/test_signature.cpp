@@ -54,6 +54,8 @@ QString face_expected() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(SignatureOptions)
+
 class SignatureTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -104,6 +106,8 @@ private slots:
     }
 
     void options_dialog();
+    void options_values_data();
+    void options_values();
     void slider_sizes_data();
     void slider_sizes();
     void acceptance_on_a_page_of_380_points();
@@ -121,7 +125,7 @@ private slots:
 };
 
 void SignatureTest::options_dialog() {
-    SignatureDialog d(7, nullptr, {});
+    SignatureDialog d(prompt(), 7);
     QCOMPARE(d.windowTitle(), QString("Firma grafica"));
     auto* form = qobject_cast<QFormLayout*>(d.layout());
     QVERIFY(form);
@@ -154,21 +158,72 @@ void SignatureTest::options_dialog() {
     QCOMPARE(d.buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 
     // The picker goes through the prompt: a choice replaces the path, a cancel leaves it.
-    QStringList answers{"/tmp/una firma.png", ""};
-    QList<QPair<QString, QString>> asked;
-    DialogMessages messages;
-    messages.open_file = [&](const QString& caption, const QString& filter) {
-        asked.append({caption, filter});
-        return answers.takeFirst();
-    };
-    SignatureDialog picking(2, nullptr, messages);
+    ScriptedPrompt picker;
+    picker.paths = {"/tmp/una firma.png", ""};
+    SignatureDialog picking(picker, 2);
     picking.file->setText("scritto a mano");
     picking.pick_btn->click();
     QCOMPARE(picking.file->text(), QString("/tmp/una firma.png"));
     picking.pick();
     QCOMPARE(picking.file->text(), QString("/tmp/una firma.png"));
-    QCOMPARE(asked.size(), 2);
-    QCOMPARE(asked[0], qMakePair(QString("Scegli firma"), QString("Immagini (*.png *.jpg *.jpeg)")));
+    const Shown asked{"open_file", "Scegli firma", "Immagini (*.png *.jpg *.jpeg)"};
+    QCOMPARE(picker.shown, QList<Shown>({asked, asked}));
+}
+
+// Options shown in the dialog come back as shown (numbers kept within their ranges), and what is
+// missing before signing is named as the warning says it.
+void SignatureTest::options_values_data() {
+    QTest::addColumn<SignatureOptions>("shown");
+    QTest::addColumn<SignatureOptions>("read");
+    QTest::addColumn<QString>("problem");
+    const QString no_text = "Scrivi il testo della firma.";
+    const QString no_image = "Scegli un'immagine di firma PNG/JPG.";
+    const SignatureOptions image{false, "/tmp/firma.png", "Firma", 3, 200, 20, 10, 15};
+    QTest::newRow("image") << image << image << QString();
+    SignatureOptions no_file = image;
+    no_file.file.clear();
+    QTest::newRow("image without a file") << no_file << no_file << no_image;
+    // The path is used as typed: blanks alone are a name, not a missing file.
+    SignatureOptions blank_file = image;
+    blank_file.file = " ";
+    QTest::newRow("image named by a blank") << blank_file << blank_file << QString();
+    SignatureOptions written_text = image;
+    written_text.written = true;
+    written_text.file.clear();
+    written_text.text = "  Mario Rossi ";
+    QTest::newRow("written") << written_text << written_text << QString();
+    SignatureOptions blank_text = written_text;
+    blank_text.text = " \t ";
+    QTest::newRow("written, only blanks") << blank_text << blank_text << no_text;
+    // A written signature needs no file, an image no text.
+    SignatureOptions image_without_text = image;
+    image_without_text.text.clear();
+    QTest::newRow("image without text") << image_without_text << image_without_text << QString();
+    SignatureOptions past = written_text;
+    past.page = 40;
+    past.width = 5000;
+    past.font_size = 1;
+    past.x = -3;
+    past.y = 9000;
+    SignatureOptions clamped = past;
+    clamped.page = 7;
+    clamped.width = 700;
+    clamped.font_size = 10;
+    clamped.x = 0;
+    clamped.y = 2000;
+    QTest::newRow("numbers past their ranges") << past << clamped << QString();
+}
+
+void SignatureTest::options_values() {
+    QFETCH(SignatureOptions, shown);
+    QFETCH(SignatureOptions, read);
+    QFETCH(QString, problem);
+    SignatureDialog d(prompt(), 7);
+    QCOMPARE(d.options(), SignatureOptions{});
+    d.set_options(shown);
+    QCOMPARE(d.options(), read);
+    QCOMPARE(d.mode->currentText(), QString(read.written ? WRITTEN_SIGNATURE : "Firma da immagine"));
+    QCOMPARE(signature_options_problem(d.options()), problem);
 }
 
 void SignatureTest::slider_sizes_data() {

@@ -1,7 +1,7 @@
 // One file per page on a disk that fills up part-way: the folder is left as it was (no new file,
 // an older file of the same name untouched), and the failure is named as a full disk.
 
-#include "app/error_details.h"
+#include "engine/error_details.h"
 #include "engine/document.h"
 #include "engine/error.h"
 #include "ops/split.h"

@@ -196,7 +196,7 @@ void TextEditTest::dragging_with_the_mouse() {
 
 void TextEditTest::form_and_defaults() {
     const QString path = document("form.pdf", pages_of(3));
-    MultiTextEditDialog d(path, 3);
+    MultiTextEditDialog d(prompt(), path, 3);
     QCOMPARE(d.windowTitle(), QString("Modifica PDF - testi multipli"));
     QCOMPARE(static_cast<QWidget&>(d).size(), QSize(1080, 820));
     QCOMPARE(d.text->placeholderText(), QString("Scrivi il testo da aggiungere al PDF..."));
@@ -317,7 +317,7 @@ void TextEditTest::add_delete_and_clear() {
 
 void TextEditTest::boxes_of_other_pages_come_back() {
     const QString path = document("pages.pdf", pages_of(3));
-    MultiTextEditDialog d(path, 3);
+    MultiTextEditDialog d(prompt(), path, 3);
     add_box(d, "pagina due", 2);
     DraggableTextBox* box = d.items[0].box;
     box->move(200, 300);
@@ -341,7 +341,7 @@ void TextEditTest::boxes_of_other_pages_come_back() {
 void TextEditTest::records_use_their_own_page_scale() {
     // 380 points wide: scale 2.0; 760 points: scale 1.0; 190 points: scale 4.0.
     const QString path = document("widths.pdf", {PageSpec{380, 500}, PageSpec{760, 500}, PageSpec{190, 300}});
-    MultiTextEditDialog d(path, 3);
+    MultiTextEditDialog d(prompt(), path, 3);
     QCOMPARE(d.scale, 2.0);
     add_box(d, "A");
     add_box(d, "B", 2);

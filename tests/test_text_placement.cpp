@@ -10,6 +10,7 @@
 #include "tests/support/glyph_compare.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/placement_check.h"
+#include "tests/support/scripted_prompt.h"
 #include "tests/support/windows_left.h"
 
 #include <QCheckBox>
@@ -65,7 +66,8 @@ void TextPlacementTest::lands_where_the_preview_showed_it() {
     QList<Modification> records;
     double scale = 0;
     {
-        MultiTextEditDialog dialog(source, 1);
+        ScriptedPrompt prompt;
+        MultiTextEditDialog dialog(prompt, source, 1);
         dialog.text->setPlainText(text);
         dialog.size->setValue(22);
         dialog.add_text_box();
@@ -123,7 +125,8 @@ void TextPlacementTest::white_background_covers_the_page() {
     QRect covered;
     double scale = 0;
     {
-        MultiTextEditDialog dialog(source, 1);
+        ScriptedPrompt prompt;
+        MultiTextEditDialog dialog(prompt, source, 1);
         dialog.text->setPlainText("Corretto");
         dialog.white_bg->setChecked(true);
         dialog.add_text_box();

@@ -3,7 +3,7 @@
 // three answers, and a save that does not happen, through the window's own commands.
 
 #include "app/signal_exit.h"
-#include "ops/split_dialog.h"
+#include "ops/dialogs/split_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"

@@ -5,7 +5,7 @@
 #include "engine/error.h"
 #include "engine/written_check.h"
 #include "ops/output_names.h"
-#include "ops/split_dialog.h"
+#include "ops/dialogs/split_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/window_fixture.h"

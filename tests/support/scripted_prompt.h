@@ -3,7 +3,7 @@
 // dialog and box shown is recorded. A dialog asked with nothing queued is cancelled and recorded
 // in `unanswered`, so a test can tell an unexpected question from an expected one.
 
-#include "app/prompt.h"
+#include "prompt/prompt.h"
 
 #include <QList>
 

@@ -1,6 +1,4 @@
-#include "app/prompt.h"
-
-#include "app/dialog_folders.h"
+#include "prompt/prompt.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,11 +7,11 @@
 
 namespace {
 
-QString start_folder(const DialogFolders* folders, const QString& kind) {
+QString start_folder(const FolderMemory* folders, const QString& kind) {
     return folders ? folders->start(kind) : QDir::homePath();
 }
 
-void remember(DialogFolders* folders, const QString& kind, const QString& folder) {
+void remember(FolderMemory* folders, const QString& kind, const QString& folder) {
     if (folders && !folder.isEmpty())
         folders->remember(kind, folder);
 }

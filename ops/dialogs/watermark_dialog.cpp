@@ -1,4 +1,4 @@
-#include "ops/watermark_dialog.h"
+#include "ops/dialogs/watermark_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -49,4 +49,14 @@ WatermarkOptions WatermarkDialog::options() const {
                  : position->currentIndex() == 2 ? WatermarkPosition::Bottom
                                                  : WatermarkPosition::Centre;
     return o;
+}
+
+void WatermarkDialog::set_options(const WatermarkOptions& options) {
+    text->setText(options.text);
+    size->setValue(options.size);
+    opacity->setValue(options.opacity);
+    angle->setValue(options.angle);
+    position->setCurrentIndex(options.position == WatermarkPosition::Top      ? 1
+                              : options.position == WatermarkPosition::Bottom ? 2
+                                                                              : 0);
 }

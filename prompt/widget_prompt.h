@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/prompt.h"
+#include "prompt/prompt.h"
 
 // The prompt of the real program: the toolkit's static dialogs and message boxes.
 class WidgetPrompt : public Prompt {

@@ -1,9 +1,17 @@
-#include "ops/split_dialog.h"
+#include "ops/dialogs/split_dialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QSpinBox>
+
+#include <utility>
+
+SplitOptions checked_split_options(SplitOptions options) {
+    if (options.start > options.end)
+        std::swap(options.start, options.end);
+    return options;
+}
 
 SplitDialog::SplitDialog(int max_page, QWidget* parent) : QDialog(parent) {
     setWindowTitle("Dividi PDF");
@@ -27,4 +35,14 @@ SplitDialog::SplitDialog(int max_page, QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+}
+
+SplitOptions SplitDialog::options() const {
+    return {start->value(), end->value(), single_pages->isChecked()};
+}
+
+void SplitDialog::set_options(const SplitOptions& options) {
+    start->setValue(options.start);
+    end->setValue(options.end);
+    single_pages->setChecked(options.single_pages);
 }

@@ -1,12 +1,12 @@
-#include "app/widget_prompt.h"
+#include "prompt/widget_prompt.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProgressDialog>
+#include <QPushButton>
 
 QString WidgetPrompt::open_file(QWidget* parent, const QString& caption, const QString& filter,
                                 const QString& folder) {

@@ -1,4 +1,4 @@
-#include "app/error_details.h"
+#include "engine/error_details.h"
 
 #include "engine/error.h"
 #include "engine/error_text.h"

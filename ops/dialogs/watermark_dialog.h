@@ -21,6 +21,8 @@ public:
     QSpinBox* angle = nullptr;
     QComboBox* position = nullptr;
 
-    // The values shown, as the watermark reads them.
+    // The values shown, as the watermark reads them; set_options shows them, each number kept
+    // within its control's range.
     WatermarkOptions options() const;
+    void set_options(const WatermarkOptions& options);
 };
