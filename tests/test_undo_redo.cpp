@@ -4,7 +4,7 @@
 // that can no longer be shown reported with nothing changed.
 
 #include "app/main_window.h"
-#include "ops/watermark_dialog.h"
+#include "ops/dialogs/watermark_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/window_fixture.h"
