@@ -92,6 +92,15 @@ QString EditHistory::step_name(const QString& kind) {
         return QStringLiteral("testi");
     if (kind == QLatin1String("signed"))
         return QStringLiteral("firma");
+    // The page list's edits.
+    if (kind == QLatin1String("delete"))
+        return QStringLiteral("eliminazione pagine");
+    if (kind == QLatin1String("move"))
+        return QStringLiteral("spostamento pagine");
+    if (kind == QLatin1String("duplicate"))
+        return QStringLiteral("duplicazione pagine");
+    if (kind == QLatin1String("insert"))
+        return QStringLiteral("inserimento pagine");
     return QStringLiteral("modifica");
 }
 

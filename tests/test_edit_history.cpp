@@ -77,6 +77,18 @@ private slots:
         QTest::newRow("signature") << "/t/work_signed.pdf"
                                    << "signed"
                                    << "firma";
+        QTest::newRow("pages deleted") << "/t/work_delete.pdf"
+                                       << "delete"
+                                       << "eliminazione pagine";
+        QTest::newRow("pages moved") << "/t/work_move.pdf"
+                                     << "move"
+                                     << "spostamento pagine";
+        QTest::newRow("pages duplicated") << "/t/work_duplicate.pdf"
+                                          << "duplicate"
+                                          << "duplicazione pagine";
+        QTest::newRow("pages inserted") << "/t/work_insert.pdf"
+                                        << "insert"
+                                        << "inserimento pagine";
         QTest::newRow("a kind not named yet") << "/t/work_pages.pdf"
                                               << "pages"
                                               << "modifica";

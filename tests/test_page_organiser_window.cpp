@@ -106,6 +106,10 @@ void PageOrganiserWindowTest::list_selects_several_pages() {
 
 using Rows = QList<int>;
 
+Rows flat_of(int pages) {
+    return Rows(pages, 0);
+}
+
 void PageOrganiserWindowTest::menu_actions_edit_the_pages_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<Rows>("selected");
@@ -154,6 +158,18 @@ void PageOrganiserWindowTest::menu_actions_edit_the_pages() {
     QCOMPARE(qpdf_structure(work).widths, widths);
     QCOMPARE(poppler_rotations(work), rotations);
     QCOMPARE(selected_rows(*w().thumbs), selected_after);
+    // Each action is one step of the history: undone, the document is the base again; redone, it
+    // is as the action left it.
+    w().undo_edit();
+    QCOMPARE(w().current_pdf, base);
+    QVERIFY(!w().dirty);
+    QCOMPARE(poppler_widths(w().current_pdf), (Rows{100, 101, 102, 103, 104}));
+    QCOMPARE(poppler_rotations(w().current_pdf), flat_of(5));
+    w().redo_edit();
+    QVERIFY(w().dirty);
+    QCOMPARE(poppler_widths(w().current_pdf), widths);
+    QCOMPARE(poppler_rotations(w().current_pdf), rotations);
+    QCOMPARE(f->prompt->boxes(), QList<Shown>());
 }
 
 void PageOrganiserWindowTest::refuses_deleting_every_page() {
