@@ -14,6 +14,7 @@
 #include "engine/written_check.h"
 #include "view/page_list.h"
 #include "view/find_bar.h"
+#include "view/off_thread.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>
@@ -61,7 +62,9 @@ bool MainWindow::run_work(const QString& title, WorkCount count,
 void MainWindow::set_modified(const QString& path) {
     // The next edit of this kind replaces the work file: its bytes are kept for undo first.
     const QString before = current_pdf;
-    const QString step = history_.keep(path);
+    // A copy of a long document's work file: on a thread of its own.
+    QString step;
+    wait_off_thread(this, [&] { step = history_.keep(path); });
     try {
         _adopt_written(path, original_pdf, true, password_);
     } catch (...) {
@@ -84,7 +87,8 @@ void MainWindow::_adopt_written(const QString& path, const QString& original, bo
                                 const QString& password) {
     // A file that does not open again is never shown, kept as the base or saved from; the
     // document on show stays current.
-    engine::verify_written(path, password);
+    // Reading the page tree of a long document takes a while: on a thread of its own.
+    wait_off_thread(this, [&] { engine::verify_written(path, password); });
     // The caller's password may be the one kept: copy it before the old one is replaced.
     const QString kept = password;
     QString previous_password = password_;

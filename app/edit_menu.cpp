@@ -2,6 +2,7 @@
 
 #include "app/edit_history.h"
 #include "app/file_copy.h"
+#include "view/off_thread.h"
 #include "app/main_window.h"
 #include "app/shared_routines.h"
 
@@ -74,13 +75,14 @@ bool MainWindow::_show_history_state(const EditHistory::State& state, const QStr
         } else {
             // A state is shown under the name of its work file, as when its edit made it; the
             // work file's present bytes are those of another state, kept in its own step file.
-            copy_file_safely(state.file, state.work);
+            // A long document's state is megabytes: copied on a thread of its own.
+            wait_off_thread(this, [&] { copy_file_safely(state.file, state.work); });
             try {
                 _adopt_written(state.work, original_pdf, true, password_);
             } catch (...) {
                 // The document on show may be that very work file: it gets its own bytes back.
                 if (shown && shown->modified() && shown->work == state.work && current_pdf == state.work)
-                    copy_file_safely(shown->file, state.work);
+                    wait_off_thread(this, [&] { copy_file_safely(shown->file, state.work); });
                 throw;
             }
         }

@@ -1,6 +1,6 @@
 // The longest the window goes without handling events while an operation or an opening runs, the
 // operation driven through the main window as a user would: opening long documents, rotating
-// every page, searching every page. No reference tool does this job: the figure stands beside
+// every page, a watermark on every page, searching every page. No reference tool does this job: the figure stands beside
 // the 50 ms a window may take to answer without feeling frozen.
 // Prints one `name: value` line per figure on standard output; problems go to standard error.
 
@@ -18,7 +18,8 @@
 
 namespace {
 
-// Answers the rotation's and the search's questions; every other one as FilePrompt does.
+// Answers the rotation's, the watermark's and the search's questions; every other one as
+// FilePrompt does.
 class GapPrompt : public FilePrompt {
 public:
     std::optional<QString> item(QWidget*, const QString&, const QString&, const QStringList&, int) override {
@@ -27,7 +28,10 @@ public:
     std::optional<QString> text(QWidget*, const QString& title, const QString&, bool, const QString&) override {
         return title == "Pagine" ? QString("tutte") : QString("assente");
     }
-    int run(QDialog&) override { return QDialog::Rejected; }
+    // The watermark's dialog with its own defaults; no other dialog is run.
+    int run(QDialog& dialog) override {
+        return dialog.inherits("WatermarkDialog") ? QDialog::Accepted : QDialog::Rejected;
+    }
     void message(QWidget*, MessageKind kind, const QString& title, const QString& text) override {
         if (kind != MessageKind::Information)
             failure = title + ": " + text;
@@ -67,10 +71,12 @@ int main(int argc, char** argv) {
         measure("open", [&] { window.open_pdf(); });
         // A second opening replaces the document on show.
         measure("open_again", [&] { window.open_pdf(); });
-        // Operations on the longer documents wait for their saves to grow linearly.
-        if (pages > 2000)
+        // Every page's work runs on a thread of its own; the hundred-thousand-page document is
+        // there for the opening.
+        if (pages > 20000)
             continue;
         measure("rotate_all", [&] { window.rotate_pages(); });
+        measure("watermark_all", [&] { window.watermark_pdf(); });
         measure("search", [&] { window.search_text(); });
     }
     return 0;

@@ -20,7 +20,10 @@ PageThumbnails::PageThumbnails(QAbstractItemView& list) : QStyledItemDelegate(&l
     list.setItemDelegate(this);
 }
 
-PageThumbnails::~PageThumbnails() = default;
+PageThumbnails::~PageThumbnails() {
+    // A worker still opening a long document, or drawing a hostile page, is not waited for.
+    RenderWorker::retire(std::move(worker_));
+}
 
 void PageThumbnails::show_document(const QString& path, const QString& password,
                                    std::function<QRectF(int)> bounds) {
@@ -29,7 +32,7 @@ void PageThumbnails::show_document(const QString& path, const QString& password,
     wanted_.clear();
     bounds_ = std::move(bounds);
     const quint64 serial = serial_;
-    worker_.reset();
+    RenderWorker::retire(std::move(worker_));
     auto worker = std::make_unique<RenderWorker>(path, password, [this, serial](RenderedTile tile) {
         QMetaObject::invokeMethod(
             this,
