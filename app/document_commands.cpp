@@ -121,7 +121,11 @@ void MainWindow::refresh() {
     // first page, the list at its top.
     const int list_top = thumbs->verticalScrollBar()->value();
     // Taken before the view reads the file, so a change made while it loads is caught later.
-    current_identity = file_identity(current_pdf);
+    // Its digest reads up to 16 MB: on a thread of its own.
+    std::optional<FileIdentity> identity;
+    const QString shown = current_pdf;
+    wait_off_thread(this, [&] { identity = file_identity(shown); });
+    current_identity = identity;
     const bool keep_place = dirty || keep_view_;
     try {
         if (keep_place)
