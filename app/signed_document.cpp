@@ -5,6 +5,7 @@
 #include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "engine/signature_fields.h"
+#include "view/off_thread.h"
 
 #include <exception>
 
@@ -15,7 +16,9 @@ bool MainWindow::confirm_signed_edit() {
         return true;
     bool is_signed = false;
     try {
-        is_signed = engine::has_signed_signature(open_current());
+        // Opening a long document reads its cross-reference table: on a thread of its own.
+        const DocumentSource source = current_source();
+        wait_off_thread(this, [&] { is_signed = engine::has_signed_signature(source.open()); });
     } catch (const OperationStopped&) {
         // The current file was replaced and the user has answered about it: the edit stops here.
         return false;
