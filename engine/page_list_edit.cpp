@@ -1,42 +1,8 @@
 #include "engine/page_list_edit.h"
 
+#include "engine/page_tree.h"
+
 namespace engine::detail {
-
-namespace {
-
-// Plain C under the caller's fz_try: makes `pages` the whole tree, one level deep. The pages
-// already carry what they inherited (copy_inherited).
-void write_flat_tree(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count) {
-    pdf_obj* kids = nullptr;
-    pdf_obj* node = nullptr;
-    pdf_obj* ref = nullptr;
-    fz_var(kids);
-    fz_var(node);
-    fz_var(ref);
-    fz_try(ctx) {
-        kids = pdf_new_array(ctx, doc, count);
-        for (int i = 0; i < count; ++i)
-            pdf_array_push(ctx, kids, pages[i]);
-        node = pdf_new_dict(ctx, doc, 3);
-        pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
-        pdf_dict_put(ctx, node, PDF_NAME(Kids), kids);
-        pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
-        ref = pdf_add_object(ctx, doc, node);
-        for (int i = 0; i < count; ++i)
-            pdf_dict_put(ctx, pages[i], PDF_NAME(Parent), ref);
-        pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages), ref);
-    }
-    fz_always(ctx) {
-        pdf_drop_obj(ctx, ref);
-        pdf_drop_obj(ctx, node);
-        pdf_drop_obj(ctx, kids);
-    }
-    fz_catch(ctx) {
-        fz_rethrow(ctx);
-    }
-}
-
-} // namespace
 
 int number_of(fz_context* ctx, pdf_obj* obj) {
     return pdf_is_indirect(ctx, obj) ? pdf_to_num(ctx, obj) : 0;

@@ -185,35 +185,9 @@ void copy_inherited(fz_context* ctx, pdf_obj* page) {
 
 // Plain C calls only: makes `pages` the whole tree, one level deep.
 void flatten(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count) {
-    pdf_obj* kids = nullptr;
-    pdf_obj* node = nullptr;
-    pdf_obj* ref = nullptr;
-    fz_var(kids);
-    fz_var(node);
-    fz_var(ref);
-    fz_try(ctx) {
-        for (int i = 0; i < count; ++i)
-            copy_inherited(ctx, pages[i]);
-        kids = pdf_new_array(ctx, doc, count);
-        for (int i = 0; i < count; ++i)
-            pdf_array_push(ctx, kids, pages[i]);
-        node = pdf_new_dict(ctx, doc, 3);
-        pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
-        pdf_dict_put(ctx, node, PDF_NAME(Kids), kids);
-        pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
-        ref = pdf_add_object(ctx, doc, node);
-        for (int i = 0; i < count; ++i)
-            pdf_dict_put(ctx, pages[i], PDF_NAME(Parent), ref);
-        pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages), ref);
-    }
-    fz_always(ctx) {
-        pdf_drop_obj(ctx, ref);
-        pdf_drop_obj(ctx, node);
-        pdf_drop_obj(ctx, kids);
-    }
-    fz_catch(ctx) {
-        fz_rethrow(ctx);
-    }
+    for (int i = 0; i < count; ++i)
+        copy_inherited(ctx, pages[i]);
+    write_flat_tree(ctx, doc, pages, count);
 }
 
 // Plain C calls only: gives every repeated listing a page object of its own, a copy of the one it
@@ -342,6 +316,36 @@ void forget_page_numbers(fz_context* ctx, pdf_document* doc) {
     doc->rev_page_map = nullptr;
     doc->map_page_count = 0;
     doc->page_map_nesting = 0;
+}
+
+void write_flat_tree(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count) {
+    pdf_obj* kids = nullptr;
+    pdf_obj* node = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(kids);
+    fz_var(node);
+    fz_var(ref);
+    fz_try(ctx) {
+        kids = pdf_new_array(ctx, doc, count);
+        for (int i = 0; i < count; ++i)
+            pdf_array_push(ctx, kids, pages[i]);
+        node = pdf_new_dict(ctx, doc, 3);
+        pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+        pdf_dict_put(ctx, node, PDF_NAME(Kids), kids);
+        pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
+        ref = pdf_add_object(ctx, doc, node);
+        for (int i = 0; i < count; ++i)
+            pdf_dict_put(ctx, pages[i], PDF_NAME(Parent), ref);
+        pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages), ref);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, node);
+        pdf_drop_obj(ctx, kids);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
 }
 
 } // namespace engine::detail
