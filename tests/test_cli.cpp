@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -92,6 +93,7 @@ private slots:
     void output_onto_its_input();
     void protected_input_through_each_route();
     void protect_takes_its_new_password_the_same_ways();
+    void asks_on_a_terminal_with_echo_off();
     void usage_errors_data();
     void usage_errors();
     void failures_data();
@@ -237,6 +239,49 @@ void CliTest::protect_takes_its_new_password_the_same_ways() {
     QCOMPARE(run.status, 2);
     QVERIFY(one_reason_line(run));
     QVERIFY(!QFile::exists(path("p3.pdf")));
+}
+
+// A terminal made by script(1), from util-linux: what is typed there reaches the tool as from a
+// keyboard, and what the terminal echoes comes back on standard output.
+CliRun run_on_terminal(const QString& command, const QList<QByteArray>& typed) {
+    QProcess process;
+    process.start("script", {"-q", "-e", "-c", command, "/dev/null"});
+    process.waitForStarted();
+    for (const QByteArray& line : typed) {
+        // Typed once the tool has asked, as a person would.
+        QThread::msleep(700);
+        process.write(line + "\n");
+        process.waitForBytesWritten(5000);
+    }
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+void CliTest::asks_on_a_terminal_with_echo_off() {
+    const QString locked = path("terminal.pdf");
+    QCOMPARE(qpdf_encrypt(source, locked, "perché", "proprietario", "aes-256").exit_code, 0);
+    const QString tool = QString("'%1'").arg(ZELKORA_INSTALLED_CLI);
+    // A wrong password, then the right one: asked again, never shown.
+    CliRun run = run_on_terminal(tool + " info '" + locked + "'", {"sbagliata", "perché"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("Password di terminal.pdf:") && run.out.contains("Cifratura: Standard V5 R6 256-bit AES"),
+             qPrintable(run.out));
+    QVERIFY(!run.out.contains("perché") && !run.out.contains("sbagliata"));
+    // The new password of protect is asked twice.
+    const QString protected_copy = path("terminal_protected.pdf");
+    run = run_on_terminal(tool + " protect '" + source + "' -o '" + protected_copy + "'", {"segreta9", "segreta9"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(!run.out.contains("segreta9"));
+    QVERIFY(requires_password(protected_copy));
+    QVERIFY(QString::fromUtf8(tool_output("qpdf", {"--show-encryption", "--password=segreta9", protected_copy}))
+                .contains("R = 6"));
+    // Two answers that differ write nothing.
+    const QString refused = path("terminal_refused.pdf");
+    run = run_on_terminal(tool + " protect '" + source + "' -o '" + refused + "'", {"una", "altra"});
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.contains("le due password non coincidono"));
+    QVERIFY(!QFile::exists(refused));
 }
 
 void CliTest::usage_errors_data() {
