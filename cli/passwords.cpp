@@ -61,8 +61,7 @@ std::optional<HeldPassword> ask_on_terminal(const QString& question) {
             ::close(tty);
         return std::nullopt;
     }
-    const QByteArray prompt = question.toUtf8();
-    (void)!::write(tty, prompt.constData(), size_t(prompt.size()));
+    // Echo goes off before the question shows, so nothing typed in answer is ever echoed.
     termios saved{};
     const bool hidden = tcgetattr(tty, &saved) == 0;
     if (hidden) {
@@ -70,6 +69,8 @@ std::optional<HeldPassword> ask_on_terminal(const QString& question) {
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(tty, TCSAFLUSH, &quiet);
     }
+    const QByteArray prompt = question.toUtf8();
+    (void)!::write(tty, prompt.constData(), size_t(prompt.size()));
     QByteArray typed;
     char c = 0;
     while (::read(tty, &c, 1) == 1 && c != '\n' && typed.size() < 4096)

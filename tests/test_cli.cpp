@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -247,15 +246,19 @@ CliRun run_on_terminal(const QString& command, const QList<QByteArray>& typed) {
     QProcess process;
     process.start("script", {"-q", "-e", "-c", command, "/dev/null"});
     process.waitForStarted();
-    for (const QByteArray& line : typed) {
-        // Typed once the tool has asked, as a person would.
-        QThread::msleep(700);
-        process.write(line + "\n");
+    QByteArray shown;
+    for (qsizetype asked = 1; asked <= typed.size(); ++asked) {
+        // Typed once the tool has asked (every question names a password), as a person would.
+        while (shown.count("assword") < asked && process.state() == QProcess::Running)
+            if (process.waitForReadyRead(100))
+                shown += process.readAllStandardOutput();
+        process.write(typed[asked - 1] + "\n");
         process.waitForBytesWritten(5000);
     }
     process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    shown += process.readAllStandardOutput();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(shown),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 void CliTest::asks_on_a_terminal_with_echo_off() {
