@@ -3,6 +3,7 @@
 
 #include "app/background_work.h"
 #include "app/document_source.h"
+#include "app/document_state_change.h"
 #include "app/file_copy.h"
 #include "app/main_window.h"
 #include "app/prompt.h"
@@ -91,26 +92,15 @@ void MainWindow::_adopt_written(const QString& path, const QString& original, bo
     wait_off_thread(this, [&] { engine::verify_written(path, password); });
     // The caller's password may be the one kept: copy it before the old one is replaced.
     const QString kept = password;
-    QString previous_password = password_;
-    const QString previous_current = current_pdf;
-    const QString previous_original = original_pdf;
-    const bool previous_dirty = dirty;
+    // A failed load leaves the view as it was: the change puts back the fields naming the
+    // document still on show.
+    DocumentStateChange change(*this);
     current_pdf = path;
     original_pdf = original;
     dirty = is_dirty;
     password_ = kept;
-    try {
-        refresh();
-    } catch (...) {
-        // A failed load leaves the view as it was: the fields name the document still on show.
-        current_pdf = previous_current;
-        original_pdf = previous_original;
-        dirty = previous_dirty;
-        _keep_password(previous_password);
-        wipe_password(previous_password);
-        throw;
-    }
-    wipe_password(previous_password);
+    refresh();
+    change.commit();
 }
 
 void MainWindow::refresh() {
@@ -157,32 +147,22 @@ bool MainWindow::_show_state(const QString& current, const QString& original, bo
         show_error(*prompt_, this, OPEN_ERROR_TITLE, failure);
         return false;
     }
-    QString previous_password = password_;
-    password_ = password;
-    wipe_password(password);
-    const QString previous_current = current_pdf;
-    const QString previous_original = original_pdf;
-    const bool previous_dirty = dirty;
-    const std::optional<FileIdentity> previous_identity = current_identity;
-    current_pdf = current;
-    original_pdf = original;
-    dirty = is_dirty;
     try {
+        // A failed load leaves the view, the page list and the status line as they were, so
+        // putting the fields back is all it takes to return to the document still on show.
+        DocumentStateChange change(*this);
+        password_ = password;
+        wipe_password(password);
+        current_pdf = current;
+        original_pdf = original;
+        dirty = is_dirty;
         refresh();
-        wipe_password(previous_password);
+        change.commit();
         // Open, save as and the return to the base document: the edits before are not undone.
         history_.start(current);
         _update_edit_actions();
         return true;
     } catch (const std::exception& failure) {
-        _keep_password(previous_password);
-        wipe_password(previous_password);
-        // A failed load leaves the view, the page list and the status line as they were, so
-        // putting the fields back is all it takes to return to the document still on show.
-        current_pdf = previous_current;
-        original_pdf = previous_original;
-        dirty = previous_dirty;
-        current_identity = previous_identity;
         show_error(*prompt_, this, OPEN_ERROR_TITLE, failure);
         return false;
     }

@@ -34,6 +34,8 @@ class QMenu;
 // on show. Every control calls one operation of this class.
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    // Captures and puts back the document state, the kept password included.
+    friend class DocumentStateChange;
 public:
     // `prompt` answers every modal question; the toolkit's own dialogs when none is given.
     explicit MainWindow(std::unique_ptr<Prompt> prompt = nullptr);
