@@ -59,11 +59,11 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
             name = word.section('=', 0, 0);
             inline_value = word.section('=', 1);
         }
-        const auto spec = std::find_if(options.begin(), options.end(),
-                                       [&](const OptionSpec& o) { return o.name == name; });
-        if (spec == options.end())
+        const auto known = std::find_if(options.begin(), options.end(),
+                                        [&](const OptionSpec& o) { return o.name == name; });
+        if (known == options.end())
             usage(QString("opzione sconosciuta: %1").arg(name));
-        if (!spec->takes_value) {
+        if (!known->takes_value) {
             if (inline_value)
                 usage(QString("l'opzione %1 non vuole un valore").arg(name));
             parsed.flags.insert(name);

@@ -92,11 +92,11 @@ void OverlayPageSizesTest::items_fit_and_land_where_seen() {
     QFETCH(int, slider);
     const QString tag = QString(QTest::currentDataTag()).replace(' ', '_').replace(',', "").replace('\'', "");
     const QString source = dir.filePath(tag + ".pdf");
-    PageSpec spec;
-    spec.width = page.width();
-    spec.height = page.height();
-    spec.text = " ";
-    write_pdf(source, {spec});
+    PageSpec blank;
+    blank.width = page.width();
+    blank.height = page.height();
+    blank.text = " ";
+    write_pdf(source, {blank});
 
     Stamped result;
     result.out = dir.filePath(tag + "_stamped.pdf");
