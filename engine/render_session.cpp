@@ -4,6 +4,7 @@
 #include "engine/error.h"
 #include "engine/memory_budget.h"
 #include "engine/page_tree.h"
+#include "engine/unlock.h"
 #include "engine/work_cookie.h"
 
 #include <mupdf/fitz.h>
@@ -168,23 +169,7 @@ void RenderSession::open(const QString& path, const QString& password) {
     pdf_drop_document(ctx, state_->doc);
     state_->doc = doc;
 
-    int needs = 0;
-    guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
-    if (!needs) {
-        read_page_tree(ctx, doc);
-        return;
-    }
-    QByteArray secret = password.toUtf8();
-    int unlocked = 0;
-    try {
-        guarded(ctx, [&] { unlocked = pdf_authenticate_password(ctx, doc, secret.constData()); });
-    } catch (...) {
-        secret.fill('\0');
-        throw;
-    }
-    secret.fill('\0');
-    if (!unlocked)
-        throw PasswordRequired("il PDF è protetto da una password di apertura");
+    detail::unlock_or_throw(ctx, doc, password);
     read_page_tree(ctx, doc);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/context.h"
 #include "engine/error.h"
 #include "engine/page_tree.h"
+#include "engine/unlock.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -99,21 +100,7 @@ void TextHitSession::open(const QString& path, const QString& password) {
     state_->doc = doc;
     state_->pages = 0;
 
-    int needs = 0;
-    guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
-    if (needs) {
-        QByteArray secret = password.toUtf8();
-        int unlocked = 0;
-        try {
-            guarded(ctx, [&] { unlocked = pdf_authenticate_password(ctx, doc, secret.constData()); });
-        } catch (...) {
-            secret.fill('\0');
-            throw;
-        }
-        secret.fill('\0');
-        if (!unlocked)
-            throw PasswordRequired("il PDF è protetto da una password di apertura");
-    }
+    detail::unlock_or_throw(ctx, doc, password);
     // Pages numbered as the page view numbers them, even in a file whose tree lies about them.
     state_->pages = int(detail::normalize_page_tree(ctx, doc).size());
 }

@@ -81,8 +81,7 @@ void FindBar::close_bar() {
     viewer_->setFocus(Qt::OtherFocusReason);
 }
 
-void FindBar::text_edited() {
-    // What was found is for another text: it goes at once, and the search waits for a pause.
+void FindBar::forget_hits() {
     cancel();
     hits_.clear();
     cut_short_ = false;
@@ -91,6 +90,11 @@ void FindBar::text_edited() {
     viewer_->highlights().clear();
     viewer_->highlights_changed();
     update_counter();
+}
+
+void FindBar::text_edited() {
+    // What was found is for another text: it goes at once, and the search waits for a pause.
+    forget_hits();
     if (field->text().isEmpty())
         pause_->stop();
     else
@@ -98,14 +102,7 @@ void FindBar::text_edited() {
 }
 
 void FindBar::document_changed() {
-    cancel();
-    hits_.clear();
-    cut_short_ = false;
-    current_ = -1;
-    failure_.clear();
-    viewer_->highlights().clear();
-    viewer_->highlights_changed();
-    update_counter();
+    forget_hits();
     if (isVisible() && !field->text().isEmpty())
         search_now();
 }

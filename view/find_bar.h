@@ -74,6 +74,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Stops the search under way and drops what it found, marks included.
+    void forget_hits();
     void text_edited();
     void search_now();
     void accept(quint64 search, TextFinder::PageResult result);
