@@ -1,6 +1,6 @@
 // The longest the window goes without handling events while an operation or an opening runs, the
 // operation driven through the main window as a user would: opening long documents, rotating
-// every page, a watermark on every page, searching every page. No reference tool does this job: the figure stands beside
+// every page, a watermark on every page, searching every page, compressing, protecting, merging. No reference tool does this job: the figure stands beside
 // the 50 ms a window may take to answer without feeling frozen.
 // Prints one `name: value` line per figure on standard output; problems go to standard error.
 
@@ -22,6 +22,17 @@ namespace {
 // FilePrompt does.
 class GapPrompt : public FilePrompt {
 public:
+    QString save_as; // where the whole-file operations write
+    QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+        return save_as;
+    }
+    // A merge of the document with itself.
+    QStringList open_files(QWidget*, const QString&, const QString&, const QString&) override {
+        return {path, path};
+    }
+    SaveChoice save_changes(QWidget*, const QString&, const QString&, const QString&) override {
+        return SaveChoice::Discard;
+    }
     std::optional<QString> item(QWidget*, const QString&, const QString&, const QStringList&, int) override {
         return QString("90");
     }
@@ -78,6 +89,14 @@ int main(int argc, char** argv) {
         measure("rotate_all", [&] { window.rotate_pages(); });
         measure("watermark_all", [&] { window.watermark_pdf(); });
         measure("search", [&] { window.search_text(); });
+        // The whole-file operations, each writing a new base document.
+        const auto writing = [&](const char* name, const std::function<void()>& operation) {
+            prompt.save_as = dir.filePath(QString("%1_%2.pdf").arg(name).arg(pages));
+            measure(name, operation);
+        };
+        writing("compress", [&] { window.compress_pdf(); });
+        writing("protect", [&] { window.protect_pdf(); });
+        writing("merge_with_itself", [&] { window.merge_pdf(); });
     }
     return 0;
 }
