@@ -17,6 +17,7 @@
 #include "view/page_list.h"
 #include <QMenu>
 #include <QMenuBar>
+#include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,7 +25,27 @@
 #include "view/page_thumbnails.h"
 #include "view/pdf_viewer.h"
 
+#include <sys/stat.h>
+
 namespace {
+
+// What shows that a file was not written again: its bytes, and the file itself (a new file renamed
+// into place is another inode).
+struct FileStamp {
+    QByteArray bytes;
+    qulonglong inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp file_stamp(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    struct stat status {};
+    if (::fstat(file.handle(), &status) != 0)
+        return {};
+    return {file.readAll(), qulonglong(status.st_ino)};
+}
 
 QMenu* pages_menu(MainWindow& window) {
     for (QAction* menu : window.menuBar()->actions())
@@ -258,10 +279,12 @@ void PageOrganiserWindowTest::dragging_entries_moves_their_pages() {
     QTRY_COMPARE(poppler_widths(w().current_pdf), (QList<int>{104, 103, 100, 101, 102}));
     QCOMPARE(f->prompt->boxes(), QList<Shown>());
     // Dropped onto their own place, rows do not move, and nothing is written.
-    const QByteArray before = qpdf_uncompressed(w().current_pdf);
+    const QString shown = w().current_pdf;
+    const FileStamp before = file_stamp(shown);
     QVERIFY(!w().thumbs->model()->moveRows(QModelIndex(), 1, 1, QModelIndex(), 1));
     QTest::qWait(50);
-    QCOMPARE(qpdf_uncompressed(w().current_pdf), before);
+    QCOMPARE(w().current_pdf, shown);
+    QCOMPARE(file_stamp(shown), before);
 }
 
 void PageOrganiserWindowTest::keeps_the_page_in_view() {

@@ -67,5 +67,6 @@ bool qpdf_check(const QString& path) {
 }
 
 QByteArray qpdf_uncompressed(const QString& path) {
-    return run("qpdf", {"--qdf", "--object-streams=disable", path, "-"});
+    // Without a fixed /ID qpdf makes one from the clock, and two readings of one file would differ.
+    return run("qpdf", {"--qdf", "--object-streams=disable", "--static-id", path, "-"});
 }
