@@ -61,13 +61,14 @@ std::optional<engine::Secret> ask_on_terminal(const QString& question) {
     }
     const QByteArray prompt = question.toUtf8();
     (void)!::write(tty, prompt.constData(), size_t(prompt.size()));
-    // Room for the longest answer from the start, so growing never leaves a copy in freed memory.
-    QByteArray typed;
-    typed.reserve(4096);
-    char c = 0;
-    while (::read(tty, &c, 1) == 1 && c != '\n' && typed.size() < 4096)
-        typed += c;
-    engine::wipe_memory(&c, sizeof c);
+    // Read straight into one buffer with room for the longest answer, so no byte typed lies
+    // anywhere else, nor in memory freed as the buffer grows; the buffer goes to a Secret whole.
+    QByteArray typed(4096, '\0');
+    char* const at = typed.data();
+    qsizetype length = 0;
+    while (length < typed.size() && ::read(tty, at + length, 1) == 1 && at[length] != '\n')
+        ++length;
+    typed.truncate(length);
     if (hidden)
         tcsetattr(tty, TCSAFLUSH, &saved);
     (void)!::write(tty, "\n", 1);
