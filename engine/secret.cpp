@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cstring>
 #include <string.h>
 #include <utility>
@@ -10,7 +11,7 @@
 namespace engine {
 
 namespace {
-testing::SecretReleased released_hook = nullptr;
+std::atomic<testing::SecretReleased> released_hook{nullptr};
 } // namespace
 
 void wipe_memory(void* data, std::size_t size) noexcept {
@@ -33,8 +34,7 @@ Secret::Secret(QStringView text) {
         return;
     // The conversion's own buffer is this call's alone, and overwritten before it goes.
     QByteArray utf8 = text.toUtf8();
-    *this = Secret(utf8.constData(), std::size_t(utf8.size()));
-    wipe_memory(utf8.data(), std::size_t(utf8.size()));
+    *this = taking(utf8);
 }
 
 Secret::Secret(const char* utf8) : Secret(utf8 ? utf8 : "", utf8 ? std::strlen(utf8) : 0) {}
@@ -113,15 +113,15 @@ void Secret::release() noexcept {
     if (!bytes_)
         return;
     wipe_memory(bytes_, size_ + 1);
-    if (released_hook)
-        released_hook(bytes_, size_ + 1);
+    if (const testing::SecretReleased hook = released_hook.load(std::memory_order_relaxed))
+        hook(bytes_, size_ + 1);
     delete[] bytes_;
     bytes_ = nullptr;
     size_ = 0;
 }
 
 void testing::set_secret_released(SecretReleased hook) {
-    released_hook = hook;
+    released_hook.store(hook, std::memory_order_relaxed);
 }
 
 } // namespace engine

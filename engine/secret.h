@@ -62,7 +62,7 @@ void wipe_memory(void* data, std::size_t size) noexcept;
 
 namespace testing {
 // Called with a Secret's buffer after it was overwritten and before it is freed, so a test can see
-// what was left in it; null for none. Not for use while Secrets are let go on other threads.
+// what was left in it; null for none. Called on whichever thread lets the Secret go.
 using SecretReleased = void (*)(const char* data, std::size_t size);
 void set_secret_released(SecretReleased hook);
 } // namespace testing
