@@ -4,11 +4,20 @@
 
 #include "engine/secret.h"
 
+#include <QDebug>
 #include <QtTest>
 
-#include <cstring>
+#include <ostream>
 #include <type_traits>
 #include <vector>
+
+template <typename T>
+concept debug_printable = requires(QDebug debug, const T& value) { debug << value; };
+template <typename T>
+concept stream_printable = requires(std::ostream& out, const T& value) { out << value; };
+static_assert(debug_printable<QString> && stream_printable<const char*>); // the checks can succeed
+static_assert(!debug_printable<engine::Secret>);
+static_assert(!stream_printable<engine::Secret>);
 
 static_assert(!std::is_convertible_v<engine::Secret, QString>);
 static_assert(!std::is_convertible_v<engine::Secret, QStringView>);
