@@ -140,9 +140,14 @@ private slots:
         const QString base = pdf("base.pdf");
         open(base);
         if (copy_shown) {
+            // Saved as a copy through the window, which then shows the copy.
             const QString copy = dir.filePath("base_zelkora.pdf");
-            QVERIFY(QFile::copy(base, copy) || QFile::exists(copy));
-            w().current_pdf = copy;
+            prompt().paths << copy;
+            w().save_as_pdf();
+            QCOMPARE(w().current_pdf, copy);
+            QCOMPARE(w().original_pdf, base);
+            prompt().shown.clear();
+            prompt().start_folders.clear();
         }
         w().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w()));

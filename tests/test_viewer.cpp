@@ -290,7 +290,7 @@ private slots:
     }
 
     void protected_document_with_its_password() {
-        viewer->load_pdf(protected_pdf_path(), PROTECTED_PASSWORD);
+        viewer->load_pdf(protected_pdf_path(), engine::Secret(PROTECTED_PASSWORD));
         QCOMPARE(viewer->page_count(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         QVERIFY(non_white_pixels(painted_image(*viewer, 0)) > 100);
@@ -317,7 +317,7 @@ private slots:
             bad = write_file(dir.path(), "bad.pdf", damaged_pdf(kind));
 
         try {
-            viewer->load_pdf(bad, kind == "wrong password" ? "sbagliata" : "");
+            viewer->load_pdf(bad, engine::Secret(kind == "wrong password" ? "sbagliata" : ""));
             QFAIL("the file was loaded");
         } catch (const engine::PasswordRequired&) {
             QVERIFY(bad == protected_pdf_path());

@@ -109,7 +109,7 @@ class WrittenFilesTest : public QObject {
             compress_document(doc, compact, target);
         } else if (output == "protect") {
             engine::Document doc = engine::Document::open(source);
-            protect_document(doc, "chiave", target);
+            protect_document(doc, engine::Secret("chiave"), target);
         } else if (output == "merge") {
             engine::Document a = engine::Document::open(source);
             engine::Document b = engine::Document::open(compact);
