@@ -260,7 +260,12 @@ private slots:
         if (chain == "two")
             QVERIFY(::symlink("middle.pdf", QFile::encodeName(link).constData()) == 0);
 
-        produce(output, link);
+        {
+            // The file a dangling link leads to is new, so its permissions follow the umask: a
+            // known one, not whatever the shell that started the tests had.
+            const UmaskFor masked{022};
+            produce(output, link);
+        }
 
         QVERIFY(QFileInfo(link).isSymLink());
         if (chain == "two")
