@@ -40,7 +40,8 @@ constexpr const char* DEFAULT_COLOUR = "#111827";
 
 MultiTextEditDialog::MultiTextEditDialog(Prompt& prompt, const QString& pdf_path, int max_page,
                                          QWidget* parent, PageRenderer renderer)
-    : QDialog(parent), pdf_path(pdf_path), max_page(max_page), prompt_(prompt), renderer_(std::move(renderer)) {
+    : QDialog(parent), pdf_path(pdf_path), max_page(max_page), prompt_(prompt),
+      renderer_(std::move(renderer)) {
     if (!renderer_)
         renderer_ = file_page_renderer(pdf_path);
     setWindowTitle("Modifica PDF - testi multipli");
