@@ -267,11 +267,11 @@ private:
 
     bool valid(int num) const { return num > 0 && num < length_; }
 
-    // The sweep is most of a long document's save: "Annulla" stops it every few thousand
+    // The sweep is most of a long document's save: "Annulla" stops it every thousand
     // objects. Once the rewriting has begun the document is left part-way, as after any
     // failure, and the cancelled work drops it.
     static void stop_when_cancelled(size_t& steps) {
-        if (++steps % 4096 == 0)
+        if (++steps % 1024 == 0)
             WorkScope::current().check();
     }
 

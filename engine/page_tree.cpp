@@ -137,7 +137,7 @@ PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
     const WorkProgress& work = WorkScope::current();
     size_t steps = 0;
     while (!path.empty()) {
-        if (++steps % 4096 == 0)
+        if (++steps % 1024 == 0)
             work.check();
         Frame& frame = path.back();
         if (frame.next == frame.length) {

@@ -318,7 +318,7 @@ private slots:
     // Splitting into one file per page, stopped at the third file: the files it made are gone,
     // and so is every file it was writing.
     // Work cancelled before or during its last steps (the copying of pages, the sweep of a long
-    // document's objects, the write, the opening of a long document) stops there with
+    // document's objects, the write, the opening and the measuring of a long document) stops there with
     // engine::Cancelled, and no file it was writing takes the target's place or stays beside it,
     // for writes through the engine's save, the page writer and the operation's own replacement
     // file alike.
@@ -329,6 +329,7 @@ private slots:
         QTest::newRow("merge") << "merge";
         QTest::newRow("save of a long document") << "long save";
         QTest::newRow("opening of a long document") << "long opening";
+        QTest::newRow("measuring of a long document") << "long measuring";
     }
     void a_write_finished_after_cancelling_is_dropped() {
         QFETCH(QString, operation);
@@ -343,7 +344,8 @@ private slots:
         engine::WorkProgress progress;
         progress.cancel = &stop;
         const engine::WorkScope scope(progress);
-        engine::Document doc = engine::Document::open(operation == "long save" ? long_document : base);
+        const bool long_one = operation == "long save" || operation == "long measuring";
+        engine::Document doc = engine::Document::open(long_one ? long_document : base);
         QVERIFY(doc.page_count() > 0); // its page tree read before the switch is flipped
         stop.cancel();
         if (operation == "compress")
@@ -355,6 +357,8 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(engine::Cancelled, merge_documents({&doc, &doc}, target, std::nullopt));
         else if (operation == "long save")
             QVERIFY_THROWS_EXCEPTION(engine::Cancelled, engine::save_document(doc, target));
+        else if (operation == "long measuring")
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, doc.page_bounds());
         else
             QVERIFY_THROWS_EXCEPTION(engine::Cancelled, engine::Document::open(long_document).page_count());
         QCOMPARE(listing(dir.path()), before);

@@ -7,8 +7,11 @@ PageMeasurer::PageMeasurer(const QString& path, const QString& password, Measure
     // The thread takes its own deep copies: nothing of the caller's is shared with it.
     QString own_path(path.data(), path.size());
     QString own_password(password.data(), password.size());
-    thread_ = std::thread([own_path = std::move(own_path), own_password = std::move(own_password),
+    thread_ = std::thread([this, own_path = std::move(own_path), own_password = std::move(own_password),
                           measured = std::move(measured)]() mutable {
+        engine::WorkProgress work;
+        work.cancel = &stop_;
+        const engine::WorkScope scope(work);
         std::vector<QRectF> bounds;
         try {
             engine::Document doc = engine::Document::open(own_path);
@@ -25,6 +28,7 @@ PageMeasurer::PageMeasurer(const QString& path, const QString& password, Measure
 }
 
 PageMeasurer::~PageMeasurer() {
+    stop_.cancel();
     if (thread_.joinable())
         thread_.join();
 }

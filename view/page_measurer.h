@@ -2,6 +2,8 @@
 // Measuring every page of a long document on a thread of its own, from its own open copy, while
 // the view shows the document at its first page's size.
 
+#include "engine/work_progress.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -17,11 +19,13 @@ public:
     // Starts measuring the document at `path`, unlocked with `password` (not kept), at once;
     // `measured` is called once, on the measuring thread.
     PageMeasurer(const QString& path, const QString& password, Measured measured);
-    // Waits for the measuring to end.
+    // Stops the measuring and waits for it to end; a document that is no longer wanted is left
+    // within a thousand pages, so a new one shows at once; `measured` then gets nothing.
     ~PageMeasurer();
     PageMeasurer(const PageMeasurer&) = delete;
     PageMeasurer& operator=(const PageMeasurer&) = delete;
 
 private:
+    engine::CancelSwitch stop_;
     std::thread thread_;
 };
