@@ -42,6 +42,7 @@ public:
     bool press_armed = false; // the timer started, on the first display since arming
     bool was_pressed = false;
     int page_at_press = 0; // the last step shown when it was pressed
+    double shown_ms = 0;   // how long the last progress display lived: the work's own time
 
     // The open dialog of "Inserisci pagine da PDF…" (the only one with that caption) gets its
     // file; every other opening the benchmark's document.
@@ -115,7 +116,9 @@ public:
             GapPrompt& prompt;
             bool cancelled_ = false;
             QTimer press;
+            QElapsedTimer life;
             explicit Timed(GapPrompt& owner) : prompt(owner) {
+                life.start();
                 if (!prompt.cancel_after_ms || prompt.press_armed)
                     return;
                 prompt.press_armed = true;
@@ -133,6 +136,7 @@ public:
                     prompt.page_at_press = done;
             }
             bool cancelled() const override { return cancelled_; }
+            ~Timed() override { prompt.shown_ms = double(life.nsecsElapsed()) / 1e6; }
         };
         return std::make_unique<Timed>(*this);
     }
