@@ -1,6 +1,7 @@
 // Operations of the tool panel, wired to their functions in ops/ and overlay/.
 
 #include "app/main_window.h"
+#include "app/page_pictures.h"
 #include "app/shared_routines.h"
 #include "engine/document.h"
 #include "engine/error.h"
@@ -29,7 +30,7 @@ void MainWindow::simple_edit_pdf() {
         return;
     try {
         MultiTextEditDialog dialog(prompt(), current_pdf, viewer->page_count(), this,
-                                   [this] { return open_current(); });
+                                   current_page_renderer(*this));
         if (prompt().run(dialog) != QDialog::Accepted)
             return;
         const QList<Modification> records = dialog.modifications();
@@ -87,7 +88,7 @@ void MainWindow::sign_pdf() {
             });
         };
         const QPoint start(options.x, options.y);
-        const auto opener = [this] { return open_current(); };
+        const PageRenderer renderer = current_page_renderer(*this);
         if (const QString problem = signature_options_problem(options); !problem.isEmpty()) {
             prompt().message(this, MessageKind::Warning, "Firma mancante", problem);
             return;
@@ -95,7 +96,7 @@ void MainWindow::sign_pdf() {
         if (options.written) {
             const QString text = options.text.trimmed();
             SignaturePlacementDialog placement(current_pdf, page_index, text, options.font_size, {},
-                                               options.width, this, start, opener);
+                                               options.width, this, start, renderer);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
             const RasterText picture = placement.export_text_signature_png();
@@ -107,7 +108,7 @@ void MainWindow::sign_pdf() {
             // The path as typed or picked, untrimmed.
             const QString image = options.file;
             SignaturePlacementDialog placement(current_pdf, page_index, {}, options.font_size, image,
-                                               options.width, this, start, opener);
+                                               options.width, this, start, renderer);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
             if (!stamp(QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image))

@@ -12,7 +12,8 @@
 EditHistory::EditHistory(QString folder) : folder_(std::move(folder)) {}
 
 EditHistory::~EditHistory() {
-    remove_files(0, states_.size());
+    for (const State& state : states_)
+        forget(state.file);
 }
 
 void EditHistory::start(const QString& document) {
@@ -105,6 +106,16 @@ QString EditHistory::step_name(const QString& kind) {
 }
 
 void EditHistory::remove_files(size_t from, size_t to) {
+    QStringList files;
     for (size_t i = from; i < to && i < states_.size(); ++i)
-        forget(states_[i].file);
+        if (!states_[i].file.isEmpty())
+            files << states_[i].file;
+    if (files.isEmpty())
+        return;
+    if (remove_dropped) {
+        remove_dropped(files);
+        return;
+    }
+    for (const QString& file : files)
+        forget(file);
 }

@@ -5,7 +5,9 @@
 // folder; the first state is the user's own document, never copied and never removed.
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class EditHistory {
@@ -41,6 +43,10 @@ public:
     void add(const QString& kind, const QString& work, const QString& file, const QString& before = {});
     // Removes a file keep() made that never became a state.
     static void forget(const QString& file);
+    // How start() and add() remove the step files they drop, all at once: by default here, one
+    // by one. The window removes them on a thread of its own, since a long document's steps are
+    // many megabytes each. The destructor removes its files itself.
+    std::function<void(const QStringList& files)> remove_dropped;
 
     bool can_undo() const { return current_ > 0; }
     bool can_redo() const { return current_ + 1 < states_.size(); }

@@ -26,6 +26,13 @@ QString entry_text(const QString& verb, const QString& step) {
 } // namespace
 
 void MainWindow::_build_edit_menu() {
+    // A new base drops every step of a long document at once: removed while the window paints.
+    history_.remove_dropped = [this](const QStringList& files) {
+        wait_off_thread(this, [&] {
+            for (const QString& file : files)
+                EditHistory::forget(file);
+        });
+    };
     auto* menu = new QMenu("&Modifica", menuBar());
     edit_menu_ = menu;
     undo_action = new QAction(entry_text("Annulla", {}), this);

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/page_pictures.h"
 #include "bench/bench_support.h"
 #include "bench/file_prompt.h"
 #include "engine/document.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
 
         // The preview as the editor shows a page: open the document, render the page 760 wide.
         {
-            MultiTextEditDialog editor(prompt, source, PAGES, &window, [&] { return window.open_current(); });
+            MultiTextEditDialog editor(prompt, source, PAGES, &window, current_page_renderer(window));
             const double preview = bench::best_of(RUNS, [&] {
                 return bench::time_ms([&] { editor.render_page(PAGE_INDEX); });
             });

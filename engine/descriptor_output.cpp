@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/file_failure.h"
 #include "engine/replace_file.h"
+#include "engine/work_progress.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,10 @@ struct Descriptor {
     // errno of the system call that failed, so that the failure is worded by its kind rather than
     // by MuPDF's text.
     int failure = 0;
+    // The work of the writing thread: a long document's write, which MuPDF cannot be asked to
+    // stop, stops at its next buffer once "Annulla" was pressed.
+    const WorkProgress* work = nullptr;
+    bool stopped = false;
 };
 
 [[noreturn]] void throw_system(fz_context* ctx, Descriptor* d, const char* what) {
@@ -28,6 +33,10 @@ struct Descriptor {
 
 void write_bytes(fz_context* ctx, void* state, const void* data, size_t n) {
     auto* d = static_cast<Descriptor*>(state);
+    if (d->work->cancelled()) {
+        d->stopped = true;
+        fz_throw(ctx, FZ_ERROR_ABORT, "write cancelled");
+    }
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         const ssize_t written = ::write(d->fd, p, n);
@@ -72,7 +81,7 @@ struct DropOutput {
 } // namespace
 
 void write_through(fz_context* ctx, ReplacementFile& out, const std::function<void(fz_output*)>& write) {
-    Descriptor descriptor{out.descriptor()};
+    Descriptor descriptor{out.descriptor(), 0, &WorkScope::current()};
     Descriptor* state = &descriptor;
     fz_output* raw = nullptr;
     guarded(ctx, [&] {
@@ -87,7 +96,11 @@ void write_through(fz_context* ctx, ReplacementFile& out, const std::function<vo
             write(raw);
             fz_close_output(ctx, raw);
         });
+        // A write cancelled after its last buffer went out is not read back or kept either.
+        descriptor.work->check();
     } catch (Error& failure) {
+        if (descriptor.stopped)
+            throw Cancelled();
         if (descriptor.failure != 0)
             throw_file_failure(FileAction::Write, out.target(),
                                std::error_code(descriptor.failure, std::generic_category()));

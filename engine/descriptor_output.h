@@ -15,7 +15,9 @@ namespace detail {
 
 // Runs `write` with an fz_output on `out`'s descriptor, then flushes and closes that output.
 // `write` runs under fz_try, as a guarded call does: plain MuPDF calls only, nothing that throws
-// or owns. Throws engine::Error; a file-system failure as engine::FileError naming out.target().
+// or owns. Throws engine::Error; a file-system failure as engine::FileError naming out.target();
+// engine::Cancelled once the work of the calling thread (WorkScope) is cancelled, between two
+// buffers of the write or after it.
 void write_through(fz_context* ctx, ReplacementFile& out, const std::function<void(fz_output*)>& write);
 
 } // namespace detail

@@ -6,6 +6,7 @@
 #include "engine/file_failure.h"
 #include "engine/page_raster.h"
 #include "engine/page_tree.h"
+#include "engine/work_progress.h"
 
 #include <mupdf/pdf.h>
 
@@ -156,7 +157,11 @@ std::vector<QRectF> Document::page_bounds() const {
     } catch (const std::bad_alloc&) {
         throw Error("memoria insufficiente per le dimensioni delle pagine");
     }
+    // A long document's measuring stops there once its work is cancelled (WorkScope).
+    const WorkProgress& work = WorkScope::current();
     for (size_t i = 0; i < pages; ++i) {
+        if (i % 1024 == 1023)
+            work.check();
         fz_rect rect = fz_empty_rect;
         pdf_obj* page = found[i];
         guarded(ctx, [&] {

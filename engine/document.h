@@ -53,6 +53,7 @@ public:
 
     // The rectangle of every page in points, the page's rotation applied (MuPDF's page bounds),
     // read from the page tree without loading page contents: cheap even for thousands of pages.
+    // Throws engine::Cancelled part-way once the work of the calling thread (WorkScope) is.
     std::vector<QRectF> page_bounds() const;
 
     // Renders one whole page at `scale` pixels per point: an RGB raster without alpha laid into a

@@ -1,6 +1,7 @@
 #include "engine/object_sweep.h"
 
 #include "engine/error.h"
+#include "engine/work_progress.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -266,6 +267,14 @@ private:
 
     bool valid(int num) const { return num > 0 && num < length_; }
 
+    // The sweep is most of a long document's save: "Annulla" stops it every thousand
+    // objects. Once the rewriting has begun the document is left part-way, as after any
+    // failure, and the cancelled work drops it.
+    static void stop_when_cancelled(size_t& steps) {
+        if (++steps % 1024 == 0)
+            WorkScope::current().check();
+    }
+
     // Loads `num` and gives the numbers it refers to, or false when it cannot be had.
     bool open(int num, std::vector<int>& children) {
         Loaded loaded;
@@ -305,7 +314,9 @@ private:
         walk_direct(
             ctx_, trailer, [&](pdf_obj*, int, pdf_obj* ref) { path.back().children.push_back(pdf_to_num(ctx_, ref)); },
             [](pdf_obj*) { return true; });
+        size_t steps = 0;
         while (!path.empty()) {
+            stop_when_cancelled(steps);
             Frame& top = path.back();
             if (top.next == top.children.size()) {
                 if (top.num) {
@@ -348,7 +359,9 @@ private:
         }
         std::unordered_map<std::string, int> first_of;
         std::string key;
+        size_t steps = 0;
         for (const int num : order_) {
+            stop_when_cancelled(steps);
             pdf_obj* obj = objects_[size_t(num)];
             if (num == encrypt_ || !may_merge(ctx_, obj))
                 continue;
@@ -444,9 +457,12 @@ private:
 
     void rewrite() {
         std::unordered_set<pdf_obj*> visited;
-        for (const int num : order_)
+        size_t steps = 0;
+        for (const int num : order_) {
+            stop_when_cancelled(steps);
             if (same_as_[size_t(num)] == num)
                 rewrite_references(objects_[size_t(num)], num, visited);
+        }
         // The trailer last: the first change of an object may have started a new section of the
         // cross-reference table with a trailer of its own, the one MuPDF then writes from.
         pdf_obj* trailer = pdf_trailer(ctx_, doc_);

@@ -23,6 +23,8 @@ namespace engine::detail {
 // rest from 1 without gaps and rewrites every reference (a reference to an object that does not
 // exist becomes null). Gives the new number of every old one (0: dropped; the index is the old
 // number). Throws engine::Error; the document may then be left part-way and should be dropped.
+// Throws engine::Cancelled when the work of the calling thread (WorkScope) is cancelled; the
+// document is then part-way too, unless the sweep was still reading it.
 std::vector<int> sweep_objects(fz_context* ctx, pdf_document* doc);
 
 } // namespace engine::detail

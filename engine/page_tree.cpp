@@ -1,6 +1,7 @@
 #include "engine/page_tree.h"
 
 #include "engine/error.h"
+#include "engine/work_progress.h"
 
 #include <new>
 #include <unordered_set>
@@ -131,7 +132,13 @@ PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
     held.keep(ctx, root.node);
     held.keep(ctx, root.kids);
     std::vector<Frame> path{{root.node, root.kids, root.length, 0, 0, root.claimed}};
+    // A long document's walk is most of its opening, which "Annulla" (WorkScope) stops between
+    // two entries.
+    const WorkProgress& work = WorkScope::current();
+    size_t steps = 0;
     while (!path.empty()) {
+        if (++steps % 1024 == 0)
+            work.check();
         Frame& frame = path.back();
         if (frame.next == frame.length) {
             if (frame.claimed < 0 || scan.pages.size() - frame.pages_before != size_t(frame.claimed))
@@ -221,7 +228,8 @@ void separate_repeats(fz_context* ctx, pdf_document* doc, pdf_obj** pages, const
 }
 
 // Walks the page tree from Root/Pages. Never throws on a damaged tree: what cannot be read is left
-// out. Throws engine::Error only when memory runs out.
+// out. Throws engine::Error only when memory runs out, engine::Cancelled when the work of the
+// calling thread is cancelled.
 PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
     try {
         // MuPDF repairs a damaged file at most once, the first time it fails to load an object,

@@ -49,7 +49,8 @@ private:
 // Scans the tree, gives each repeated listing a page object of its own and, where MuPDF's
 // numbering disagrees with the tree, rebuilds it as one level holding the pages found (inherited
 // attributes copied onto each page first). Gives the pages found, in the order MuPDF's page
-// numbers then follow too.
+// numbers then follow too. Throws engine::Cancelled, nothing changed, when the work of the
+// calling thread (WorkScope) is cancelled during the scan.
 KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc);
 
 } // namespace engine::detail

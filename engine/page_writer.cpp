@@ -8,7 +8,9 @@
 #include "engine/kept_outline.h"
 #include "engine/object_copier.h"
 #include "engine/save_access.h"
+#include "engine/work_progress.h"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <string>
@@ -17,6 +19,9 @@
 namespace engine {
 
 namespace {
+
+// Pages copied between two looks at whether the work was cancelled.
+constexpr int PAGES_PER_SLICE = 512;
 
 // One listing of a source page in the new document.
 struct Listing {
@@ -161,15 +166,23 @@ void PageWriter::add_pages(const Document& source, int first, int last, const So
     std::vector<Listing> listings(size_t(last - first + 1));
     size_t listed = 0;
     std::exception_ptr failure;
+    // A long run of pages goes in slices, so "Annulla" (WorkScope) stops it between two of them.
+    const engine::WorkProgress& work = WorkScope::current();
     try {
-        detail::guarded(ctx, [&] {
-            pdf_obj* pages = pdf_dict_getp(ctx, pdf_trailer(ctx, dst), "Root/Pages");
-            pdf_obj* kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
-            for (int i = first; i <= last; ++i) {
-                append_page(ctx, copier, pages, kids, kept[i], &listings[listed]);
-                ++listed;
-            }
-        });
+        for (int from = first; from <= last; from += PAGES_PER_SLICE) {
+            work.check();
+            const int to = std::min(last, from + PAGES_PER_SLICE - 1);
+            detail::guarded(ctx, [&] {
+                pdf_obj* pages = pdf_dict_getp(ctx, pdf_trailer(ctx, dst), "Root/Pages");
+                pdf_obj* kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
+                for (int i = from; i <= to; ++i) {
+                    append_page(ctx, copier, pages, kids, kept[i], &listings[listed]);
+                    ++listed;
+                }
+            });
+        }
+    } catch (const Cancelled&) {
+        throw;
     } catch (const Error&) {
         failure = std::current_exception();
     }
@@ -177,8 +190,11 @@ void PageWriter::add_pages(const Document& source, int first, int last, const So
     pages_ += int(listed);
     set_count();
 
-    for (const Listing& listing : listings)
-        detail::guarded(ctx, [&] { fill_page(ctx, copier, listing, roots.get()); });
+    for (size_t i = 0; i < listings.size(); ++i) {
+        if (i % PAGES_PER_SLICE == 0)
+            work.check();
+        detail::guarded(ctx, [&] { fill_page(ctx, copier, listings[i], roots.get()); });
+    }
     detail::copy_form(ctx, copier, roots.get(), owners_->field_names);
     if (bookmarks && bookmarks->source_ == &source)
         detail::copy_outline(ctx, copier, bookmarks->entries_->outline);

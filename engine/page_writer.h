@@ -50,7 +50,8 @@ public:
     // - on the first call, the source's document information and XMP metadata.
     // A reference to an object the source does not hold is read as null. `source` may be closed
     // afterwards. Throws engine::Error for a page the source does not hold; the pages added before
-    // it stay. `bookmarks`, when given, is the source's, read already.
+    // it stay. `bookmarks`, when given, is the source's, read already. Throws engine::Cancelled
+    // between slices of pages once the work of the calling thread (WorkScope) is cancelled.
     void add_pages(const Document& source, int first, int last, const SourceBookmarks* bookmarks = nullptr);
     // Appends every page `source` holds (page_bounds().size(), so a tree that claims more pages
     // than it holds gives the pages it does hold).

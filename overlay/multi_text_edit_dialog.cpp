@@ -39,10 +39,11 @@ constexpr const char* DEFAULT_COLOUR = "#111827";
 } // namespace
 
 MultiTextEditDialog::MultiTextEditDialog(Prompt& prompt, const QString& pdf_path, int max_page,
-                                         QWidget* parent, Opener opener)
-    : QDialog(parent), pdf_path(pdf_path), max_page(max_page), prompt_(prompt), opener_(std::move(opener)) {
-    if (!opener_)
-        opener_ = [path = pdf_path] { return engine::Document::open(path); };
+                                         QWidget* parent, PageRenderer renderer)
+    : QDialog(parent), pdf_path(pdf_path), max_page(max_page), prompt_(prompt),
+      renderer_(std::move(renderer)) {
+    if (!renderer_)
+        renderer_ = file_page_renderer(pdf_path);
     setWindowTitle("Modifica PDF - testi multipli");
     resize(1080, 820);
 
@@ -146,10 +147,7 @@ QFont MultiTextEditDialog::selected_font() const {
 
 void MultiTextEditDialog::render_page(int page_index) {
     // Everything that can fail comes first, so a failure leaves the page on show untouched.
-    const PagePreview shown = [&] {
-        const engine::Document doc = opener_();
-        return build_page_preview(doc, page_index);
-    }();
+    const PagePreview shown = preview_of(renderer_(page_index, this));
     std::unique_ptr<QWidget> fresh(shown.overlay);
 
     current_page = page_index;

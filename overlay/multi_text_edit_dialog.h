@@ -14,9 +14,6 @@
 
 #include <functional>
 
-namespace engine {
-class Document;
-}
 class DraggableTextBox;
 class Prompt;
 class QCheckBox;
@@ -32,14 +29,13 @@ inline const char* const EDIT_ERROR_TITLE = "Errore modifica PDF";
 class MultiTextEditDialog : public QDialog {
     Q_OBJECT
 public:
-    // Opens the document each time a page is shown; the main window passes the routine that
-    // opens (and unlocks) the current document. Without one, `pdf_path` is opened. Its boxes and
-    // its questions go through `prompt`, which outlives the dialog.
-    using Opener = std::function<engine::Document()>;
-
-    // Shows page 1 before returning; throws engine::Error when it cannot be rendered.
+    // Renders each page it shows through `renderer`; the main window passes one that opens (and
+    // unlocks) the current document and draws the page off the user-interface thread. Without
+    // one, `pdf_path` is opened here. Its boxes and its questions go through `prompt`, which
+    // outlives the dialog. Shows page 1 before returning; throws engine::Error when it cannot be
+    // rendered.
     MultiTextEditDialog(Prompt& prompt, const QString& pdf_path, int max_page, QWidget* parent = nullptr,
-                        Opener opener = {});
+                        PageRenderer renderer = {});
     ~MultiTextEditDialog() override;
 
     struct Entry {
@@ -92,5 +88,5 @@ public:
 
 private:
     Prompt& prompt_;
-    Opener opener_;
+    PageRenderer renderer_;
 };

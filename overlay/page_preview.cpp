@@ -21,7 +21,7 @@ double preview_scale(QSizeF page) {
     return across;
 }
 
-PagePreview build_page_preview(const engine::Document& doc, int page_index) {
+PagePicture render_page_picture(const engine::Document& doc, int page_index) {
     const std::vector<QRectF> bounds = doc.page_bounds();
     if (page_index < 0 || page_index >= int(bounds.size()))
         throw engine::Error(
@@ -30,14 +30,24 @@ PagePreview build_page_preview(const engine::Document& doc, int page_index) {
     if (!(page.width() > 0))
         throw engine::Error(QString("la pagina %1 non ha larghezza").arg(page_index + 1).toStdString());
     const double scale = preview_scale(page);
-    const QImage image = doc.render_page(page_index, scale);
+    return PagePicture{scale, doc.render_page(page_index, scale)};
+}
 
+PagePreview preview_of(const PagePicture& picture) {
+    const QImage& image = picture.image;
     auto overlay = std::make_unique<QWidget>();
     overlay->setFixedSize(image.size());
     auto* background = new QLabel(overlay.get());
     background->setGeometry(0, 0, image.width(), image.height());
     background->setPixmap(QPixmap::fromImage(image));
-    return PagePreview{scale, overlay.release()};
+    return PagePreview{picture.scale, overlay.release()};
+}
+
+PageRenderer file_page_renderer(const QString& path) {
+    return [path](int page_index, QWidget*) {
+        const engine::Document doc = engine::Document::open(path);
+        return render_page_picture(doc, page_index);
+    };
 }
 
 PreviewArea make_preview_area(QVBoxLayout* layout) {

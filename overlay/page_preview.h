@@ -3,9 +3,13 @@
 // area with at least 20 pixels around it, under the items the user drags. A page more than ten
 // times taller than wide is shown 7,600 pixels tall instead, narrower, so its image stays small.
 
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
+
+#include <functional>
 
 namespace engine {
 class Document;
@@ -38,9 +42,22 @@ struct PagePreview {
     QWidget* overlay = nullptr; // the page image's size, its background label at (0, 0); no parent
 };
 
-// Renders page `page_index` of `doc` 760 pixels wide onto a new overlay, which the caller owns.
-// Throws engine::Error when the page cannot be read or rendered.
-PagePreview build_page_preview(const engine::Document& doc, int page_index);
+// A page drawn for the preview, before any widget shows it: made on any thread.
+struct PagePicture {
+    double scale = 1.0;
+    QImage image;
+};
+// Renders page `page_index` of `doc` 760 pixels wide. Throws engine::Error when the page cannot
+// be read or rendered.
+PagePicture render_page_picture(const engine::Document& doc, int page_index);
+// A new overlay, which the caller owns, showing `picture`.
+PagePreview preview_of(const PagePicture& picture);
+
+// Where the placement dialogs get the page they show: page `page_index` rendered for the preview,
+// asked by `asking` (whose input the renderer may hold while it works). Throws engine::Error.
+using PageRenderer = std::function<PagePicture(int page_index, QWidget* asking)>;
+// The renderer that opens the PDF at `path` and draws the page on the calling thread.
+PageRenderer file_page_renderer(const QString& path);
 
 // The scroll area (added to `layout` with stretch 1) and its holder, whose centred layout takes
 // the one overlay on show.

@@ -17,12 +17,12 @@
 SignaturePlacementDialog::SignaturePlacementDialog(const QString& pdf_path, int page_index,
                                                    const QString& text, int font_size,
                                                    const QString& image_path, double initial_width,
-                                                   QWidget* parent, QPoint start, Opener opener)
+                                                   QWidget* parent, QPoint start, PageRenderer renderer)
     : QDialog(parent), pdf_w(initial_width), base_font_size(font_size), image_path(image_path), text(text) {
     setWindowTitle("Posiziona e ridimensiona firma");
     resize(920, 800);
-    if (!opener)
-        opener = [pdf_path] { return engine::Document::open(pdf_path); };
+    if (!renderer)
+        renderer = file_page_renderer(pdf_path);
 
     auto* layout = new QVBoxLayout(this);
     auto* help =
@@ -41,10 +41,7 @@ SignaturePlacementDialog::SignaturePlacementDialog(const QString& pdf_path, int 
     row->addWidget(size_value);
     layout->addLayout(row);
 
-    const PagePreview shown = [&] {
-        const engine::Document doc = opener();
-        return build_page_preview(doc, page_index);
-    }();
+    const PagePreview shown = preview_of(renderer(page_index, this));
     scale = shown.scale;
     preview = make_preview_area(layout);
     overlay = shown.overlay;

@@ -12,9 +12,6 @@
 
 #include <functional>
 
-namespace engine {
-class Document;
-}
 class DraggableSignature;
 class QLabel;
 class QSlider;
@@ -22,14 +19,13 @@ class QSlider;
 class SignaturePlacementDialog : public QDialog {
     Q_OBJECT
 public:
-    using Opener = std::function<engine::Document()>;
-
     // Image mode when `image_path` is given, text mode otherwise. The signature starts at `start`
-    // preview pixels, kept inside the page. The page is rendered through `opener` (by default
-    // `pdf_path` is opened); throws engine::Error when it cannot be.
+    // preview pixels, kept inside the page. The page is rendered through `renderer` (by default
+    // `pdf_path` is opened here); throws engine::Error when it cannot be.
     SignaturePlacementDialog(const QString& pdf_path, int page_index, const QString& text, int font_size = 34,
                              const QString& image_path = {}, double initial_width = 180,
-                             QWidget* parent = nullptr, QPoint start = QPoint(80, 80), Opener opener = {});
+                             QWidget* parent = nullptr, QPoint start = QPoint(80, 80),
+                             PageRenderer renderer = {});
 
     double pdf_x = 80;
     double pdf_y = 80;

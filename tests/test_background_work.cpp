@@ -7,7 +7,9 @@
 #include "app/background_work.h"
 #include "app/main_window.h"
 #include "engine/document.h"
+#include "engine/save.h"
 #include "ops/compress.h"
+#include "ops/merge.h"
 #include "ops/rotation.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/scripted_prompt.h"
@@ -315,30 +317,50 @@ private slots:
 
     // Splitting into one file per page, stopped at the third file: the files it made are gone,
     // and so is every file it was writing.
-    // A write MuPDF cannot interrupt runs to its end once begun; cancelled meanwhile, its file
-    // never takes the target's place, for writes through the engine's save and through the
-    // operation's own replacement file alike.
+    // Work cancelled before or during its last steps (the copying of pages, the sweep of a long
+    // document's objects, the write, the opening and the measuring of a long document) stops there with
+    // engine::Cancelled, and no file it was writing takes the target's place or stays beside it,
+    // for writes through the engine's save, the page writer and the operation's own replacement
+    // file alike.
     void a_write_finished_after_cancelling_is_dropped_data() {
         QTest::addColumn<QString>("operation");
         QTest::newRow("compress") << "compress";
         QTest::newRow("rotation") << "rotation";
+        QTest::newRow("merge") << "merge";
+        QTest::newRow("save of a long document") << "long save";
+        QTest::newRow("opening of a long document") << "long opening";
+        QTest::newRow("measuring of a long document") << "long measuring";
     }
     void a_write_finished_after_cancelling_is_dropped() {
         QFETCH(QString, operation);
         const QString target = dir.filePath("risultato.pdf");
         write_pdf(target, pages_of(2, 300, 300));
+        // Long enough for the object sweep and the page-tree walk to look at the switch.
+        const QString long_document = dir.filePath("lungo.pdf");
+        if (operation.startsWith("long"))
+            write_pdf(long_document, pages_of(5000));
         const QStringList before = listing(dir.path());
         engine::CancelSwitch stop;
         engine::WorkProgress progress;
         progress.cancel = &stop;
         const engine::WorkScope scope(progress);
-        engine::Document doc = engine::Document::open(base);
+        const bool long_one = operation == "long save" || operation == "long measuring";
+        engine::Document doc = engine::Document::open(long_one ? long_document : base);
+        QVERIFY(doc.page_count() > 0); // its page tree read before the switch is flipped
         stop.cancel();
         if (operation == "compress")
             QVERIFY_THROWS_EXCEPTION(engine::Cancelled, compress_document(doc, base, target));
-        else
+        else if (operation == "rotation")
             // Without the progress: only the last write learns of the cancellation.
             QVERIFY_THROWS_EXCEPTION(engine::Cancelled, write_rotation(doc, RotationOptions{}, target));
+        else if (operation == "merge")
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, merge_documents({&doc, &doc}, target, std::nullopt));
+        else if (operation == "long save")
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, engine::save_document(doc, target));
+        else if (operation == "long measuring")
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, doc.page_bounds());
+        else
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, engine::Document::open(long_document).page_count());
         QCOMPARE(listing(dir.path()), before);
     }
 

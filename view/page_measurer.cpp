@@ -6,8 +6,11 @@
 PageMeasurer::PageMeasurer(const QString& path, engine::Secret password, Measured measured) {
     // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
     QString own_path(path.data(), path.size());
-    thread_ = std::thread([own_path = std::move(own_path), own_password = std::move(password),
+    thread_ = std::thread([this, own_path = std::move(own_path), own_password = std::move(password),
                           measured = std::move(measured)]() mutable {
+        engine::WorkProgress work;
+        work.cancel = &stop_;
+        const engine::WorkScope scope(work);
         std::vector<QRectF> bounds;
         try {
             engine::Document doc = engine::Document::open(own_path);
@@ -24,6 +27,7 @@ PageMeasurer::PageMeasurer(const QString& path, engine::Secret password, Measure
 }
 
 PageMeasurer::~PageMeasurer() {
+    stop_.cancel();
     if (thread_.joinable())
         thread_.join();
 }

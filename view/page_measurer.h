@@ -3,6 +3,7 @@
 // the view shows the document at its first page's size.
 
 #include "engine/secret.h"
+#include "engine/work_progress.h"
 
 #include <QRectF>
 #include <QString>
@@ -19,11 +20,13 @@ public:
     // Starts measuring the document at `path`, unlocked with `password` (let go once it has), at
     // once; `measured` is called once, on the measuring thread.
     PageMeasurer(const QString& path, engine::Secret password, Measured measured);
-    // Waits for the measuring to end.
+    // Stops the measuring and waits for it to end; a document that is no longer wanted is left
+    // within a thousand pages, so a new one shows at once; `measured` then gets nothing.
     ~PageMeasurer();
     PageMeasurer(const PageMeasurer&) = delete;
     PageMeasurer& operator=(const PageMeasurer&) = delete;
 
 private:
+    engine::CancelSwitch stop_;
     std::thread thread_;
 };
