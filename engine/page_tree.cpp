@@ -317,6 +317,15 @@ void number_pages_from(fz_context* ctx, pdf_document* doc, const KeptObjects& pa
     guarded(ctx, [&] { fill_page_numbers(ctx, doc, list, count); });
 }
 
+fz_page* load_numbered_page(fz_context* ctx, pdf_document* doc, pdf_obj* listed, int index) {
+    pdf_obj* object = pdf_resolve_indirect(ctx, listed);
+    const int before = object ? pdf_obj_refs(ctx, object) : 0;
+    fz_page* page = fz_load_page(ctx, &doc->super, index);
+    if (object && pdf_obj_refs(ctx, object) == before + 2)
+        pdf_drop_obj(ctx, object);
+    return page;
+}
+
 void forget_page_numbers(fz_context* ctx, pdf_document* doc) {
     fz_free(ctx, doc->fwd_page_map);
     fz_free(ctx, doc->rev_page_map);

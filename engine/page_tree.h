@@ -66,6 +66,12 @@ void number_pages_from(fz_context* ctx, pdf_document* doc, const KeptObjects& pa
 // Drops that table, for a change that renumbers objects; the next number_pages_from builds it anew.
 void forget_page_numbers(fz_context* ctx, pdf_document* doc);
 
+// Plain C under the caller's fz_try: loads page `index` of `doc` through that table; `listed` is
+// the page's kept object. Found through the table, MuPDF 1.21 takes a reference to the page object
+// on top of the one the page keeps and never drops it: the extra one is dropped here, so the page
+// object is freed with its document.
+fz_page* load_numbered_page(fz_context* ctx, pdf_document* doc, pdf_obj* listed, int index);
+
 // Plain C under the caller's fz_try: makes `pages` the document's whole page tree, one level deep
 // (a new /Pages node, each page's /Parent set to it). The pages already carry what they inherited.
 void write_flat_tree(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages, int count);

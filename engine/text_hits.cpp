@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <string>
 
 namespace engine {
 
@@ -72,14 +73,27 @@ struct TextHitSession::State {
     fz_context* ctx = nullptr;
     pdf_document* doc = nullptr;
     int pages = 0;
+    // The pages in order, and MuPDF's table of their numbers made from them: a search reads every
+    // page, and without the table each page would be looked up from the root of the tree.
+    detail::KeptObjects kept;
+    bool numbered = false;
     // MuPDF reads the abort flag while it interprets a page; cancel() sets it from another thread.
     fz_cookie cookie{};
 
     ~State() {
         if (!ctx)
             return;
-        pdf_drop_document(ctx, doc);
+        forget_document();
         fz_drop_context(ctx);
+    }
+    void forget_document() {
+        kept = detail::KeptObjects();
+        if (doc && numbered)
+            detail::forget_page_numbers(ctx, doc);
+        numbered = false;
+        pdf_drop_document(ctx, doc);
+        doc = nullptr;
+        pages = 0;
     }
 };
 
@@ -96,13 +110,15 @@ void TextHitSession::open(const QString& path, const Secret& password) {
     const QByteArray name = QFile::encodeName(path);
     pdf_document* doc = nullptr;
     guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
-    pdf_drop_document(ctx, state_->doc);
+    state_->forget_document();
     state_->doc = doc;
-    state_->pages = 0;
 
     detail::unlock_or_throw(ctx, doc, password);
     // Pages numbered as the page view numbers them, even in a file whose tree lies about them.
-    state_->pages = int(detail::normalize_page_tree(ctx, doc).size());
+    state_->kept = detail::normalize_page_tree(ctx, doc);
+    state_->pages = int(state_->kept.size());
+    detail::number_pages_from(ctx, doc, state_->kept);
+    state_->numbered = doc->fwd_page_map != nullptr;
 }
 
 int TextHitSession::page_count() const {
@@ -125,8 +141,15 @@ std::vector<TextHit> TextHitSession::hits(int index, const QString& needle) {
     pdf_document* doc = state_->doc;
     fz_cookie* cookie = &state_->cookie;
 
+    if (index < 0 || index >= state_->pages)
+        throw Error("pagina " + std::to_string(index + 1) + " inesistente");
     fz_page* page = nullptr;
-    guarded(ctx, [&] { page = fz_load_page(ctx, &doc->super, index); });
+    if (state_->numbered) {
+        pdf_obj* listed = state_->kept[size_t(index)];
+        guarded(ctx, [&] { page = detail::load_numbered_page(ctx, doc, listed, index); });
+    } else {
+        guarded(ctx, [&] { page = fz_load_page(ctx, &doc->super, index); });
+    }
     // The page's text as MuPDF's own page search reads it (default options, no transform), but
     // read under the cookie so that a cancelled search stops part-way through a long page.
     fz_rect bounds{};

@@ -33,19 +33,10 @@ int search(const Document& doc, int index, const QString& needle, int limit, boo
 
     fz_page* raw_page = nullptr;
     if (numbered) {
-        // With a table of page numbers in place, MuPDF 1.21 takes a reference to the page object
-        // on top of the one the page keeps and never drops it: the extra one is dropped here, so
-        // the page object is freed with its document.
         if (index < 0 || index >= pdf->map_page_count)
             throw Error("pagina " + std::to_string(index + 1) + " inesistente");
         pdf_obj* listed = detail::kept_pages(doc)[size_t(index)];
-        guarded(ctx, [&] {
-            pdf_obj* object = pdf_resolve_indirect(ctx, listed);
-            const int before = object ? pdf_obj_refs(ctx, object) : 0;
-            raw_page = fz_load_page(ctx, &pdf->super, index);
-            if (object && pdf_obj_refs(ctx, object) == before + 2)
-                pdf_drop_obj(ctx, object);
-        });
+        guarded(ctx, [&] { raw_page = detail::load_numbered_page(ctx, pdf, listed, index); });
     } else {
         guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
     }
