@@ -444,6 +444,10 @@ private:
 
     void rewrite() {
         std::unordered_set<pdf_obj*> visited;
+        // Every object holds a few direct arrays and dictionaries: room for them from the start,
+        // rather than the set's table built again each time it doubles (tens of megabytes moved
+        // for a document of thousands of pages).
+        visited.reserve(order_.size() * 4);
         for (const int num : order_)
             if (same_as_[size_t(num)] == num)
                 rewrite_references(objects_[size_t(num)], num, visited);
