@@ -91,7 +91,10 @@ void pair(const char* name, double ours, double reference, Figures& figures) {
 Figures run_at(int pages, const QString& folder) {
     Figures figures;
     const auto at = [&](const QString& name) { return QDir(folder).filePath(name); };
-    const int runs = pages > 5000 ? 1 : 3;
+    // The quickest of three at either size, so that the growth from 2,000 to 20,000 pages compares
+    // like with like on a shared machine; one file per page runs once (a second run would replace
+    // the files of the first, which is other work).
+    const int runs = 3;
     const int middle = pages / 2; // 0-based
     std::printf("pages: %d\n", pages);
     note(qPrintable(QString("building the %1-page document").arg(pages)));
