@@ -32,7 +32,8 @@ void MainWindow::confirm_current_file() {
     }
     if (prompt_->question(this, REPLACED_TITLE, REPLACED_TEXT)) {
         // Copies: the state is replaced while they are read.
-        const QString current = current_pdf, original = original_pdf, known = password_;
+        const QString current = current_pdf, original = original_pdf;
+        const engine::Secret known = password_.copy();
         _show_state(current, original, dirty, known);
     }
     throw OperationStopped();

@@ -52,7 +52,7 @@ engine::Document MainWindow::open_current() {
 DocumentSource MainWindow::current_source() {
     // Asked here, on the user-interface thread, before any work opens the file on a thread of its own.
     confirm_current_file();
-    return DocumentSource(current_pdf, password_);
+    return DocumentSource(current_pdf, password_.copy());
 }
 
 bool MainWindow::run_work(const QString& title, WorkCount count,
@@ -76,7 +76,7 @@ void MainWindow::set_modified(const QString& path) {
     _update_edit_actions();
 }
 
-void MainWindow::new_base(const QString& path, const QString& password) {
+void MainWindow::new_base(const QString& path, const engine::Secret& password) {
     _adopt_written(path, path, false, password);
     // A new base document has a signature of its own, if any, to ask about.
     signature_consent_.clear();
@@ -85,20 +85,20 @@ void MainWindow::new_base(const QString& path, const QString& password) {
 }
 
 void MainWindow::_adopt_written(const QString& path, const QString& original, bool is_dirty,
-                                const QString& password) {
+                                const engine::Secret& password) {
     // A file that does not open again is never shown, kept as the base or saved from; the
     // document on show stays current.
     // Reading the page tree of a long document takes a while: on a thread of its own.
     wait_off_thread(this, [&] { engine::verify_written(path, password); });
     // The caller's password may be the one kept: copy it before the old one is replaced.
-    const QString kept = password;
+    engine::Secret kept = password.copy();
     // A failed load leaves the view as it was: the change puts back the fields naming the
     // document still on show.
     DocumentStateChange change(*this);
     current_pdf = path;
     original_pdf = original;
     dirty = is_dirty;
-    password_ = kept;
+    password_ = std::move(kept);
     refresh();
     change.commit();
 }
@@ -137,8 +137,8 @@ void MainWindow::refresh() {
 }
 
 bool MainWindow::_show_state(const QString& current, const QString& original, bool is_dirty,
-                             const QString& known) {
-    QString password;
+                             const engine::Secret& known) {
+    engine::Secret password;
     try {
         // Only to learn the password: the page view opens its own copy.
         if (!_unlock(current, known, password))
@@ -151,8 +151,7 @@ bool MainWindow::_show_state(const QString& current, const QString& original, bo
         // A failed load leaves the view, the page list and the status line as they were, so
         // putting the fields back is all it takes to return to the document still on show.
         DocumentStateChange change(*this);
-        password_ = password;
-        wipe_password(password);
+        password_ = std::move(password);
         current_pdf = current;
         original_pdf = original;
         dirty = is_dirty;

@@ -3,7 +3,6 @@
 
 #include "app/main_window.h"
 #include "app/prompt.h"
-#include "app/shared_routines.h"
 #include "view/off_thread.h"
 
 #include <QFileInfo>
@@ -12,8 +11,8 @@ namespace {
 const QString PASSWORD_TITLE = QStringLiteral("Password del PDF");
 } // namespace
 
-bool MainWindow::_unlock(const QString& path, const QString& known, QString& password) {
-    wipe_password(password);
+bool MainWindow::_unlock(const QString& path, const engine::Secret& known, engine::Secret& password) {
+    password.clear();
     // Opening reads the file's cross-reference table, long for a long document, and a damaged
     // one is repaired by reading all of it: each try runs on a thread of its own.
     bool needs = false;
@@ -21,12 +20,12 @@ bool MainWindow::_unlock(const QString& path, const QString& known, QString& pas
     wait_off_thread(this, [&] {
         engine::Document doc = engine::Document::open(path);
         needs = doc.needs_password();
-        known_opens = needs && !known.isEmpty() && doc.authenticate(known);
+        known_opens = needs && !known.empty() && doc.authenticate(known);
     });
     if (!needs)
         return true;
     if (known_opens) {
-        password = known;
+        password = known.copy();
         return true;
     }
     const QString name = QFileInfo(path).fileName();
@@ -35,26 +34,14 @@ bool MainWindow::_unlock(const QString& path, const QString& known, QString& pas
         std::optional<QString> answer = prompt_->text(this, PASSWORD_TITLE, label, true);
         if (!answer)
             return false;
+        engine::Secret typed = engine::Secret::taking(*answer);
         bool right = false;
-        try {
-            wait_off_thread(this, [&] { right = engine::Document::open(path).authenticate(*answer); });
-        } catch (...) {
-            wipe_password(*answer);
-            throw;
-        }
+        wait_off_thread(this, [&] { right = engine::Document::open(path).authenticate(typed); });
         if (right) {
-            password = *answer;
-            wipe_password(*answer);
+            password = std::move(typed);
             return true;
         }
-        wipe_password(*answer);
         label = QString("La password non è corretta.\nPassword di apertura di %1:").arg(name);
     }
 }
 
-void MainWindow::_keep_password(const QString& password) {
-    if (&password == &password_)
-        return;
-    wipe_password(password_);
-    password_ = password;
-}

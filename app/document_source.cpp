@@ -1,20 +1,10 @@
 #include "app/document_source.h"
 
-#include "app/shared_routines.h"
 #include "engine/error.h"
 #include "engine/error_details.h"
 
-DocumentSource::DocumentSource(const QString& path, const QString& password)
-    : path_(path), password_(password) {
-    // A deep copy, so wiping it cannot reach the window's own.
-    password_.detach();
-}
-
-DocumentSource::DocumentSource(const DocumentSource& other) : DocumentSource(other.path_, other.password_) {}
-
-DocumentSource::~DocumentSource() {
-    wipe_password(password_);
-}
+DocumentSource::DocumentSource(const QString& path, engine::Secret password)
+    : path_(path), password_(std::move(password)) {}
 
 engine::Document DocumentSource::open() const {
     try {

@@ -1,6 +1,6 @@
 #pragma once
 // What the document work of an operation needs to open the current document on a thread of its
-// own: the path and the password kept for it, copied, so no object of the window crosses threads.
+// own: the path and a copy of the password kept for it, so no object of the window crosses threads.
 
 #include "engine/document.h"
 
@@ -8,14 +8,13 @@
 
 class DocumentSource {
 public:
-    DocumentSource(const QString& path, const QString& password);
-    DocumentSource(const DocumentSource& other);
+    // Takes the password; a Secret of its own, wiped when the source goes.
+    DocumentSource(const QString& path, engine::Secret password);
+    DocumentSource(const DocumentSource&) = delete;
     DocumentSource& operator=(const DocumentSource&) = delete;
-    // Wipes its copy of the password.
-    ~DocumentSource();
 
     const QString& path() const { return path_; }
-    const QString& password() const { return password_; }
+    const engine::Secret& password() const { return password_; }
 
     // Opens the document, unlocked with the password when it is protected. Throws engine::Error
     // naming the document (PasswordRequired when the password no longer opens it).
@@ -23,5 +22,5 @@ public:
 
 private:
     QString path_;
-    QString password_;
+    engine::Secret password_;
 };

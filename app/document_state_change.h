@@ -4,9 +4,10 @@
 // file's identity and the kept password. The constructor captures them; the caller then sets the
 // new state and shows it. commit() keeps the new state; otherwise the destructor puts the captured
 // state back, so a document that fails to show leaves the one still on show current. The captured
-// password is wiped either way.
+// password is a copy of its own, wiped either way.
 
 #include "app/file_identity.h"
+#include "engine/secret.h"
 
 #include <QString>
 
@@ -30,6 +31,6 @@ private:
     QString original_;
     bool dirty_;
     std::optional<FileIdentity> identity_;
-    QString password_;
+    engine::Secret password_;
     bool committed_ = false;
 };

@@ -29,10 +29,10 @@ const QString COMPRESS_ERROR_TITLE = QStringLiteral("Errore compressione");
 const QString PROTECT_ERROR_TITLE = QStringLiteral("Errore protezione");
 
 // A merge of protected files is protected only when the user says so: the merged file then opens
-// with the first protected source's password and keeps its permissions.
+// with the first protected source's password and keeps its permissions. `first` is that
+// protection, given up when the user says no.
 std::optional<engine::Encryption> merge_protection(Prompt& prompt, QWidget* parent,
-                                                   const std::optional<engine::Encryption>& first,
-                                                   const QString& name) {
+                                                   std::optional<engine::Encryption> first, const QString& name) {
     if (!first)
         return std::nullopt;
     if (!prompt.question(parent, "Unisci PDF",
@@ -63,7 +63,7 @@ void MainWindow::merge_pdf() {
         QList<const DocumentSource*> order;
         for (const QString& file : files) {
             if (!by_path.contains(file)) {
-                QString password;
+                engine::Secret password;
                 bool opens = false;
                 try {
                     opens = _unlock(file, {}, password);
@@ -72,12 +72,9 @@ void MainWindow::merge_pdf() {
                     name_document(failure, file);
                     throw;
                 }
-                if (!opens) {
-                    wipe_password(password);
+                if (!opens)
                     return;
-                }
-                unlocked.emplace_back(file, password);
-                wipe_password(password);
+                unlocked.emplace_back(file, std::move(password));
                 by_path.insert(file, &unlocked.back());
             }
             order << by_path.value(file);
@@ -96,44 +93,31 @@ void MainWindow::merge_pdf() {
                 }
             }
         });
-        std::optional<engine::Encryption> protection =
-            merge_protection(*prompt_, this, first_protection, first_protected_name);
-        const auto wipe_protection = [&] {
-            for (std::optional<engine::Encryption>* kept : {&first_protection, &protection}) {
-                if (*kept) {
-                    wipe_password((*kept)->user_password);
-                    wipe_password((*kept)->owner_password);
-                }
-            }
-        };
-        bool done = false;
-        try {
-            done = run_work("Unisci PDF", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
-                std::list<engine::Document> opened;
-                QList<const engine::Document*> sources;
-                QHash<const DocumentSource*, const engine::Document*> open_of;
-                for (const DocumentSource* source : order) {
-                    if (!open_of.contains(source)) {
-                        progress.check();
-                        try {
-                            opened.push_back(source->open());
-                        } catch (engine::Error& failure) {
-                            name_document(failure, source->path());
-                            throw;
-                        }
-                        open_of.insert(source, &opened.back());
+        const std::optional<engine::Encryption> protection =
+            merge_protection(*prompt_, this, std::move(first_protection), first_protected_name);
+        const bool done = run_work("Unisci PDF", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+            std::list<engine::Document> opened;
+            QList<const engine::Document*> sources;
+            QHash<const DocumentSource*, const engine::Document*> open_of;
+            for (const DocumentSource* source : order) {
+                if (!open_of.contains(source)) {
+                    progress.check();
+                    try {
+                        opened.push_back(source->open());
+                    } catch (engine::Error& failure) {
+                        name_document(failure, source->path());
+                        throw;
                     }
-                    sources << open_of.value(source);
+                    open_of.insert(source, &opened.back());
                 }
-                merge_documents(sources, target, protection, progress);
-            });
-            if (done)
-                new_base(target, protection ? protection->user_password : QString());
-        } catch (...) {
-            wipe_protection();
-            throw;
-        }
-        wipe_protection();
+                sources << open_of.value(source);
+            }
+            merge_documents(sources, target, protection, progress);
+        });
+        if (done && protection)
+            new_base(target, protection->user_password);
+        else if (done)
+            new_base(target);
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, MERGE_ERROR_TITLE, failure);
     }
@@ -213,23 +197,22 @@ void MainWindow::protect_pdf() {
         return;
     if (!confirm_discard())
         return;
-    std::optional<QString> password = prompt_->text(this, "Proteggi PDF", "Password di apertura", true);
-    if (!password || password->isEmpty())
+    std::optional<QString> answer = prompt_->text(this, "Proteggi PDF", "Password di apertura", true);
+    if (!answer || answer->isEmpty())
         return;
+    const engine::Secret password = engine::Secret::taking(*answer);
     const QString target = ask_save(*prompt_, this, protected_name(current_pdf));
-    if (!target.isEmpty()) {
-        try {
-            const DocumentSource source = current_source();
-            const QString& chosen = *password;
-            if (run_work("Proteggi password", WorkCount::Pages, [&](const engine::WorkProgress&) {
-                    engine::Document doc = source.open();
-                    protect_document(doc, chosen, target);
-                }))
-                // The password just typed unlocks the encrypted copy: it is not asked again.
-                new_base(target, *password);
-        } catch (const std::exception& failure) {
-            show_error(*prompt_, this, PROTECT_ERROR_TITLE, failure);
-        }
+    if (target.isEmpty())
+        return;
+    try {
+        const DocumentSource source = current_source();
+        if (run_work("Proteggi password", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                engine::Document doc = source.open();
+                protect_document(doc, password, target);
+            }))
+            // The password just typed unlocks the encrypted copy: it is not asked again.
+            new_base(target, password);
+    } catch (const std::exception& failure) {
+        show_error(*prompt_, this, PROTECT_ERROR_TITLE, failure);
     }
-    wipe_password(*password);
 }

@@ -18,7 +18,7 @@ void MainWindow::_build_find_bar() {
         [this](const QString& needle, TextFinder::Deliver deliver) -> std::unique_ptr<TextFinder> {
             if (!viewer->has_document())
                 return nullptr;
-            return std::make_unique<TextFinder>(viewer->current_path(), password_, needle,
+            return std::make_unique<TextFinder>(viewer->current_path(), password_.copy(), needle,
                                                 std::move(deliver));
         },
         this);

@@ -61,7 +61,6 @@ MainWindow::~MainWindow() {
     viewer->close_document();
     // So does the find bar's search, with its own copy.
     find_bar->cancel();
-    wipe_password(password_);
 }
 
 void MainWindow::_build_ui() {

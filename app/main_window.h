@@ -81,7 +81,7 @@ public:
     // modified, and is shown. `password` unlocks it when it is protected; it is kept, in memory
     // only, while that document family is current. Throws engine::Error when it does not open
     // again or cannot be shown; the state, password included, is then as it was.
-    void new_base(const QString& path, const QString& password = {});
+    void new_base(const QString& path, const engine::Secret& password = {});
     // Reloads the page view and the page list from `current_pdf` and sets the status line.
     // Throws engine::Error when the document cannot be shown; nothing on show changes then.
     void refresh();
@@ -217,7 +217,7 @@ private:
     // reported under "Errore apertura PDF" and the previous state comes back, still on show.
     // A protected `current` is unlocked with `known` when that opens it, and otherwise with a
     // password asked of the user; a cancelled question changes nothing and shows nothing.
-    bool _show_state(const QString& current, const QString& original, bool is_dirty, const QString& known);
+    bool _show_state(const QString& current, const QString& original, bool is_dirty, const engine::Secret& known);
     // Save as; true when the copy was written.
     bool _save_as();
     // The base document for which the user agreed to break its digital signature; empty when none.
@@ -225,19 +225,17 @@ private:
     // What set_modified and new_base share: checks the written file at `path` opens with
     // `password`, then makes it current with `original` as base and shows it; puts the state back
     // and throws when either fails.
-    void _adopt_written(const QString& path, const QString& original, bool is_dirty, const QString& password);
+    void _adopt_written(const QString& path, const QString& original, bool is_dirty, const engine::Secret& password);
 
     // Passwords (app/document_passwords.cpp).
     // Learns the password that opens `path`: `known` when that is its password, otherwise one
     // asked of the user (hidden echo) until it is right. `password` gets it, empty for a file
     // that needs none. The file is opened, and each password tried, on a thread of its own.
     // False when the user cancels. Throws engine::Error.
-    bool _unlock(const QString& path, const QString& known, QString& password);
-    // Replaces the password kept for the current document, wiping the one it replaces.
-    void _keep_password(const QString& password);
+    bool _unlock(const QString& path, const engine::Secret& known, engine::Secret& password);
     // The opening password of the document on show and of the files made from it; empty when it
-    // needs none. Never shown, logged or written.
-    QString password_;
+    // needs none. Never shown, logged or written; a password assigned over it wipes it.
+    engine::Secret password_;
 
     std::unique_ptr<Prompt> prompt_;
 

@@ -309,10 +309,9 @@ void MainWindow::insert_pages_from_pdf() {
     if (path.isEmpty())
         return;
     try {
-        QString password;
+        engine::Secret password;
         const bool opens = _unlock(path, {}, password);
-        const DocumentSource from(path, password);
-        wipe_password(password);
+        const DocumentSource from(path, std::move(password));
         if (!opens)
             return;
         organise(*this, "insert", INSERT_ERROR_TITLE, {}, [&](engine::Document& doc, const QString& target) {

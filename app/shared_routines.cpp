@@ -19,10 +19,3 @@ QString ask_save(Prompt& prompt, QWidget* parent, const QString& suggested) {
     }
     return path;
 }
-
-void wipe_password(QString& password) {
-    // fill() writes into this string's own buffer (detaching it first when it is shared, in which
-    // case the other holder wipes its own copy).
-    password.fill(QChar(u'\0'));
-    password.clear();
-}

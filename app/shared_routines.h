@@ -12,7 +12,3 @@ class QWidget;
 // when cancelled. A path without the ".pdf" ending gets it appended; when that names an existing
 // file, which the dialog did not ask about, the user is asked before it is replaced.
 QString ask_save(Prompt& prompt, QWidget* parent, const QString& suggested = QStringLiteral("documento.pdf"));
-
-// Overwrites the characters of a password before letting it go, so its text does not linger in
-// memory that is later reused.
-void wipe_password(QString& password);

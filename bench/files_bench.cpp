@@ -143,7 +143,7 @@ void run() {
     // Protection of the 2,000-page document with AES-256.
     const double protect = bench::time_ms([&] {
         engine::Document doc = engine::Document::open(big);
-        protect_document(doc, "perché", at("protected.pdf"));
+        protect_document(doc, engine::Secret("perché"), at("protected.pdf"));
     });
     bench::figure("protect_ms", protect);
     bench::figure("qpdf_encrypt_256_ms",

@@ -59,7 +59,7 @@ QList<OptionSpec> with_password(QList<OptionSpec> options) {
     return options;
 }
 
-std::optional<HeldPassword> password_of(const Arguments& args) {
+std::optional<engine::Secret> password_of(const Arguments& args) {
     return supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD");
 }
 
@@ -100,7 +100,7 @@ int merge(const QStringList& words) {
     const QString target = args.required("-o");
     if (args.positional.size() < 2)
         usage("l'unione vuole almeno due PDF");
-    const std::optional<HeldPassword> supplied = password_of(args);
+    const std::optional<engine::Secret> supplied = password_of(args);
     // Every source is opened, and unlocked, before anything is written.
     std::list<engine::Document> opened;
     QList<const engine::Document*> sources;
@@ -115,7 +115,7 @@ int merge(const QStringList& words) {
 
 // Pages of `source` as one new file, protected as the source is.
 void write_pages(const engine::Document& source, const std::vector<int>& pages, const QString& target,
-                 const QString& password) {
+                 const engine::Secret& password) {
     const auto ranges = ranges_of(pages);
     if (ranges.size() == 1) {
         extract_pages(source, ranges.front().first, ranges.front().second, target, password);
@@ -132,9 +132,9 @@ int extract(const QStringList& words) {
     expect_positional(args, 1, "il PDF da cui estrarre");
     const QString target = args.required("-o");
     const QString selection = args.required("--pages");
-    HeldPassword used;
+    engine::Secret used;
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
-    write_pages(doc, selected_pages(selection, doc.page_count()), target, used.text());
+    write_pages(doc, selected_pages(selection, doc.page_count()), target, used);
     return 0;
 }
 
@@ -144,12 +144,12 @@ int split(const QStringList& words) {
     const QString folder = args.required("-d");
     if (!QFileInfo(folder).isDir())
         throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
-    HeldPassword used;
+    engine::Secret used;
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
     const std::vector<int> pages = selected_pages(args.value("--pages", "tutte"), doc.page_count());
     ProgressLine line("File");
     for (const auto& [first, last] : ranges_of(pages))
-        split_pages(doc, first, last, folder, used.text(), reported_on(line));
+        split_pages(doc, first, last, folder, used, reported_on(line));
     return 0;
 }
 
@@ -243,18 +243,18 @@ int protect(const QStringList& words) {
     expect_positional(args, 1, "il PDF da proteggere");
     const QString target = args.required("-o");
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    std::optional<HeldPassword> fresh = supplied_password(args.value("--new-password-file"), "ZELKORA_NEW_PASSWORD");
+    std::optional<engine::Secret> fresh = supplied_password(args.value("--new-password-file"), "ZELKORA_NEW_PASSWORD");
     if (!fresh) {
         fresh = ask_on_terminal("Nuova password di apertura: ");
-        const std::optional<HeldPassword> again = ask_on_terminal("Ripeti la nuova password: ");
+        const std::optional<engine::Secret> again = ask_on_terminal("Ripeti la nuova password: ");
         if (!fresh || !again)
             usage("manca la nuova password: --new-password-file FILE, oppure la variabile ZELKORA_NEW_PASSWORD");
-        if (fresh->text() != again->text())
+        if (!fresh->same_as(*again))
             throw engine::Error("le due password non coincidono");
     }
     if (fresh->empty())
         usage("la nuova password è vuota");
-    protect_document(doc, fresh->text(), target);
+    protect_document(doc, *fresh, target);
     return 0;
 }
 

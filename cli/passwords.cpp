@@ -12,49 +12,39 @@
 #include <termios.h>
 #include <unistd.h>
 
-HeldPassword& HeldPassword::operator=(HeldPassword&& other) noexcept {
-    if (this != &other) {
-        wipe();
-        text_ = std::move(other.text_);
-        other.text_.clear();
-    }
-    return *this;
-}
-
-void HeldPassword::wipe() {
-    text_.fill(QChar(u'\0'));
-    text_.clear();
-}
-
 namespace {
 
-void wipe_bytes(QByteArray& bytes) {
-    bytes.fill('\0');
-    bytes.clear();
+// What was read, as the text it decodes to (malformed UTF-8 as the replacement character); the
+// bytes read and the decoded text are both wiped.
+engine::Secret decoded(QByteArray& bytes) {
+    const engine::Secret read = engine::Secret::taking(bytes);
+    QString text = QString::fromUtf8(read.utf8(), qsizetype(read.size()));
+    return engine::Secret::taking(text);
 }
 
 } // namespace
 
-std::optional<HeldPassword> supplied_password(const QString& password_file, const char* variable) {
+std::optional<engine::Secret> supplied_password(const QString& password_file, const char* variable) {
     if (!password_file.isEmpty()) {
         QFile file(password_file);
-        if (!file.open(QIODevice::ReadOnly))
+        // Unbuffered, so no copy of the line stays behind in the file's own read buffer.
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw std::runtime_error(QString("impossibile leggere il file della password %1: %2")
                                          .arg(password_file, file.errorString())
                                          .toStdString());
         QByteArray bytes = file.readLine(4096);
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
             bytes.chop(1);
-        HeldPassword password(QString::fromUtf8(bytes));
-        wipe_bytes(bytes);
-        return password;
+        return decoded(bytes);
     }
-    if (const char* value = std::getenv(variable))
-        return HeldPassword(QString::fromUtf8(value));
+    if (const char* value = std::getenv(variable)) {
+        QString text = QString::fromUtf8(value);
+        return engine::Secret::taking(text);
+    }
     return std::nullopt;
 }
 
-std::optional<HeldPassword> ask_on_terminal(const QString& question) {
+std::optional<engine::Secret> ask_on_terminal(const QString& question) {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0 || !isatty(STDIN_FILENO)) {
         if (tty >= 0)
@@ -71,41 +61,42 @@ std::optional<HeldPassword> ask_on_terminal(const QString& question) {
     }
     const QByteArray prompt = question.toUtf8();
     (void)!::write(tty, prompt.constData(), size_t(prompt.size()));
-    QByteArray typed;
-    char c = 0;
-    while (::read(tty, &c, 1) == 1 && c != '\n' && typed.size() < 4096)
-        typed += c;
-    c = 0;
+    // Read straight into one buffer with room for the longest answer, so no byte typed lies
+    // anywhere else, nor in memory freed as the buffer grows; the buffer goes to a Secret whole.
+    QByteArray typed(4096, '\0');
+    char* const at = typed.data();
+    qsizetype length = 0;
+    while (length < typed.size() && ::read(tty, at + length, 1) == 1 && at[length] != '\n')
+        ++length;
+    typed.truncate(length);
     if (hidden)
         tcsetattr(tty, TCSAFLUSH, &saved);
     (void)!::write(tty, "\n", 1);
     ::close(tty);
     if (typed.endsWith('\r'))
         typed.chop(1);
-    HeldPassword password(QString::fromUtf8(typed));
-    wipe_bytes(typed);
-    return password;
+    return decoded(typed);
 }
 
-engine::Document open_unlocked(const QString& path, const std::optional<HeldPassword>& supplied,
-                               HeldPassword* used) {
+engine::Document open_unlocked(const QString& path, const std::optional<engine::Secret>& supplied,
+                               engine::Secret* used) {
     engine::Document doc = engine::Document::open(path);
     if (!doc.needs_password())
         return doc;
     if (supplied) {
-        if (!doc.authenticate(supplied->text()))
+        if (!doc.authenticate(*supplied))
             throw engine::PasswordRequired(
                 QString("%1: la password indicata non apre il PDF").arg(QFileInfo(path).fileName()).toStdString());
         if (used)
-            *used = HeldPassword(supplied->text());
+            *used = supplied->copy();
         return doc;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::optional<HeldPassword> typed =
+        std::optional<engine::Secret> typed =
             ask_on_terminal(QString("Password di %1: ").arg(QFileInfo(path).fileName()));
         if (!typed)
             break;
-        if (doc.authenticate(typed->text())) {
+        if (doc.authenticate(*typed)) {
             if (used)
                 *used = std::move(*typed);
             return doc;

@@ -31,10 +31,9 @@ struct Document::Owners {
     // measuring them needs no second walk. Declared after `doc`, so dropped before it.
     detail::KeptObjects pages;
     bool pages_read = false;
-    // The password that unlocked it, UTF-8, for writing its protection anew when MuPDF cannot
-    // keep it (engine/rewritten_protection.h); wiped with the document.
-    QByteArray password;
-    ~Owners() { password.fill('\0'); }
+    // The password that unlocked it, for writing its protection anew when MuPDF cannot keep it
+    // (engine/rewritten_protection.h); wiped with the document.
+    Secret password;
 };
 
 Document::Document(std::unique_ptr<Owners> owners) : owners_(std::move(owners)) {}
@@ -78,31 +77,27 @@ bool Document::needs_password() const {
     return owners_->locked;
 }
 
-bool Document::authenticate(const QString& password) {
+bool Document::authenticate(const Secret& password) {
     fz_context* ctx = context();
-    QByteArray secret = password.toUtf8();
+    const char* utf8 = password.utf8();
     int result = 0;
     bool failed = false;
     fz_try(ctx) {
-        result = pdf_authenticate_password(ctx, owners_->doc.get(), secret.constData());
+        result = pdf_authenticate_password(ctx, owners_->doc.get(), utf8);
     }
     fz_catch(ctx) {
         failed = true;
     }
-    if (failed || result == 0) {
-        // The password must not outlive the call in this copy of it.
-        secret.fill('\0');
-        if (failed)
-            detail::throw_caught(ctx);
+    if (failed)
+        detail::throw_caught(ctx);
+    if (result == 0)
         return false;
-    }
-    owners_->password.fill('\0');
-    owners_->password = secret;
+    owners_->password = password.copy();
     owners_->locked = false;
     return true;
 }
 
-const QByteArray& detail::unlocking_password(const Document& doc) {
+const Secret& detail::unlocking_password(const Document& doc) {
     return doc.owners_->password;
 }
 

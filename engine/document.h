@@ -2,6 +2,7 @@
 // A PDF document opened with MuPDF. Owns its MuPDF objects; failures throw engine::Error.
 // Used on the user-interface thread only.
 
+#include "engine/secret.h"
 #include "engine/work_budget.h"
 
 #include <QImage>
@@ -20,7 +21,7 @@ class Document;
 namespace detail {
 class KeptObjects;
 pdf_document* pdf_of(const Document& doc);
-const QByteArray& unlocking_password(const Document& doc);
+const Secret& unlocking_password(const Document& doc);
 class KeptObjects;
 KeptObjects& kept_pages(const Document& doc);
 KeptObjects& page_objects(Document& doc);
@@ -41,7 +42,7 @@ public:
     // Tries an opening password; true when it unlocks the document. The password that unlocks it
     // is kept, in memory only and wiped with the document, so a file written from the document can
     // be protected by it again; a wrong one is not kept.
-    bool authenticate(const QString& password);
+    bool authenticate(const Secret& password);
 
     // The pages the file really holds. A page tree that lies about its size, repeats itself or
     // loops is read as the pages that can be reached, each once, in order, and MuPDF's page
@@ -62,7 +63,7 @@ public:
 
 private:
     friend pdf_document* detail::pdf_of(const Document& doc);
-    friend const QByteArray& detail::unlocking_password(const Document& doc);
+    friend const Secret& detail::unlocking_password(const Document& doc);
     friend detail::KeptObjects& detail::kept_pages(const Document& doc);
     friend detail::KeptObjects& detail::page_objects(Document& doc);
     struct Owners;

@@ -157,7 +157,7 @@ RenderSession::RenderSession(const WorkBudget& page_budget) : state_(std::make_u
 
 RenderSession::~RenderSession() = default;
 
-void RenderSession::open(const QString& path, const QString& password) {
+void RenderSession::open(const QString& path, const Secret& password) {
     fz_context* ctx = state_->ctx;
     const QByteArray name = QFile::encodeName(path);
     pdf_document* doc = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // An open copy of a PDF for drawing its pages away from the user-interface thread.
 
+#include "engine/secret.h"
 #include "engine/work_budget.h"
 
 #include <QImage>
@@ -26,7 +27,7 @@ public:
 
     // Opens the PDF at `path`, unlocked with `password` when it is protected (PasswordRequired
     // when that fails). The password is not kept.
-    void open(const QString& path, const QString& password);
+    void open(const QString& path, const Secret& password);
 
     // The part `area` of page `index` drawn at `scale` pixels per point, where `area` is in the
     // pixels of the whole page's raster (origin at its top-left corner, the size raster_size

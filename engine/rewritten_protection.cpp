@@ -2,8 +2,6 @@
 
 #include "engine/context.h"
 
-#include <QRandomGenerator>
-
 #include <cstring>
 
 namespace engine::detail {
@@ -22,19 +20,8 @@ EncryptionMethod nearest_method(const char* method, int key_bits) {
 
 // An owner password nobody knows: 32 hexadecimal digits from the system's random source, short
 // enough for every method (RC4 reads at most 32 bytes of a password).
-QString random_owner_password() {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    QString password;
-    for (quint32 word : words)
-        password += QString("%1").arg(word, 8, 16, QChar(u'0'));
-    std::memset(words, 0, sizeof words);
-    return password;
-}
-
-void wipe(QString& password) {
-    password.fill(QChar(u'\0'));
-    password.clear();
+Secret random_owner_password() {
+    return Secret::random_hex(16);
 }
 
 } // namespace
@@ -44,7 +31,7 @@ bool keeps_object_numbers(const SaveOptions& options) {
     return options.garbage < 2;
 }
 
-SaveOptions protection_for_save(pdf_document* pdf, const QByteArray& password, const SaveOptions& options) {
+SaveOptions protection_for_save(pdf_document* pdf, const Secret& password, const SaveOptions& options) {
     if (!pdf->crypt || options.encryption || keeps_object_numbers(options))
         return options;
     fz_context* ctx = context();
@@ -58,28 +45,21 @@ SaveOptions protection_for_save(pdf_document* pdf, const QByteArray& password, c
         permissions = pdf_crypt_permissions(ctx, pdf->crypt);
         // Which of the two passwords unlocked it: 2 the user's, 4 the owner's, both when they are
         // one. Asking again with the password that unlocked it changes nothing.
-        rights = pdf_authenticate_password(ctx, pdf, password.constData());
+        rights = pdf_authenticate_password(ctx, pdf, password.utf8());
     });
     const bool owner = (rights & 4) != 0;
     SaveOptions anew = options;
     Encryption encryption;
     encryption.method = nearest_method(method, key_bits);
     encryption.permissions = permissions;
-    encryption.user_password = QString::fromUtf8(password);
+    encryption.user_password = password.copy();
     // Unlocked with the owner's password alone, that is the only password known here, so it opens
     // the new file and lifts its restrictions: the user's, never learnt, cannot be written again.
     // Unlocked with the user's (or with none), the owner's is not known and a new one nobody
     // learns keeps the restrictions as they were.
-    encryption.owner_password = owner ? encryption.user_password : random_owner_password();
+    encryption.owner_password = owner ? password.copy() : random_owner_password();
     anew.encryption = std::move(encryption);
     return anew;
-}
-
-void wipe_passwords(SaveOptions& options) {
-    if (!options.encryption)
-        return;
-    wipe(options.encryption->user_password);
-    wipe(options.encryption->owner_password);
 }
 
 } // namespace engine::detail

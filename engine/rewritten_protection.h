@@ -9,13 +9,11 @@
 
 #include "engine/save.h"
 
-#include <QByteArray>
-
 struct pdf_document;
 
 namespace engine::detail {
 
-// The options to save `pdf` with, unlocked with `password` (UTF-8, empty when it needed none).
+// The options to save `pdf` with, unlocked with `password` (empty when it needed none).
 // `options` as given when the document is not encrypted, when they carry an encryption of their
 // own, or when the save keeps every object's number (MuPDF then keeps the encryption right).
 // Otherwise with an encryption anew: the document's method and key length where MuPDF can write
@@ -24,12 +22,9 @@ namespace engine::detail {
 // when it is also the owner's or the only one known (a document unlocked with its owner password);
 // when the owner's is not known, a new random one that nobody learns, so the restrictions stay.
 // Throws engine::Error.
-SaveOptions protection_for_save(pdf_document* pdf, const QByteArray& password, const SaveOptions& options);
+SaveOptions protection_for_save(pdf_document* pdf, const Secret& password, const SaveOptions& options);
 
 // True when a save with `options` writes every object under the number it has.
 bool keeps_object_numbers(const SaveOptions& options);
-
-// Overwrites the passwords `options` carries.
-void wipe_passwords(SaveOptions& options);
 
 } // namespace engine::detail

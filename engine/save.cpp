@@ -21,26 +21,19 @@ namespace {
 
 // Copies a password into one of MuPDF's fixed fields. A longer one is refused rather than cut,
 // since a cut password would not be the one the user typed.
-void put_password(char (&field)[128], const QString& password) {
-    QByteArray utf8 = password.toUtf8();
-    const qsizetype length = utf8.size();
-    if (length < qsizetype(sizeof field))
-        std::memcpy(field, utf8.constData(), size_t(length) + 1);
-    utf8.fill('\0');
-    if (length >= qsizetype(sizeof field))
+void put_password(char (&field)[128], const Secret& password) {
+    if (password.size() >= sizeof field)
         throw Error("la password è troppo lunga: al massimo 127 byte");
+    std::memcpy(field, password.utf8(), password.size() + 1);
 }
 
-// The options hold the passwords in clear: they are wiped on every way out of the save.
+// MuPDF's options hold the passwords in clear, in fields of its own: they are wiped on every way
+// out of the save.
 struct WipedOptions {
     pdf_write_options opts = pdf_default_write_options;
     ~WipedOptions() {
-        volatile char* owner = opts.opwd_utf8;
-        volatile char* user = opts.upwd_utf8;
-        for (size_t i = 0; i < sizeof opts.opwd_utf8; ++i)
-            owner[i] = 0;
-        for (size_t i = 0; i < sizeof opts.upwd_utf8; ++i)
-            user[i] = 0;
+        wipe_memory(opts.opwd_utf8, sizeof opts.opwd_utf8);
+        wipe_memory(opts.upwd_utf8, sizeof opts.upwd_utf8);
     }
 };
 
@@ -159,20 +152,20 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
 }
 
 void detail::write_checked(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out, const SaveOptions& options,
-                           const QByteArray& kept_password) {
+                           const Secret& kept_password) {
     write_pdf(pdf, pages, out, options);
-    verify_written(out, options.encryption ? options.encryption->user_password : QString::fromUtf8(kept_password));
+    verify_written(out, options.encryption ? options.encryption->user_password : kept_password);
 }
 
 void detail::save_pdf_pages(pdf_document* pdf, KeptObjects* pages, const QString& target, const SaveOptions& options,
-                            const QByteArray& kept_password) {
+                            const Secret& kept_password) {
     ReplacementFile out(target);
     write_checked(pdf, pages, out, options, kept_password);
     out.commit();
 }
 
 void detail::save_pdf(pdf_document* pdf, const QString& target, const SaveOptions& options,
-                      const QByteArray& kept_password) {
+                      const Secret& kept_password) {
     save_pdf_pages(pdf, nullptr, target, options, kept_password);
 }
 
@@ -182,27 +175,21 @@ namespace {
 // break it; the passwords that takes live only for that write.
 template <typename Write> void with_protection(Document& doc, const SaveOptions& options, Write&& write) {
     pdf_document* pdf = detail::pdf_of(doc);
-    const QByteArray& password = detail::unlocking_password(doc);
-    SaveOptions written = detail::protection_for_save(pdf, password, options);
-    try {
-        write(pdf, written, password);
-    } catch (...) {
-        detail::wipe_passwords(written);
-        throw;
-    }
-    detail::wipe_passwords(written);
+    const Secret& password = detail::unlocking_password(doc);
+    const SaveOptions written = detail::protection_for_save(pdf, password, options);
+    write(pdf, written, password);
 }
 
 } // namespace
 
 void save_document(Document& doc, const QString& target, const SaveOptions& options) {
-    with_protection(doc, options, [&](pdf_document* pdf, const SaveOptions& written, const QByteArray& password) {
+    with_protection(doc, options, [&](pdf_document* pdf, const SaveOptions& written, const Secret& password) {
         detail::save_pdf_pages(pdf, &detail::kept_pages(doc), target, written, password);
     });
 }
 
 void write_document(Document& doc, ReplacementFile& out, const SaveOptions& options) {
-    with_protection(doc, options, [&](pdf_document* pdf, const SaveOptions& written, const QByteArray& password) {
+    with_protection(doc, options, [&](pdf_document* pdf, const SaveOptions& written, const Secret& password) {
         detail::write_checked(pdf, &detail::kept_pages(doc), out, written, password);
     });
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Saving an edited document to a file.
 
+#include "engine/secret.h"
+
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace engine {
 
@@ -14,11 +17,27 @@ class ReplacementFile;
 enum class EncryptionMethod { Rc4_40, Rc4_128, Aes128, Aes256 };
 
 // A protection for a file being written, AES-256 unless told otherwise. Passwords are used as
-// given (UTF-8, at most 127 bytes each) and kept only for the length of the save.
+// given (UTF-8, at most 127 bytes each). Options are values: a copied Encryption holds copies of
+// its own of the passwords, each wiped when it goes.
 struct Encryption {
-    QString user_password;  // the opening password
-    QString owner_password; // the password that lifts the restrictions below
-    int permissions = 0;    // PDF permission flags: PDF_PERM_PRINT, …, as MuPDF numbers them
+    Encryption() = default;
+    Encryption(Secret user, Secret owner, int permissions, EncryptionMethod method = EncryptionMethod::Aes256)
+        : user_password(std::move(user)), owner_password(std::move(owner)), permissions(permissions),
+          method(method) {}
+    Encryption(const Encryption& other)
+        : user_password(other.user_password.copy()), owner_password(other.owner_password.copy()),
+          permissions(other.permissions), method(other.method) {}
+    Encryption& operator=(const Encryption& other) {
+        if (this != &other)
+            *this = Encryption(other);
+        return *this;
+    }
+    Encryption(Encryption&&) noexcept = default;
+    Encryption& operator=(Encryption&&) noexcept = default;
+
+    Secret user_password;  // the opening password
+    Secret owner_password; // the password that lifts the restrictions below
+    int permissions = 0;   // PDF permission flags: PDF_PERM_PRINT, …, as MuPDF numbers them
     EncryptionMethod method = EncryptionMethod::Aes256;
 };
 

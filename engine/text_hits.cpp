@@ -91,7 +91,7 @@ TextHitSession::TextHitSession() : state_(std::make_unique<State>()) {
 
 TextHitSession::~TextHitSession() = default;
 
-void TextHitSession::open(const QString& path, const QString& password) {
+void TextHitSession::open(const QString& path, const Secret& password) {
     fz_context* ctx = state_->ctx;
     const QByteArray name = QFile::encodeName(path);
     pdf_document* doc = nullptr;

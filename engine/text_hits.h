@@ -1,6 +1,8 @@
 #pragma once
 // Where a text stands on the pages of a PDF, found away from the user-interface thread.
 
+#include "engine/secret.h"
+
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -29,7 +31,7 @@ public:
 
     // Opens the PDF at `path`, unlocked with `password` when it is protected (PasswordRequired when
     // that fails), its pages numbered as the page view numbers them. The password is not kept.
-    void open(const QString& path, const QString& password);
+    void open(const QString& path, const Secret& password);
     int page_count() const;
     // The places on page `index` that hold `needle`, in MuPDF's order (the page's reading order), as
     // MuPDF's page text search finds them with its default options (spacing, and a text that runs

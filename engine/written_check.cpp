@@ -23,7 +23,7 @@ std::function<void(const QString&)>& before_verify() {
 
 } // namespace
 
-int verify_written(const QString& path, const QString& password) {
+int verify_written(const QString& path, const Secret& password) {
     if (before_verify())
         before_verify()(path);
     bool unlocked = false;
@@ -45,7 +45,7 @@ int verify_written(const QString& path, const QString& password) {
     return pages;
 }
 
-int verify_written(const ReplacementFile& out, const QString& password) {
+int verify_written(const ReplacementFile& out, const Secret& password) {
     // The file is read through the descriptor that wrote it: a name swapped meanwhile by someone
     // else changes nothing here, and the rename that follows refuses it. It is read as a document
     // opened for the user is (unlocked, the page tree walked, the pages it really holds counted),

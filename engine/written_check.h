@@ -3,6 +3,8 @@
 // unlocked with the password it was written with, and its pages read. A file that fails is never
 // shown, adopted or reported as done.
 
+#include "engine/secret.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,10 +14,10 @@ namespace engine {
 // Opens the PDF at `path` once, unlocked with `password` when it is protected, reads its page tree
 // and gives its page count. Throws engine::Error with "il file scritto non si riapre correttamente:
 // {why}" when it does not open, the password does not unlock it, or it holds no readable page.
-int verify_written(const QString& path, const QString& password);
+int verify_written(const QString& path, const Secret& password);
 class ReplacementFile;
 // The same for the new file `out` beside its target, read through its own descriptor.
-int verify_written(const ReplacementFile& out, const QString& password);
+int verify_written(const ReplacementFile& out, const Secret& password);
 
 namespace testing {
 // Called with every path verify_written is about to open, so a test can damage the file there and

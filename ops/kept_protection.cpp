@@ -2,30 +2,20 @@
 
 #include "engine/file_facts.h"
 
-#include <QByteArray>
-#include <QRandomGenerator>
-
-#include <array>
 
 bool is_protected(const engine::Document& source) {
     return engine::is_encrypted(source);
 }
 
-QString random_owner_password() {
-    std::array<quint32, 8> words{};
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof words);
-    const QString password = QString::fromLatin1(bytes.toHex());
-    bytes.fill('\0');
-    words.fill(0);
-    return password;
+engine::Secret random_owner_password() {
+    return engine::Secret::random_hex(32);
 }
 
-engine::Encryption kept_encryption(const engine::Document& source, const QString& password) {
-    return engine::Encryption{password, random_owner_password(), engine::permission_flags(source)};
+engine::Encryption kept_encryption(const engine::Document& source, const engine::Secret& password) {
+    return engine::Encryption(password.copy(), random_owner_password(), engine::permission_flags(source));
 }
 
-engine::SaveOptions keeping_protection(const engine::Document& source, const QString& password,
+engine::SaveOptions keeping_protection(const engine::Document& source, const engine::Secret& password,
                                        engine::SaveOptions base) {
     if (is_protected(source))
         base.encryption = kept_encryption(source, password);

@@ -17,12 +17,12 @@ bool is_protected(const engine::Document& source);
 // the source's own permissions, with a new random owner password, so that whoever may only open
 // the source cannot lift its restrictions in the copy. When `password` is the source's owner
 // password its opening password cannot be known, and `password` opens the copy.
-engine::Encryption kept_encryption(const engine::Document& source, const QString& password);
+engine::Encryption kept_encryption(const engine::Document& source, const engine::Secret& password);
 
 // `base` with kept_encryption(source, password) when `source` is protected; otherwise `base` as
 // it is.
-engine::SaveOptions keeping_protection(const engine::Document& source, const QString& password,
+engine::SaveOptions keeping_protection(const engine::Document& source, const engine::Secret& password,
                                        engine::SaveOptions base = {});
 
 // A password nobody knows: 32 bytes from the system's cryptographic source, as hex digits.
-QString random_owner_password();
+engine::Secret random_owner_password();

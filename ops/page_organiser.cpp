@@ -124,7 +124,7 @@ void insert_pages_from(engine::Document& doc, engine::Document& source, int afte
 }
 
 void extract_selected_pages(const engine::Document& source, const std::vector<int>& selected,
-                            const QString& target, const QString& password) {
+                            const QString& target, const engine::Secret& password) {
     const std::vector<bool> chosen = marks(source.page_count(), selected);
     engine::PageWriter writer;
     // Each run of neighbouring pages in one call, so what they share is written once.

@@ -5,6 +5,8 @@
 // may be the file it was opened from) and throws engine::Error (target untouched); `doc` must not be
 // saved again afterwards. Work grows in proportion to the document's pages and what points at them.
 
+#include "engine/secret.h"
+
 #include <QString>
 
 #include <vector>
@@ -41,7 +43,7 @@ void insert_pages_from(engine::Document& doc, engine::Document& source, int afte
 // Writes the selected pages, in ascending order, as a new file at `target`, protected as extract
 // protects it (`password` unlocked `source`).
 void extract_selected_pages(const engine::Document& source, const std::vector<int>& selected,
-                            const QString& target, const QString& password = {});
+                            const QString& target, const engine::Secret& password = {});
 
 // The selection as page selection text ("1,3,5-8"), as parse_pages reads it.
 QString selection_text(const std::vector<int>& selected);

@@ -2,8 +2,8 @@
 
 #include "engine/save.h"
 
-void protect_document(engine::Document& doc, const QString& password, const QString& target) {
+void protect_document(engine::Document& doc, const engine::Secret& password, const QString& target) {
     engine::SaveOptions options{0, false, false,
-                                engine::Encryption{password, password, engine::PERMIT_ACCESSIBILITY}};
+                                engine::Encryption(password.copy(), password.copy(), engine::PERMIT_ACCESSIBILITY)};
     engine::save_document(doc, target, options);
 }

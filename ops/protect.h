@@ -1,6 +1,8 @@
 #pragma once
 // An encrypted copy of a document.
 
+#include "engine/secret.h"
+
 #include <QString>
 
 namespace engine {
@@ -11,4 +13,4 @@ class Document;
 // opening and the owner password, and only the permission to extract for accessibility, under
 // MuPDF's default garbage-collection and compression settings. `target` may be the document's own
 // file. Throws engine::Error; `target` is then untouched.
-void protect_document(engine::Document& doc, const QString& password, const QString& target);
+void protect_document(engine::Document& doc, const engine::Secret& password, const QString& target);

@@ -16,14 +16,14 @@
 #include <vector>
 
 void extract_pages(const engine::Document& source, int first, int last, const QString& target,
-                   const QString& password) {
+                   const engine::Secret& password) {
     engine::PageWriter writer;
     writer.add_pages(source, first, last);
     writer.write(target, keeping_protection(source, password, PAGE_FILE_OPTIONS));
 }
 
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
-                 const QString& password, const engine::WorkProgress& progress) {
+                 const engine::Secret& password, const engine::WorkProgress& progress) {
     // The whole range is checked before the first file is written.
     const int held = int(source.page_bounds().size());
     if (first < 0 || last < first || last >= held)

@@ -1,6 +1,7 @@
 #pragma once
 // Taking a range of pages out of a document: to one new file, or to one file per page.
 
+#include "engine/secret.h"
 #include "engine/work_progress.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ class Document;
 // Writes pages `first` to `last` as one file at `target`, which may be the source's own file.
 // Throws engine::Error; `target` is then untouched.
 void extract_pages(const engine::Document& source, int first, int last, const QString& target,
-                   const QString& password = {});
+                   const engine::Secret& password = {});
 
 // Writes each page p of `first` to `last`, ascending, to its own file page_file_name(p + 1) in
 // `folder`, replacing a file of that name; each file is complete before the next is begun, and
@@ -26,4 +27,4 @@ void extract_pages(const engine::Document& source, int first, int last, const QS
 // `progress` counts the files and can stop the work between them (engine::Cancelled), the folder
 // then as it was too.
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
-                 const QString& password = {}, const engine::WorkProgress& progress = {});
+                 const engine::Secret& password = {}, const engine::WorkProgress& progress = {});

@@ -44,10 +44,13 @@ if(NOT valid EQUAL 0)
     message(FATAL_ERROR "appstreamcli validate: ${report}")
 endif()
 
-# The manual page is read without a warning from the formatter.
+# The manual page is read without a warning from the formatter, at the width and in the locale
+# man uses when nothing is set: a narrow terminal's COLUMNS, or a locale the machine lacks, would
+# make warnings of their own.
 find_program(MAN man)
 if(MAN)
-    execute_process(COMMAND ${MAN} --warnings -l ${PREFIX}/share/man/man1/zelkora-pdf-manager.1
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 LC_ALL=C.UTF-8
+                            ${MAN} --warnings -l ${PREFIX}/share/man/man1/zelkora-pdf-manager.1
                     RESULT_VARIABLE read OUTPUT_QUIET ERROR_VARIABLE warnings)
     if(NOT read EQUAL 0 OR NOT warnings STREQUAL "")
         message(FATAL_ERROR "man page: ${warnings}")

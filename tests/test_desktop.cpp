@@ -11,6 +11,7 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "tests/support/work_wait.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
@@ -139,9 +140,14 @@ private slots:
         const QString base = pdf("base.pdf");
         open(base);
         if (copy_shown) {
+            // Saved as a copy through the window, which then shows the copy.
             const QString copy = dir.filePath("base_zelkora.pdf");
-            QVERIFY(QFile::copy(base, copy) || QFile::exists(copy));
-            w().current_pdf = copy;
+            prompt().paths << copy;
+            w().save_as_pdf();
+            QCOMPARE(w().current_pdf, copy);
+            QCOMPARE(w().original_pdf, base);
+            prompt().shown.clear();
+            prompt().start_folders.clear();
         }
         w().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w()));
@@ -307,7 +313,7 @@ private slots:
     void drop_one_pdf() {
         const QString first = pdf("primo.pdf", 2), second = pdf("secondo.pdf", 3);
         QVERIFY(drop_on(w(), {first}));
-        QTRY_COMPARE(w().current_pdf, first);
+        QTRY_COMPARE_WITH_TIMEOUT(w().current_pdf, first, WORK_WAIT_MS);
         QCOMPARE(w().original_pdf, first);
         QCOMPARE(w().viewer->page_count(), 2);
         QCOMPARE(prompt().shown, QList<Shown>{});
@@ -315,7 +321,7 @@ private slots:
         edit_into_work_file(w(), first);
         prompt().save_choices << SaveChoice::Cancel;
         QVERIFY(drop_on(w(), {second}));
-        QTRY_COMPARE(prompt().shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt().shown.size(), 1, WORK_WAIT_MS);
         QCOMPARE(prompt().shown.first().kind, QString("save_changes"));
         QTest::qWait(50);
         QVERIFY(w().dirty);
@@ -327,7 +333,7 @@ private slots:
 
         prompt().save_choices << SaveChoice::Discard;
         QVERIFY(drop_on(w(), {second}));
-        QTRY_COMPARE(w().current_pdf, second);
+        QTRY_COMPARE_WITH_TIMEOUT(w().current_pdf, second, WORK_WAIT_MS);
         QVERIFY(!w().dirty);
         QCOMPARE(w().viewer->page_count(), 3);
     }
@@ -339,7 +345,7 @@ private slots:
         const QString merged = dir.filePath("unito.pdf");
         prompt().paths << merged;
         QVERIFY(drop_on(w(), {c, a, b}));
-        QTRY_COMPARE(w().current_pdf, merged);
+        QTRY_COMPARE_WITH_TIMEOUT(w().current_pdf, merged, WORK_WAIT_MS);
         QCOMPARE(prompt().shown, (QList<Shown>{{"save_file", "Salva PDF", MERGED_NAME}}));
         QCOMPARE(w().viewer->page_count(), 6);
     }
@@ -351,7 +357,7 @@ private slots:
         const QString made = dir.filePath("foto.pdf");
         prompt().paths << made;
         QVERIFY(drop_on(w(), {red, blue}));
-        QTRY_COMPARE(w().current_pdf, made);
+        QTRY_COMPARE_WITH_TIMEOUT(w().current_pdf, made, WORK_WAIT_MS);
         QCOMPARE(prompt().shown, (QList<Shown>{{"save_file", "Salva PDF", "immagini_zelkora.pdf"}}));
         QCOMPARE(w().viewer->page_count(), 2);
     }
@@ -423,7 +429,7 @@ private slots:
     void recent_files_are_absolute() {
         const QString path = pdf("relativo.pdf");
         w().open_at_start(QDir::current().relativeFilePath(path));
-        QTRY_COMPARE(w().viewer->page_count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(w().viewer->page_count(), 2, WORK_WAIT_MS);
         QCOMPARE(recent_files(), QStringList{path});
     }
 

@@ -7,6 +7,7 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "tests/support/work_wait.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
@@ -436,7 +437,7 @@ private slots:
         // It claims two pages more than it holds, which shows once all of its pages are measured.
         const QString file = write_file(dir.path(), "long_damaged.pdf", damaged_pdf("count too large", 3500));
         open(file);
-        QTRY_COMPARE(w().thumbs->count(), 3500);
+        QTRY_COMPARE_WITH_TIMEOUT(w().thumbs->count(), 3500, WORK_WAIT_MS);
         QCOMPARE(w().viewer->page_count(), 3500);
         QVERIFY(w().status->text().contains("3500 pagine"));
     }

@@ -88,9 +88,9 @@ void EngineTest::protected_document() {
     QVERIFY(doc.needs_password());
     QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, doc.page_count());
     QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, doc.render_page(0, 1.0));
-    QVERIFY(!doc.authenticate("sbagliata"));
+    QVERIFY(!doc.authenticate(engine::Secret("sbagliata")));
     QVERIFY(doc.needs_password());
-    QVERIFY(doc.authenticate(PROTECTED_PASSWORD));
+    QVERIFY(doc.authenticate(engine::Secret(PROTECTED_PASSWORD)));
     QVERIFY(!doc.needs_password());
     QCOMPARE(doc.page_count(), 2);
     QCOMPARE(doc.page_bounds().front(), QRectF(0, 0, 300, 200));

@@ -36,13 +36,13 @@ void EngineSaveTest::saves_onto_its_own_source() {
 
 void EngineSaveTest::keeps_the_protection() {
     engine::Document doc = engine::Document::open(protected_pdf_path());
-    QVERIFY(doc.authenticate(PROTECTED_PASSWORD));
+    QVERIFY(doc.authenticate(engine::Secret(PROTECTED_PASSWORD)));
     const QString out = dir.filePath("still_protected.pdf");
     engine::save_document(doc, out);
 
     engine::Document reopened = engine::Document::open(out);
     QVERIFY(reopened.needs_password());
-    QVERIFY(reopened.authenticate(PROTECTED_PASSWORD));
+    QVERIFY(reopened.authenticate(engine::Secret(PROTECTED_PASSWORD)));
     QCOMPARE(reopened.page_count(), 2);
     // An independent reader agrees: the file needs the same password and is sound.
     QCOMPARE(QProcess::execute("qpdf", {"--requires-password", out}), 0);

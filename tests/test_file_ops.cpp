@@ -35,7 +35,7 @@ bool qpdf_checks(const QString& path, const QString& password = {}) {
 
 engine::Document open_unlocked(const QString& path, const QString& password = {}) {
     engine::Document doc = engine::Document::open(path);
-    if (doc.needs_password() && !doc.authenticate(password))
+    if (doc.needs_password() && !doc.authenticate(engine::Secret(password)))
         throw engine::Error("wrong password");
     return doc;
 }
@@ -173,7 +173,7 @@ private slots:
             } else if (operation == "compress") {
                 compress_document(doc, self, self);
             } else {
-                protect_document(doc, "chiave", self);
+                protect_document(doc, engine::Secret("chiave"), self);
             }
         }
         QCOMPARE(page_widths(self, "chiave"), widths);
@@ -256,24 +256,24 @@ private slots:
         if (operation == "compress") {
             compress_document(doc, protected_pdf_path(), out);
         } else if (operation == "extract") {
-            extract_pages(doc, 1, 1, out, PROTECTED_PASSWORD);
+            extract_pages(doc, 1, 1, out, engine::Secret(PROTECTED_PASSWORD));
         } else {
-            split_pages(doc, 0, 1, folder.path(), PROTECTED_PASSWORD);
+            split_pages(doc, 0, 1, folder.path(), engine::Secret(PROTECTED_PASSWORD));
             out = QDir(folder.path()).filePath("pagina_2.pdf");
         }
         QVERIFY(requires_password(out));
         QVERIFY(qpdf_checks(out, PROTECTED_PASSWORD));
         engine::Document reopened = engine::Document::open(out);
         QVERIFY(reopened.needs_password());
-        QVERIFY(!reopened.authenticate("sbagliata"));
-        QVERIFY(reopened.authenticate(PROTECTED_PASSWORD));
+        QVERIFY(!reopened.authenticate(engine::Secret("sbagliata")));
+        QVERIFY(reopened.authenticate(engine::Secret(PROTECTED_PASSWORD)));
         QCOMPARE(reopened.page_count(), operation == "compress" ? 2 : 1);
     }
 
     void protecting_again_replaces_the_password() {
         engine::Document doc = open_unlocked(protected_pdf_path(), PROTECTED_PASSWORD);
         const QString out = path("protected_again.pdf");
-        protect_document(doc, "nuova", out);
+        protect_document(doc, engine::Secret("nuova"), out);
         QVERIFY(qpdf_checks(out, "nuova"));
         QVERIFY(!qpdf_checks(out, PROTECTED_PASSWORD));
         QCOMPARE(page_widths(out, "nuova"), (QList<int>{300, 300}));
@@ -283,9 +283,9 @@ private slots:
         // AES-256 reads at most 127 bytes of a password; one cut short would not be what was typed.
         engine::Document doc = engine::Document::open(a);
         const QString out = write_file(dir.path(), "long.pdf", "prima");
-        QVERIFY_THROWS_EXCEPTION(engine::Error, protect_document(doc, QString(64, QChar(u'è')), out));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, protect_document(doc, engine::Secret(QString(64, QChar(u'è'))), out));
         QCOMPARE(contents(out), QByteArray("prima"));
-        protect_document(doc, QString(63, QChar(u'è')) + "x", out);
+        protect_document(doc, engine::Secret(QString(63, QChar(u'è')) + "x"), out);
         QVERIFY(qpdf_checks(out, QString(63, QChar(u'è')) + "x"));
     }
 
@@ -308,7 +308,7 @@ private slots:
             else if (operation == "compress")
                 compress_document(doc, twelve, target);
             else
-                protect_document(doc, "chiave", target);
+                protect_document(doc, engine::Secret("chiave"), target);
         };
         QVERIFY_THROWS_EXCEPTION(engine::Error, run(path("no/such/folder/out.pdf")));
         QVERIFY_THROWS_EXCEPTION(engine::Error, run(dir.path()));

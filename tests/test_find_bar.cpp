@@ -10,6 +10,7 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "tests/support/work_wait.h"
 #include "view/find_bar.h"
 #include "view/pdf_viewer.h"
 
@@ -74,7 +75,7 @@ class FindBarTest : public QObject {
         QVERIFY(!bar().searching());
         QTest::keyClick(bar().field, Qt::Key_Return);
         QVERIFY(bar().searching());
-        QTRY_VERIFY(!bar().searching());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar().searching(), WORK_WAIT_MS);
     }
 
 private slots:
@@ -221,7 +222,7 @@ private slots:
         QCOMPARE(int(bar().hits().size()), 1);
         const FindBar::Hit hit = bar().hits().front();
         PDFViewer& view = *w().viewer;
-        QTRY_VERIFY(view.page_drawn(hit.page));
+        QTRY_VERIFY_WITH_TIMEOUT(view.page_drawn(hit.page), WORK_WAIT_MS);
         const double z = view.zoom();
         const QRectF box = hit.boxes.first();
         const QPoint origin(view.page_left(hit.page) + PageColumn::IMAGE_OFFSET -
@@ -315,13 +316,14 @@ private slots:
             });
         bar().open_bar();
         bar().field->setText("alfa");
-        QTRY_VERIFY(held.load());
-        QTRY_COMPARE(int(bar().hits().size()), 2); // page 1's, delivered before the hold
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), WORK_WAIT_MS);
+        // Page 1's, delivered before the hold.
+        QTRY_COMPARE_WITH_TIMEOUT(int(bar().hits().size()), 2, WORK_WAIT_MS);
         QVERIFY(bar().searching());
         bar().field->setText("gamma");
         QVERIFY(bar().hits().empty());
         QVERIFY(w().viewer->highlights().empty());
-        QTRY_VERIFY(!bar().searching() && !bar().hits().empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar().searching() && !bar().hits().empty(), WORK_WAIT_MS);
         QCOMPARE(order_of(bar().hits()).section(':', 0, 0), QString("1"));
         QCOMPARE(int(bar().hits().size()), 1);
         const std::lock_guard<std::mutex> guard(lock);
@@ -346,13 +348,13 @@ private slots:
         });
         bar().open_bar();
         bar().field->setText("alfa");
-        QTRY_VERIFY(held.load());
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), WORK_WAIT_MS);
         const QString other = dir.filePath("altro.pdf");
         QList<PageSpec> pages = pages_of(2);
         pages[1].text = "alfa alfa alfa";
         write_pdf(other, pages);
         edit_into_work_file(w(), other);
-        QTRY_VERIFY(!bar().searching());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar().searching(), WORK_WAIT_MS);
         // The new document has two pages: no search reached a sixth one.
         QCOMPARE(reached_last.load(), 0);
         QCOMPARE(order_of(bar().hits()).count("1:"), 3);
@@ -373,7 +375,7 @@ private slots:
         // A new text starts counting afresh.
         bar().field->setText("gamma");
         QTest::keyClick(bar().field, Qt::Key_Return);
-        QTRY_VERIFY(!bar().searching());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar().searching(), WORK_WAIT_MS);
         QCOMPARE(bar().counter->text(), QString("1 di 1"));
     }
 
@@ -392,13 +394,13 @@ private slots:
         QTest::keyClicks(bar().field, "gam");
         QVERIFY(!bar().searching());
         QCOMPARE(bar().counter->text(), QString("0 di 0"));
-        QTRY_VERIFY(bar().searching() || !bar().hits().empty());
-        QTRY_COMPARE(int(bar().hits().size()), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(bar().searching() || !bar().hits().empty(), WORK_WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(int(bar().hits().size()), 1, WORK_WAIT_MS);
         // Invio on a text still waiting searches at once.
         QTest::keyClicks(bar().field, "x");
         QTest::keyClick(bar().field, Qt::Key_Return);
         QVERIFY(bar().searching());
-        QTRY_VERIFY(!bar().searching());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar().searching(), WORK_WAIT_MS);
         QCOMPARE(bar().counter->text(), QString("0 di 0"));
         // Emptied, the bar shows no count.
         bar().field->clear();

@@ -113,7 +113,7 @@ private slots:
         engine::Document doc = engine::Document::open(source);
         QCOMPARE(doc.needs_password(), asks);
         if (asks)
-            QVERIFY(doc.authenticate(protection.typed));
+            QVERIFY(doc.authenticate(engine::Secret(protection.typed)));
 
         const QString out = path("out.pdf");
         const QString folder = path("pages");
@@ -141,11 +141,11 @@ private slots:
                 options.garbage = 1;
                 engine::save_document(doc, out, options);
             } else if (operation == "extract") {
-                extract_pages(doc, 1, 2, out, protection.typed);
+                extract_pages(doc, 1, 2, out, engine::Secret(protection.typed));
                 pages = 2;
                 same_protection = false;
             } else {
-                split_pages(doc, 0, 2, folder, protection.typed);
+                split_pages(doc, 0, 2, folder, engine::Secret(protection.typed));
                 outputs.clear();
                 for (int page = 1; page <= 3; ++page)
                     outputs << QDir(folder).filePath(page_file_name(page));
@@ -159,7 +159,7 @@ private slots:
         for (const QString& written : std::as_const(outputs)) {
             engine::Document back = engine::Document::open(written);
             if (back.needs_password())
-                QVERIFY2(back.authenticate(protection.typed), qPrintable(written));
+                QVERIFY2(back.authenticate(engine::Secret(protection.typed)), qPrintable(written));
             QCOMPARE(back.page_count(), pages);
             QVERIFY(!back.render_page(0, 0.25).isNull());
             const ToolRun check = run_tool("qpdf", {"--password=" + protection.typed, "--check", written});

@@ -44,6 +44,10 @@ private slots:
         const QString huge = write_file(dir.path(), "legal.pdf", single_page_pdf(14400, 14400));
         open(huge);
         engine::set_memory_budget(size_t(128) << 20);
+        // Only memory is at stake here. Drawing and packing 830 million pixels can take a
+        // sanitized build on a busy machine longer than a page's usual time bound, which is there
+        // for pages that never end.
+        engine::set_page_work_budget(engine::WorkBudget{});
 
         // A JPEG is drawn whole: 2.5 GB, far past the budget.
         const QString jpeg_folder = dir.filePath("jpeg");
@@ -67,7 +71,7 @@ private slots:
         w().pdf_to_images();
         boxes = prompt().boxes();
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].title, QString("PDF convertito"));
+        QVERIFY2(boxes[0].title == "PDF convertito", qPrintable(boxes[0].text));
         QCOMPARE(QImageReader(QDir(png_folder).filePath("pagina_001.png")).size(), QSize(28800, 28800));
     }
 

@@ -6,6 +6,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/hostile_pdf.h"
 #include "tests/support/windows_left.h"
+#include "tests/support/work_wait.h"
 #include "view/pdf_viewer.h"
 #include "view/render_worker.h"
 
@@ -45,7 +46,7 @@ private slots:
         QVERIFY(!viewer->page_drawn(0));
         viewer->load_pdf(write_file(dir.path(), "honest.pdf", single_page_pdf(300, 200)));
         QCOMPARE(viewer->page_count(), 1);
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
     }
 
     void closing_and_ending_do_not_wait_data() {
@@ -66,7 +67,9 @@ private slots:
     }
 
     void page_past_its_budget_shows_a_note() {
-        viewer->set_page_budget(engine::WorkBudget{300ms, size_t(64) << 20});
+        // The bound is wall-clock time: short enough for the endless page to pass it soon, long
+        // enough for the honest page to be drawn within it on a busy machine.
+        viewer->set_page_budget(engine::WorkBudget{2s, size_t(64) << 20});
         viewer->load_pdf(hostile());
         QCOMPARE(viewer->page_count(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(viewer->page_message(0), QString("Pagina 1 troppo complessa da disegnare"), 30000);

@@ -25,7 +25,7 @@ namespace {
 
 engine::Document open_unlocked(const QString& path, const QString& password = {}) {
     engine::Document doc = engine::Document::open(path);
-    if (doc.needs_password() && !doc.authenticate(password))
+    if (doc.needs_password() && !doc.authenticate(engine::Secret(password)))
         throw engine::Error("wrong password");
     return doc;
 }
@@ -38,16 +38,16 @@ QString run_operation(const QString& operation, const engine::Document& source, 
     const QDir dir(folder);
     if (words[0] == "extract") {
         const QStringList range = words[1].split('-');
-        extract_pages(source, range[0].toInt() - 1, range[1].toInt() - 1, dir.filePath("out.pdf"), password);
+        extract_pages(source, range[0].toInt() - 1, range[1].toInt() - 1, dir.filePath("out.pdf"), engine::Secret(password));
         return dir.filePath("out.pdf");
     }
     if (words[0] == "split") {
         const int page = words[1].toInt();
-        split_pages(source, page - 1, page - 1, folder, password);
+        split_pages(source, page - 1, page - 1, folder, engine::Secret(password));
         return dir.filePath(QString("pagina_%1.pdf").arg(page));
     }
     merge_documents({&source, &source}, dir.filePath("out.pdf"),
-                    password.isNull() ? std::nullopt : std::optional(kept_encryption(source, password)));
+                    password.isNull() ? std::nullopt : std::optional(kept_encryption(source, engine::Secret(password))));
     return dir.filePath("out.pdf");
 }
 
@@ -236,10 +236,10 @@ private slots:
     }
 
     void random_owner_passwords_differ() {
-        const QString one = random_owner_password();
-        const QString two = random_owner_password();
-        QCOMPARE(one.size(), 64);
-        QVERIFY(one != two);
+        const engine::Secret one = random_owner_password();
+        const engine::Secret two = random_owner_password();
+        QCOMPARE(one.size(), size_t(64));
+        QVERIFY(!one.same_as(two));
     }
 
     void a_dangling_reference_reads_as_null_data() {

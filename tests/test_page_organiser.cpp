@@ -248,7 +248,7 @@ void PageOrganiserTest::inserts_a_protected_pdf() {
         engine::Document doc = engine::Document::open(base);
         engine::Document source = engine::Document::open(locked);
         QVERIFY(source.needs_password());
-        QVERIFY(source.authenticate("segreto"));
+        QVERIFY(source.authenticate(engine::Secret("segreto")));
         insert_pages_from(doc, source, 0, target);
     }
     expect_widths(target, {300, 100, 101, 102, 103, 301});
@@ -296,7 +296,7 @@ void PageOrganiserTest::a_protected_document_stays_protected() {
     const QString target = path("work_move.pdf");
     {
         engine::Document doc = engine::Document::open(locked);
-        QVERIFY(doc.authenticate("segreto"));
+        QVERIFY(doc.authenticate(engine::Secret("segreto")));
         move_pages(doc, {3}, 0, target);
     }
     QVERIFY(requires_password(target));

@@ -9,6 +9,7 @@
 #include "tests/support/qpdf_structure.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "tests/support/work_wait.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -267,7 +268,7 @@ void PageOrganiserWindowTest::dragging_entries_moves_their_pages() {
     // does.
     select_rows(*w().thumbs, {0, 1});
     QVERIFY(w().thumbs->model()->moveRows(QModelIndex(), 0, 2, QModelIndex(), 4));
-    QTRY_COMPARE(w().current_pdf, w().temp_pdf("move"));
+    QTRY_COMPARE_WITH_TIMEOUT(w().current_pdf, w().temp_pdf("move"), WORK_WAIT_MS);
     QCOMPARE(poppler_widths(w().current_pdf), (QList<int>{102, 103, 100, 101, 104}));
     QCOMPARE(qpdf_structure(w().current_pdf).widths, (QList<int>{102, 103, 100, 101, 104}));
     QCOMPARE(w().thumbs->model()->index(0, 0).data().toString(), QString("Pagina 1"));
@@ -276,7 +277,8 @@ void PageOrganiserWindowTest::dragging_entries_moves_their_pages() {
     select_rows(*w().thumbs, {4});
     QVERIFY(w().thumbs->model()->moveRows(QModelIndex(), 4, 1, QModelIndex(), 0));
     QVERIFY(w().thumbs->model()->moveRows(QModelIndex(), 1, 1, QModelIndex(), 5));
-    QTRY_COMPARE(poppler_widths(w().current_pdf), (QList<int>{104, 103, 100, 101, 102}));
+    QTRY_COMPARE_WITH_TIMEOUT(poppler_widths(w().current_pdf), (QList<int>{104, 103, 100, 101, 102}),
+                              WORK_WAIT_MS);
     QCOMPARE(f->prompt->boxes(), QList<Shown>());
     // Dropped onto their own place, rows do not move, and nothing is written.
     const QString shown = w().current_pdf;
@@ -319,11 +321,11 @@ void PageOrganiserWindowTest::thumbnails_only_for_entries_in_view() {
     open_pages(300);
     auto* thumbnails = dynamic_cast<PageThumbnails*>(w().thumbs->itemDelegate());
     QVERIFY(thumbnails);
-    QTRY_VERIFY(thumbnails->has_image(0));
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails->has_image(0), WORK_WAIT_MS);
     QVERIFY(!thumbnails->has_image(299));
     // Scrolled to the end, the last entries get theirs.
     w().thumbs->scrollToBottom();
-    QTRY_VERIFY(thumbnails->has_image(299));
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails->has_image(299), WORK_WAIT_MS);
     QVERIFY(!thumbnails->has_image(150));
     // An edit gives the list the new document's images.
     select_rows(*w().thumbs, {299});
@@ -332,14 +334,14 @@ void PageOrganiserWindowTest::thumbnails_only_for_entries_in_view() {
     // The previous images are gone; the list stayed at its end, so the first entry has none yet.
     QVERIFY(!thumbnails->has_image(0));
     w().thumbs->scrollToTop();
-    QTRY_VERIFY(thumbnails->has_image(0));
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails->has_image(0), WORK_WAIT_MS);
     // A protected document's thumbnails are drawn from a copy unlocked with its password.
     f->prompt->save_choices << SaveChoice::Discard;
     f->prompt->texts << QString(PROTECTED_PASSWORD);
     open_through_window(*f, protected_pdf_path());
     QCOMPARE(w().current_pdf, protected_pdf_path());
     QVERIFY(!thumbnails->has_image(0));
-    QTRY_VERIFY(thumbnails->has_image(0));
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails->has_image(0), WORK_WAIT_MS);
 }
 
 QTEST_MAIN(PageOrganiserWindowTest)

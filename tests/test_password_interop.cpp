@@ -31,7 +31,7 @@ private slots:
         QFETCH(QString, password);
         const QString out = dir.filePath("ours.pdf");
         engine::Document doc = engine::Document::open(plain);
-        protect_document(doc, password, out);
+        protect_document(doc, engine::Secret(password), out);
 
         QVERIFY(requires_password(out));
         const ToolRun check = run_tool("qpdf", {"--password=" + password, "--check", out});
@@ -80,9 +80,9 @@ private slots:
 
         engine::Document doc = engine::Document::open(out);
         QVERIFY(doc.needs_password());
-        QVERIFY(!doc.authenticate("sbagliata"));
+        QVERIFY(!doc.authenticate(engine::Secret("sbagliata")));
         QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, doc.page_count());
-        QVERIFY(doc.authenticate(password));
+        QVERIFY(doc.authenticate(engine::Secret(password)));
         QCOMPARE(doc.page_count(), 2);
         QVERIFY(!doc.render_page(1, 0.5).isNull());
     }

@@ -10,6 +10,7 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "tests/support/work_wait.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
@@ -94,7 +95,7 @@ private slots:
         prompt().texts << QString("sbagliata") << QString(PROTECTED_PASSWORD);
         if (from == "command line") {
             w().open_at_start(protected_pdf_path());
-            QTRY_COMPARE(w().viewer->page_count(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(w().viewer->page_count(), 2, WORK_WAIT_MS);
         } else {
             prompt().paths << protected_pdf_path();
             if (from == "panel") {
@@ -119,7 +120,7 @@ private slots:
         QCOMPARE(w().status->text(), QString("Aperto: protected.pdf — 2 pagine"));
         QCOMPARE(w().thumbs->count(), 2);
         // The view, and its render worker, drew the unlocked document.
-        QTRY_VERIFY(w().viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(w().viewer->page_drawn(0), WORK_WAIT_MS);
     }
 
     void cancel_leaves_the_state_data() {
@@ -150,7 +151,7 @@ private slots:
     void cancel_at_start_leaves_the_empty_window() {
         prompt().texts << std::nullopt;
         w().open_at_start(protected_pdf_path());
-        QTRY_COMPARE(prompt().shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt().shown.size(), 1, WORK_WAIT_MS);
         QVERIFY(w().current_pdf.isEmpty() && w().original_pdf.isEmpty());
         QCOMPARE(w().status->text(), QString("Nessun PDF aperto"));
     }

@@ -159,9 +159,9 @@ private slots:
         engine::RenderSession locked;
         QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, locked.open(protected_pdf_path(), {}));
         engine::RenderSession wrong;
-        QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, wrong.open(protected_pdf_path(), "sbagliata"));
+        QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, wrong.open(protected_pdf_path(), engine::Secret("sbagliata")));
         engine::RenderSession right;
-        right.open(protected_pdf_path(), PROTECTED_PASSWORD);
+        right.open(protected_pdf_path(), engine::Secret(PROTECTED_PASSWORD));
         QCOMPARE(right.render_area(1, 1.0, QRect(0, 0, 300, 200)).size(), QSize(300, 200));
     }
 

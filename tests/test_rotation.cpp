@@ -129,7 +129,7 @@ void RotationTest::bad_selection_writes_nothing() {
 
 void RotationTest::keeps_the_protection() {
     engine::Document doc = engine::Document::open(protected_pdf_path());
-    QVERIFY(doc.authenticate(PROTECTED_PASSWORD));
+    QVERIFY(doc.authenticate(engine::Secret(PROTECTED_PASSWORD)));
     const QString target = dir.filePath("protected_rotated.pdf");
     write_rotation(doc, RotationOptions{90, "2"}, target);
     QCOMPARE(QProcess::execute("qpdf", {"--requires-password", target}), 0);

@@ -4,6 +4,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/windows_left.h"
+#include "tests/support/work_wait.h"
 #include "view/pdf_viewer.h"
 
 #include <QApplication>
@@ -56,7 +57,8 @@ private slots:
         QCOMPARE(f.window->original_pdf, report);
         // The window comes up first; the document follows from the event loop.
         QCOMPARE(f.window->status->text(), QString("Nessun PDF aperto"));
-        QTRY_COMPARE(f.window->status->text(), QString("Aperto: Report.PDF — 4 pagine"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.window->status->text(), QString("Aperto: Report.PDF — 4 pagine"),
+                                  WORK_WAIT_MS);
         QVERIFY(clock.elapsed() >= 190);
         QCOMPARE(f.window->viewer->page_count(), 4);
     }
@@ -65,7 +67,7 @@ private slots:
         WindowFixture f;
         const QString bad = write_file(dir.path(), "broken.pdf", damaged_pdf("binary"));
         f.window->open_at_start(bad);
-        QTRY_COMPARE(f.prompt->boxes().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.prompt->boxes().size(), 1, WORK_WAIT_MS);
         QCOMPARE(f.prompt->boxes()[0].title, QString("Errore apertura PDF"));
         // The program stays up with the empty window.
         QVERIFY(f.window->current_pdf.isEmpty() && f.window->original_pdf.isEmpty());

@@ -8,6 +8,7 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
+#include "tests/support/work_wait.h"
 #include "view/pdf_viewer.h"
 
 #include <QCheckBox>
@@ -255,7 +256,7 @@ private slots:
         MainWindow window; // the toolkit's own boxes
         window.show();
         window.open_at_start(path("a.pdf"));
-        QTRY_COMPARE(window.viewer->page_count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(window.viewer->page_count(), 3, WORK_WAIT_MS);
         edit_into_work_file(window, path("a.pdf"));
         bool closed = true;
         QTimer::singleShot(0, &window, [&] { closed = window.close(); });

@@ -6,6 +6,7 @@
 #include "engine/error.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/windows_left.h"
+#include "tests/support/work_wait.h"
 #include "view/page_column.h"
 #include "view/pdf_viewer.h"
 #include "view/render_queue.h"
@@ -97,7 +98,7 @@ private slots:
         const QString path = pdf(QString("sized-%1.pdf").arg(page.width()), {PageSpec{page.width(), page.height()}});
         viewer->load_pdf(path);
         QCOMPARE(viewer->label_size(0), label);
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
 
         QLabel reference;
         reference.setAlignment(Qt::AlignCenter);
@@ -146,11 +147,11 @@ private slots:
 
         viewer->goto_page(7000);
         QCOMPARE(viewer->scroll_position(), viewer->page_top(7000));
-        QTRY_VERIFY(viewer->page_drawn(7000));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(7000), WORK_WAIT_MS);
         QVERIFY(non_white_pixels(painted_image(*viewer, 7000)) > 1000);
         // The end of the scroll bar shows the last page.
         bar->setValue(bar->maximum());
-        QTRY_VERIFY(viewer->page_drawn(7199));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(7199), WORK_WAIT_MS);
         QVERIFY(viewer->scroll_position() + viewer->viewport()->height() >= viewer->column_height());
     }
 
@@ -210,12 +211,12 @@ private slots:
         viewer->set_zoom(asked);
         QCOMPARE(viewer->zoom(), zoom);
         QCOMPARE(viewer->label_size(0), engine::raster_size(QRectF(0, 0, 612, 792), zoom) + QSize(28, 28));
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
     }
 
     void zoom_shows_the_previous_image_scaled() {
         viewer->load_pdf(pdf("z.pdf", pages_of(2)));
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         const int drawn = non_white_pixels(painted_image(*viewer, 0));
         QVERIFY(drawn > 1000);
         // No event has run since the zoom: the worker's images for it cannot have arrived, yet
@@ -223,7 +224,7 @@ private slots:
         viewer->set_zoom(1.45);
         QVERIFY(!viewer->page_drawn(0));
         QVERIFY(non_white_pixels(painted_image(*viewer, 0)) > drawn);
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
     }
 
     void goto_page() {
@@ -249,11 +250,11 @@ private slots:
     void draws_only_near_the_viewport() {
         viewer->load_pdf(pdf("long.pdf", pages_of(300)));
         QCOMPARE(viewer->page_count(), 300);
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         QVERIFY(viewer->pages_with_images().size() <= 4);
 
         viewer->goto_page(200);
-        QTRY_VERIFY(viewer->page_drawn(200));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(200), WORK_WAIT_MS);
         QVERIFY(!viewer->pages_with_images().contains(0));
         for (int page : viewer->pages_with_images())
             QVERIFY2(page >= 197 && page <= 204, qPrintable(QString::number(page)));
@@ -265,7 +266,7 @@ private slots:
         int in_view = 0;
         while (viewer->page_top(in_view + 1) <= viewer->scroll_position())
             ++in_view;
-        QTRY_VERIFY(viewer->page_drawn(in_view));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(in_view), WORK_WAIT_MS);
         QVERIFY(viewer->pages_with_images().size() <= 6);
     }
 
@@ -275,23 +276,23 @@ private slots:
         viewer->set_zoom(3.0);
         viewer->load_pdf(pdf("poster.pdf", {PageSpec{3000, 3000, 0, {}, "Manifesto"}, PageSpec{612, 792}}));
         QCOMPARE(viewer->label_size(0), QSize(9000 + 28, 9000 + 28));
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         // Only the tiles near the viewport are held: a few, not the 81 million pixels.
         QVERIFY2(viewer->image_pixels() <= 16 * 1024 * 1024, qPrintable(QString::number(viewer->image_pixels())));
         // Its middle, and its far corner, are drawn once scrolled to.
         viewer->verticalScrollBar()->setValue(4500);
         viewer->horizontalScrollBar()->setValue(4000);
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         viewer->verticalScrollBar()->setValue(viewer->page_top(1) - 400);
         viewer->horizontalScrollBar()->setValue(viewer->horizontalScrollBar()->maximum());
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         QVERIFY(viewer->image_pixels() <= 16 * 1024 * 1024);
     }
 
     void protected_document_with_its_password() {
-        viewer->load_pdf(protected_pdf_path(), PROTECTED_PASSWORD);
+        viewer->load_pdf(protected_pdf_path(), engine::Secret(PROTECTED_PASSWORD));
         QCOMPARE(viewer->page_count(), 2);
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         QVERIFY(non_white_pixels(painted_image(*viewer, 0)) > 100);
     }
 
@@ -316,7 +317,7 @@ private slots:
             bad = write_file(dir.path(), "bad.pdf", damaged_pdf(kind));
 
         try {
-            viewer->load_pdf(bad, kind == "wrong password" ? "sbagliata" : "");
+            viewer->load_pdf(bad, engine::Secret(kind == "wrong password" ? "sbagliata" : ""));
             QFAIL("the file was loaded");
         } catch (const engine::PasswordRequired&) {
             QVERIFY(bad == protected_pdf_path());
@@ -329,7 +330,7 @@ private slots:
         // The document and its worker still answer: neither was closed.
         QVERIFY(viewer->has_document());
         viewer->set_zoom(1.0);
-        QTRY_VERIFY(viewer->page_drawn(1));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(1), WORK_WAIT_MS);
     }
 
     void new_document_starts_at_its_top_and_an_edit_keeps_the_page() {
@@ -342,16 +343,16 @@ private slots:
         edited[0].rotate = 90;
         viewer->reload_pdf(pdf("edited.pdf", edited));
         QCOMPARE(viewer->scroll_position() - viewer->page_top(25), into_page);
-        QTRY_VERIFY(viewer->page_drawn(25));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(25), WORK_WAIT_MS);
         // Another document starts at its first page.
         viewer->load_pdf(pdf("second.pdf", pages_of(40)));
         QCOMPARE(viewer->verticalScrollBar()->value(), 0);
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         // An edit that takes pages away keeps the view inside the document.
         viewer->goto_page(39);
         viewer->reload_pdf(pdf("shorter.pdf", pages_of(5)));
         QCOMPARE(viewer->scroll_position(), viewer->page_top(4));
-        QTRY_VERIFY(viewer->page_drawn(4));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(4), WORK_WAIT_MS);
     }
 
     void long_document_is_measured_after_its_first_page() {
@@ -365,8 +366,8 @@ private slots:
         QVERIFY(!viewer->geometry_complete());
         // Until measured, every page takes the first page's size.
         QCOMPARE(viewer->label_size(1), viewer->label_size(0));
-        QTRY_VERIFY(viewer->geometry_complete());
-        QTRY_VERIFY(viewer->page_drawn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->geometry_complete(), WORK_WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         QCOMPARE(viewer->label_size(1), engine::raster_size(QRectF(0, 0, 842, 595), 1.15) + QSize(28, 28));
         const qint64 pair = viewer->page_top(2) - viewer->page_top(0);
         QCOMPARE(viewer->page_top(3498), viewer->page_top(0) + 1749 * pair);
@@ -378,9 +379,9 @@ private slots:
         QVERIFY(!viewer->geometry_complete());
         QVERIFY(viewer->scroll_position() > viewer->page_top(3001));
         QVERIFY(viewer->scroll_position() < viewer->page_top(3002));
-        QTRY_VERIFY(viewer->geometry_complete());
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->geometry_complete(), WORK_WAIT_MS);
         QVERIFY(qAbs(viewer->scroll_position() - viewer->page_top(3001) - 50) <= 1);
-        QTRY_VERIFY(viewer->page_drawn(3001));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(3001), WORK_WAIT_MS);
     }
 
     void long_damaged_document_counts_the_pages_it_has() {
@@ -390,12 +391,12 @@ private slots:
         // The engine counts the pages the tree holds, not what it claims, so the count laid out
         // before the pages are measured is already the real one.
         QCOMPARE(viewer->page_count(), 3500);
-        QTRY_VERIFY(viewer->geometry_complete());
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->geometry_complete(), WORK_WAIT_MS);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(viewer->page_count(), 3500);
         viewer->goto_page(3501);
         viewer->goto_page(3499);
-        QTRY_VERIFY(viewer->page_drawn(3499));
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(3499), WORK_WAIT_MS);
     }
 
     void closing_leaves_the_background() {
@@ -445,10 +446,10 @@ private slots:
             worker.request({TileRequest{1, 5, 1.0, QRect(0, 0, 300, 300)}, TileRequest{1, 6, 1.0, QRect(0, 0, 300, 300)}});
             worker.request({TileRequest{1, 0, 1.0, QRect(0, 0, 300, 300)}});
             worker.start();
-            QTRY_VERIFY([&] {
+            QTRY_VERIFY_WITH_TIMEOUT([&] {
                 const std::lock_guard lock(mutex);
                 return !delivered.isEmpty();
-            }());
+            }(), WORK_WAIT_MS);
         }
         QCOMPARE(delivered, QList<int>{0});
     }
@@ -463,10 +464,10 @@ private slots:
             });
             worker.start();
             worker.request({TileRequest{1, 0, 1.0, QRect(0, 0, 50, 50)}});
-            QTRY_VERIFY([&] {
+            QTRY_VERIFY_WITH_TIMEOUT([&] {
                 const std::lock_guard lock(mutex);
                 return !errors.isEmpty();
-            }());
+            }(), WORK_WAIT_MS);
         }
         QVERIFY(errors.front().contains("password"));
     }

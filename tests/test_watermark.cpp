@@ -311,7 +311,7 @@ void WatermarkTest::rewrites_its_own_file() {
 
 void WatermarkTest::keeps_the_protection() {
     engine::Document doc = engine::Document::open(protected_pdf_path());
-    QVERIFY(doc.authenticate(PROTECTED_PASSWORD));
+    QVERIFY(doc.authenticate(engine::Secret(PROTECTED_PASSWORD)));
     const QString target = path("protected_watermark.pdf");
     write_watermark(doc, WatermarkOptions{"Riservato", 24, 18, 0, WatermarkPosition::Centre}, target);
     QCOMPARE(QProcess::execute("qpdf", {"--requires-password", target}), 0);

@@ -194,7 +194,7 @@ private slots:
                 if (work_file)
                     w().set_modified(bad);
                 else
-                    w().new_base(bad, PROTECTED_PASSWORD);
+                    w().new_base(bad, engine::Secret(PROTECTED_PASSWORD));
                 QFAIL("a file that does not open was adopted");
             } catch (const engine::Error& failure) {
                 QVERIFY2(QString::fromUtf8(failure.what()).startsWith(NOT_WRITTEN), failure.what());

@@ -111,7 +111,7 @@ class WrittenFilesTest : public QObject {
             compress_document(doc, compact, target);
         } else if (output == "protect") {
             engine::Document doc = engine::Document::open(source);
-            protect_document(doc, "chiave", target);
+            protect_document(doc, engine::Secret("chiave"), target);
         } else if (output == "merge") {
             engine::Document a = engine::Document::open(source);
             engine::Document b = engine::Document::open(compact);
@@ -294,7 +294,12 @@ private slots:
         if (chain == "two")
             QVERIFY(::symlink("middle.pdf", QFile::encodeName(link).constData()) == 0);
 
-        produce(output, link);
+        {
+            // The file a dangling link leads to is new, so its permissions follow the umask: a
+            // known one, not whatever the shell that started the tests had.
+            const UmaskFor masked{022};
+            produce(output, link);
+        }
 
         QVERIFY(QFileInfo(link).isSymLink());
         if (chain == "two")

@@ -3,11 +3,10 @@
 #include "engine/document.h"
 #include "engine/error.h"
 
-PageMeasurer::PageMeasurer(const QString& path, const QString& password, Measured measured) {
-    // The thread takes its own deep copies: nothing of the caller's is shared with it.
+PageMeasurer::PageMeasurer(const QString& path, engine::Secret password, Measured measured) {
+    // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
     QString own_path(path.data(), path.size());
-    QString own_password(password.data(), password.size());
-    thread_ = std::thread([own_path = std::move(own_path), own_password = std::move(own_password),
+    thread_ = std::thread([own_path = std::move(own_path), own_password = std::move(password),
                           measured = std::move(measured)]() mutable {
         std::vector<QRectF> bounds;
         try {
@@ -19,7 +18,7 @@ PageMeasurer::PageMeasurer(const QString& path, const QString& password, Measure
             // The first page's size stands for the pages that cannot be measured.
             bounds.clear();
         }
-        own_password.fill(QChar(u'\0'));
+        own_password.clear();
         measured(std::move(bounds));
     });
 }

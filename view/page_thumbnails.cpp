@@ -25,7 +25,7 @@ PageThumbnails::~PageThumbnails() {
     RenderWorker::retire(std::move(worker_));
 }
 
-void PageThumbnails::show_document(const QString& path, const QString& password,
+void PageThumbnails::show_document(const QString& path, const engine::Secret& password,
                                    std::function<QRectF(int)> bounds) {
     ++serial_;
     images_.clear();
@@ -33,7 +33,7 @@ void PageThumbnails::show_document(const QString& path, const QString& password,
     bounds_ = std::move(bounds);
     const quint64 serial = serial_;
     RenderWorker::retire(std::move(worker_));
-    auto worker = std::make_unique<RenderWorker>(path, password, [this, serial](RenderedTile tile) {
+    auto worker = std::make_unique<RenderWorker>(path, password.copy(), [this, serial](RenderedTile tile) {
         QMetaObject::invokeMethod(
             this,
             [this, serial, tile = std::move(tile)]() mutable {

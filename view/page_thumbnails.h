@@ -4,6 +4,8 @@
 // from its own open copy of the document; until it arrives an entry shows a white frame. A few
 // hundred images are kept, so a document of any length costs the same.
 
+#include "engine/secret.h"
+
 #include <QHash>
 #include <QImage>
 #include <QRectF>
@@ -27,9 +29,9 @@ public:
     explicit PageThumbnails(QAbstractItemView& list);
     ~PageThumbnails() override;
 
-    // The document the list stands for now: opened by the worker, unlocked with `password` (not
-    // kept); `bounds` gives page r's rectangle in points. Drops every image of the previous one.
-    void show_document(const QString& path, const QString& password, std::function<QRectF(int)> bounds);
+    // The document the list stands for now: opened by the worker, unlocked with its own copy of
+    // `password`; `bounds` gives page r's rectangle in points. Drops every image of the previous one.
+    void show_document(const QString& path, const engine::Secret& password, std::function<QRectF(int)> bounds);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -71,15 +71,15 @@ PDFViewer::~PDFViewer() {
     measurer_.reset();
 }
 
-void PDFViewer::load_pdf(const QString& path, const QString& password) {
+void PDFViewer::load_pdf(const QString& path, const engine::Secret& password) {
     open_document(path, password, false);
 }
 
-void PDFViewer::reload_pdf(const QString& path, const QString& password) {
+void PDFViewer::reload_pdf(const QString& path, const engine::Secret& password) {
     open_document(path, password, true);
 }
 
-void PDFViewer::open_document(const QString& path, const QString& password, bool keep_place) {
+void PDFViewer::open_document(const QString& path, const engine::Secret& password, bool keep_place) {
     // Opening reads the page tree, and measuring a long document takes a while: both run on a
     // thread of their own, so the window goes on painting meanwhile.
     int count = 0;
@@ -90,7 +90,7 @@ void PDFViewer::open_document(const QString& path, const QString& password, bool
     try {
         wait_off_thread(this, [&] {
             engine::Document opened = engine::Document::open(path);
-            if (opened.needs_password() && !password.isEmpty())
+            if (opened.needs_password() && !password.empty())
                 opened.authenticate(password);
             // A protected document that is still locked throws PasswordRequired here.
             count = opened.page_count();
@@ -107,7 +107,7 @@ void PDFViewer::open_document(const QString& path, const QString& password, bool
     const bool measure_later = count > MEASURED_AT_OPEN;
     // The worker opens its own copy, on its own thread.
     auto worker = std::make_unique<RenderWorker>(
-        path, password,
+        path, password.copy(),
         [this](RenderedTile tile) {
             QMetaObject::invokeMethod(
                 this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); }, Qt::QueuedConnection);
@@ -131,7 +131,7 @@ void PDFViewer::open_document(const QString& path, const QString& password, bool
     ++document_serial_;
     if (measure_later) {
         const quint64 serial = document_serial_;
-        measurer_ = std::make_unique<PageMeasurer>(path, password, [this, serial](std::vector<QRectF> all) {
+        measurer_ = std::make_unique<PageMeasurer>(path, password.copy(), [this, serial](std::vector<QRectF> all) {
             QMetaObject::invokeMethod(
                 this, [this, serial, all = std::move(all)]() mutable { take_measured(serial, std::move(all)); },
                 Qt::QueuedConnection);

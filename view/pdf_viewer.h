@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/secret.h"
 #include "engine/work_budget.h"
 #include "view/page_column.h"
 #include "view/page_highlights.h"
@@ -39,10 +40,10 @@ public:
     // Opens `path`, unlocked with `password` when it is protected, and shows it from its first
     // page at the current zoom. Throws engine::Error (PasswordRequired for a protected file
     // without its password); the document on show then stays as it was. The password unlocks the
-    // view's copy and the render worker's, and is not kept.
-    void load_pdf(const QString& path, const QString& password = {});
+    // view's copy and the render worker's, each of which holds a copy of its own until it has.
+    void load_pdf(const QString& path, const engine::Secret& password = {});
     // The same for a new version of the document on show (an edit): the page in view stays.
-    void reload_pdf(const QString& path, const QString& password = {});
+    void reload_pdf(const QString& path, const engine::Secret& password = {});
     // Closes the document and removes every page; the view shows only its background. Neither
     // this, nor a load, nor the view's end waits for a page being drawn: its drawing is stopped.
     void close_document();
@@ -119,7 +120,7 @@ private:
     };
     Place place_in_view() const;
     qint64 y_of(const Place& place) const;
-    void open_document(const QString& path, const QString& password, bool keep_place);
+    void open_document(const QString& path, const engine::Secret& password, bool keep_place);
     void complete_geometry();
     bool view_drawn() const;
     void build_column();

@@ -14,19 +14,18 @@ int retired_running = 0;
 
 } // namespace
 
-RenderWorker::RenderWorker(const QString& path, const QString& password, Deliver deliver,
+RenderWorker::RenderWorker(const QString& path, engine::Secret password, Deliver deliver,
                            const engine::WorkBudget& page_budget)
-    : session_(std::make_unique<engine::RenderSession>(page_budget)), path_(path), password_(password),
+    : session_(std::make_unique<engine::RenderSession>(page_budget)), path_(path), password_(std::move(password)),
       deliver_(std::move(deliver)) {}
 
-RenderWorker::RenderWorker(const QString& path, const QString& password, Deliver deliver)
-    : RenderWorker(path, password, std::move(deliver), engine::RenderSession::default_page_budget()) {}
+RenderWorker::RenderWorker(const QString& path, engine::Secret password, Deliver deliver)
+    : RenderWorker(path, std::move(password), std::move(deliver), engine::RenderSession::default_page_budget()) {}
 
 RenderWorker::~RenderWorker() {
     queue_.stop();
     if (thread_.joinable())
         thread_.join();
-    password_.fill(QChar(0));
 }
 
 void RenderWorker::start() {
@@ -47,7 +46,6 @@ void RenderWorker::run() {
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    password_.fill(QChar(0));
     password_.clear();
 
     while (std::optional<TileRequest> request = queue_.take()) {

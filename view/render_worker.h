@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/secret.h"
 #include "engine/work_budget.h"
 #include "view/render_queue.h"
 
@@ -34,12 +35,12 @@ public:
     using Deliver = std::function<void(RenderedTile)>;
 
     // Prepares the worker's MuPDF context (throws engine::Error); nothing runs until start().
-    // The password serves only to unlock the worker's copy and is wiped once it has. Each page's
-    // reading and each tile's drawing are bounded by `page_budget`.
-    RenderWorker(const QString& path, const QString& password, Deliver deliver,
+    // The password serves only to unlock the worker's copy and is let go (wiped) once it has. Each
+    // page's reading and each tile's drawing are bounded by `page_budget`.
+    RenderWorker(const QString& path, engine::Secret password, Deliver deliver,
                  const engine::WorkBudget& page_budget);
     // The same within RenderSession::default_page_budget().
-    RenderWorker(const QString& path, const QString& password, Deliver deliver);
+    RenderWorker(const QString& path, engine::Secret password, Deliver deliver);
     // Stops the worker, waiting for the tile it may be drawing; retire() a worker that must not
     // be waited for.
     ~RenderWorker();
@@ -69,7 +70,7 @@ private:
 
     std::unique_ptr<engine::RenderSession> session_;
     QString path_;
-    QString password_;
+    engine::Secret password_;
     std::mutex deliver_mutex_;
     Deliver deliver_;
     RenderQueue queue_;

@@ -22,8 +22,8 @@ void TextFinder::set_before_page(BeforePage hook) {
     before_page_hook = std::move(hook);
 }
 
-TextFinder::TextFinder(const QString& path, const QString& password, const QString& needle, Deliver deliver)
-    : session_(std::make_unique<engine::TextHitSession>()), path_(path), password_(password), needle_(needle),
+TextFinder::TextFinder(const QString& path, engine::Secret password, const QString& needle, Deliver deliver)
+    : session_(std::make_unique<engine::TextHitSession>()), path_(path), password_(std::move(password)), needle_(needle),
       deliver_(std::move(deliver)) {
     thread_ = std::thread([this] { run(); });
 }
@@ -37,20 +37,18 @@ TextFinder::~TextFinder() {
     }
     if (thread_.joinable())
         thread_.join();
-    password_.fill(QChar(0));
 }
 
 void TextFinder::run() {
     try {
         session_->open(path_, password_);
     } catch (const std::exception& e) {
-        password_.fill(QChar(0));
+        password_.clear();
         if (!session_->cancelled())
             deliver_(PageResult{-1, {}, QString::fromUtf8(e.what()), true});
         drop_session();
         return;
     }
-    password_.fill(QChar(0));
     password_.clear();
 
     const int pages = session_->page_count();

@@ -28,7 +28,7 @@ public:
 
     // Prepares the finder's MuPDF context (throws engine::Error) and starts the search. The password
     // serves only to unlock the finder's copy and is wiped once it has.
-    TextFinder(const QString& path, const QString& password, const QString& needle, Deliver deliver);
+    TextFinder(const QString& path, engine::Secret password, const QString& needle, Deliver deliver);
     ~TextFinder();
     TextFinder(const TextFinder&) = delete;
     TextFinder& operator=(const TextFinder&) = delete;
@@ -46,7 +46,7 @@ private:
 
     std::unique_ptr<engine::TextHitSession> session_;
     QString path_;
-    QString password_;
+    engine::Secret password_;
     QString needle_;
     Deliver deliver_;
     std::mutex session_lock_;

@@ -18,7 +18,7 @@ constexpr double ZOOM = 0.2;
 void exercise_engine(const QString& path) {
     try {
         engine::Document doc = engine::Document::open(path);
-        if (doc.needs_password() && !doc.authenticate(QString()))
+        if (doc.needs_password() && !doc.authenticate(engine::Secret()))
             return;
         const int count = doc.page_count();
         const std::vector<QRectF> bounds = doc.page_bounds();

@@ -9,7 +9,7 @@
 
 QList<int> page_widths(const QString& path, const QString& password) {
     engine::Document doc = engine::Document::open(path);
-    if (doc.needs_password() && !doc.authenticate(password))
+    if (doc.needs_password() && !doc.authenticate(engine::Secret(password)))
         throw std::runtime_error(("wrong password for " + path).toStdString());
     QList<int> widths;
     for (const QRectF& bounds : doc.page_bounds())
