@@ -56,7 +56,7 @@ int verify_written(const ReplacementFile& out, const Secret& password) {
         before_verify()(shown);
     fz_context* ctx = detail::context();
     const int fd = out.descriptor();
-    QByteArray secret = password.toUtf8();
+    const char* secret = password.utf8();
     bool unlocked = false;
     size_t pages = 0;
     try {
@@ -68,7 +68,7 @@ int verify_written(const ReplacementFile& out, const Secret& password) {
         detail::guarded(ctx, [&] { needs = pdf_needs_password(ctx, raw); });
         int authenticated = 0;
         if (needs)
-            detail::guarded(ctx, [&] { authenticated = pdf_authenticate_password(ctx, raw, secret.constData()); });
+            detail::guarded(ctx, [&] { authenticated = pdf_authenticate_password(ctx, raw, secret); });
         unlocked = !needs || authenticated != 0;
         if (unlocked) {
             pages = detail::normalize_page_tree(ctx, raw).size();
@@ -76,10 +76,8 @@ int verify_written(const ReplacementFile& out, const Secret& password) {
                 throw Error("il file non contiene pagine PDF leggibili");
         }
     } catch (const Error& failure) {
-        secret.fill('\0');
         fail(describe(Error(failure.what(), failure.kind())));
     }
-    secret.fill('\0');
     if (!unlocked)
         fail("la password con cui è stato scritto non lo apre");
     return int(pages);

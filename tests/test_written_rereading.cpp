@@ -10,6 +10,7 @@
 #include "engine/error.h"
 #include "engine/replace_file.h"
 #include "engine/save.h"
+#include "engine/secret.h"
 #include "engine/written_check.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/pdf_builder.h"
@@ -33,9 +34,9 @@ void put(const engine::ReplacementFile& out, const QByteArray& bytes) {
 }
 
 // The message of the check's failure, or empty when it passed with `pages` pages.
-QString check(const engine::ReplacementFile& out, const QString& password, int pages) {
+QString check(const engine::ReplacementFile& out, const char* password, int pages) {
     try {
-        const int found = engine::verify_written(out, password);
+        const int found = engine::verify_written(out, engine::Secret(password));
         return found == pages ? QString() : QString("%1 pagine invece di %2").arg(found).arg(pages);
     } catch (const engine::Error& failure) {
         return QString::fromStdString(failure.what());
