@@ -91,7 +91,9 @@ void pair(const char* name, double ours, double reference, Figures& figures) {
 Figures run_at(int pages, const QString& folder) {
     Figures figures;
     const auto at = [&](const QString& name) { return QDir(folder).filePath(name); };
-    const int runs = pages > 5000 ? 1 : 3;
+    // The quickest of three at either size, so that the growth from 2,000 to 20,000 pages compares
+    // like with like on a shared machine.
+    const int runs = 3;
     const int middle = pages / 2; // 0-based
     std::printf("pages: %d\n", pages);
     note(qPrintable(QString("building the %1-page document").arg(pages)));
@@ -172,15 +174,27 @@ Figures run_at(int pages, const QString& folder) {
         }
     }
 
-    QDir().mkpath(at("split_ours"));
-    QDir().mkpath(at("split_qpdf"));
-    pair("split",
-         ours_ms(1,
-                 [&] {
-                     const engine::Document doc = engine::Document::open(source);
-                     split_pages(doc, 0, pages - 1, at("split_ours"));
-                 }),
-         tool_ms(1, "qpdf", {"--split-pages", source, at("split_qpdf/pagina.pdf")}), figures);
+    // Each run into a folder of its own: a second run into the same folder would replace the
+    // files of the first, which is other work.
+    int split_run = 0;
+    const auto fresh = [&](const char* whose) {
+        const QString folder = at(QString("split_%1_%2").arg(whose).arg(++split_run));
+        QDir().mkpath(folder);
+        return folder;
+    };
+    const double split_ours = bench::best_of(runs, [&] {
+        const QString folder = fresh("ours");
+        return ours_ms(1, [&] {
+            const engine::Document doc = engine::Document::open(source);
+            split_pages(doc, 0, pages - 1, folder);
+        });
+    });
+    const double split_qpdf = bench::best_of(runs, [&] {
+        const QString folder = fresh("qpdf");
+        return bench::tool_ms("qpdf", {"--split-pages", source, QDir(folder).filePath("pagina.pdf")},
+                              bench::ToolErrors::Show);
+    });
+    pair("split", split_ours, split_qpdf, figures);
 
     const int first = std::max(0, pages - 1000);
     pair("extract_last_1000",

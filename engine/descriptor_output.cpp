@@ -17,6 +17,9 @@ namespace {
 
 struct Descriptor {
     int fd = -1;
+    // Where the next byte goes: MuPDF asks for it before every object it writes, and asking the
+    // system each time costs a call per object.
+    int64_t at = 0;
     // errno of the system call that failed, so that the failure is worded by its kind rather than
     // by MuPDF's text.
     int failure = 0;
@@ -49,27 +52,25 @@ void write_bytes(fz_context* ctx, void* state, const void* data, size_t n) {
         }
         p += written;
         n -= size_t(written);
+        d->at += written;
     }
 }
 
 void seek(fz_context* ctx, void* state, int64_t offset, int whence) {
     auto* d = static_cast<Descriptor*>(state);
-    if (::lseek(d->fd, off_t(offset), whence) < 0)
+    const off_t at = ::lseek(d->fd, off_t(offset), whence);
+    if (at < 0)
         throw_system(ctx, d, "cannot seek");
+    d->at = int64_t(at);
 }
 
-int64_t tell(fz_context* ctx, void* state) {
-    auto* d = static_cast<Descriptor*>(state);
-    const off_t at = ::lseek(d->fd, 0, SEEK_CUR);
-    if (at < 0)
-        throw_system(ctx, d, "cannot tell");
-    return int64_t(at);
+int64_t tell(fz_context*, void* state) {
+    return static_cast<Descriptor*>(state)->at;
 }
 
 void truncate_here(fz_context* ctx, void* state) {
     auto* d = static_cast<Descriptor*>(state);
-    const off_t at = ::lseek(d->fd, 0, SEEK_CUR);
-    if (at < 0 || ::ftruncate(d->fd, at) != 0)
+    if (::ftruncate(d->fd, off_t(d->at)) != 0)
         throw_system(ctx, d, "cannot truncate");
 }
 
@@ -81,7 +82,13 @@ struct DropOutput {
 } // namespace
 
 void write_through(fz_context* ctx, ReplacementFile& out, const std::function<void(fz_output*)>& write) {
-    Descriptor descriptor{out.descriptor(), 0, &WorkScope::current()};
+    Descriptor descriptor{out.descriptor()};
+    descriptor.work = &WorkScope::current();
+    // Wherever the caller left it (at the start of a new or restarted file).
+    const off_t start = ::lseek(descriptor.fd, 0, SEEK_CUR);
+    if (start < 0)
+        throw_file_failure(FileAction::Write, out.target(), std::error_code(errno, std::generic_category()));
+    descriptor.at = int64_t(start);
     Descriptor* state = &descriptor;
     fz_output* raw = nullptr;
     guarded(ctx, [&] {

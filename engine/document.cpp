@@ -1,6 +1,7 @@
 #include "engine/document.h"
 
 #include "engine/context.h"
+#include "engine/descriptor_stream.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/file_failure.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <string>
 
 namespace engine {
@@ -47,7 +49,15 @@ Document Document::open(const QString& path) {
     auto owners = std::make_unique<Owners>();
     pdf_document* doc = nullptr;
     try {
-        guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
+        // Read through a buffer that keeps what it read across MuPDF's seeks: the library's own
+        // file reader reads 4 KiB again after every seek, a system call or two for each object,
+        // which for a document of thousands of pages costs a quarter of a whole edit. A file that
+        // cannot be opened so is left to MuPDF, which fails on it in its own words.
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
+        else
+            guarded(ctx, [&] { doc = detail::open_pdf_taking(ctx, detail::adopt_descriptor_stream(ctx, fd)); });
     } catch (Error& e) {
         // MuPDF reads a folder as a file it cannot make sense of; what the user needs to hear is
         // that it is a folder.

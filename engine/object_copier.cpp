@@ -9,41 +9,64 @@ constexpr int MAX_NESTING = 64;
 } // namespace
 
 ObjectCopier::~ObjectCopier() {
-    fz_free(ctx_, dst_from_src_);
-    fz_free(ctx_, marks_);
+    if (pieces_)
+        for (int i = 0, n = len_ / PIECE + 1; i < n; ++i)
+            fz_free(ctx_, pieces_[i]);
+    fz_free(ctx_, pieces_);
     fz_free(ctx_, queue_);
 }
 
 void ObjectCopier::start() {
     len_ = pdf_xref_len(ctx_, src_);
-    dst_from_src_ = static_cast<int*>(fz_calloc(ctx_, size_t(len_) + 1, sizeof(int)));
-    marks_ = static_cast<unsigned char*>(fz_calloc(ctx_, size_t(len_) + 1, 1));
+    pieces_ = static_cast<Entry**>(fz_calloc(ctx_, size_t(len_ / PIECE + 1), sizeof(Entry*)));
+}
+
+ObjectCopier::Entry& ObjectCopier::entry(int src_num) {
+    Entry*& piece = pieces_[src_num / PIECE];
+    if (!piece)
+        piece = static_cast<Entry*>(fz_calloc(ctx_, PIECE, sizeof(Entry)));
+    return piece[src_num % PIECE];
+}
+
+const ObjectCopier::Entry* ObjectCopier::known(int src_num) const {
+    const Entry* piece = pieces_[src_num / PIECE];
+    return piece ? &piece[src_num % PIECE] : nullptr;
 }
 
 int ObjectCopier::seed(int src_num, int dst_num) {
     if (src_num <= 0 || src_num >= len_)
         return 0;
-    const int before = dst_from_src_[src_num];
-    dst_from_src_[src_num] = dst_num;
+    Entry& e = entry(src_num);
+    const int before = e.dst;
+    e.dst = dst_num;
     return before;
 }
 
 int ObjectCopier::mapped(int src_num) const {
-    return src_num > 0 && src_num < len_ ? dst_from_src_[src_num] : -1;
+    if (src_num <= 0 || src_num >= len_)
+        return -1;
+    const Entry* e = known(src_num);
+    return e ? e->dst : 0;
 }
 
 unsigned char ObjectCopier::marks(int src_num) const {
-    return src_num > 0 && src_num < len_ ? marks_[src_num] : 0;
+    if (src_num <= 0 || src_num >= len_)
+        return 0;
+    const Entry* e = known(src_num);
+    return e ? e->marks : 0;
 }
 
 void ObjectCopier::mark(int src_num, unsigned char marks) {
     if (src_num > 0 && src_num < len_)
-        marks_[src_num] |= marks;
+        entry(src_num).marks |= marks;
 }
 
 void ObjectCopier::clear_mark(int src_num, unsigned char marks) {
-    if (src_num > 0 && src_num < len_)
-        marks_[src_num] &= static_cast<unsigned char>(~marks);
+    if (src_num <= 0 || src_num >= len_)
+        return;
+    // Nothing to clear where nothing was ever marked.
+    if (known(src_num))
+        entry(src_num).marks &= static_cast<unsigned char>(~marks);
 }
 
 pdf_obj* ObjectCopier::copy(pdf_obj* obj) {
@@ -93,18 +116,18 @@ pdf_obj* ObjectCopier::copy_reference(pdf_obj* ref) {
     // A number past the end of the cross-reference table names nothing: null, as reading it is.
     if (num <= 0 || num >= len_)
         return PDF_NULL;
-    const int known = dst_from_src_[num];
-    if (known > 0)
-        return pdf_new_indirect(ctx_, dst_, known, 0);
-    if (known < 0)
+    const int before = mapped(num);
+    if (before > 0)
+        return pdf_new_indirect(ctx_, dst_, before, 0);
+    if (before < 0)
         return PDF_NULL;
     pdf_obj* target = pdf_resolve_indirect(ctx_, ref);
     if (!target || pdf_is_null(ctx_, target) || left_out(num, target)) {
-        dst_from_src_[num] = -1;
+        entry(num).dst = -1;
         return PDF_NULL;
     }
     const int copy_num = pdf_create_object(ctx_, dst_);
-    dst_from_src_[num] = copy_num;
+    entry(num).dst = copy_num;
     enqueue(num, copy_num);
     return pdf_new_indirect(ctx_, dst_, copy_num, 0);
 }
@@ -116,7 +139,7 @@ bool ObjectCopier::left_out(int src_num, pdf_obj* target) const {
     if (pdf_name_eq(ctx_, type, PDF_NAME(Page)) || pdf_name_eq(ctx_, type, PDF_NAME(Pages)) ||
         pdf_name_eq(ctx_, type, PDF_NAME(Catalog)))
         return true; // a page, had it been kept, would have been seeded
-    if (marks_[src_num] & KEPT_FIELD)
+    if (marks(src_num) & KEPT_FIELD)
         return false;
     // An annotation of a page that was left out.
     pdf_obj* page = pdf_dict_get(ctx_, target, PDF_NAME(P));
@@ -136,7 +159,7 @@ void ObjectCopier::enqueue(int src_num, int dst_num) {
 
 pdf_obj* ObjectCopier::copy_body(int src_num, pdf_obj* body) {
     pdf_obj* kids = pdf_dict_get(ctx_, body, PDF_NAME(Kids));
-    if (!(marks_[src_num] & KEPT_FIELD) || !pdf_is_array(ctx_, kids))
+    if (!(marks(src_num) & KEPT_FIELD) || !pdf_is_array(ctx_, kids))
         return copy(body);
     // A field keeps the kids that lead to kept widgets: the others belong to pages left out.
     pdf_obj* dict = pdf_new_dict(ctx_, dst_, pdf_dict_len(ctx_, body));

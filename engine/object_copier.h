@@ -27,7 +27,9 @@ public:
     ObjectCopier(const ObjectCopier&) = delete;
     ObjectCopier& operator=(const ObjectCopier&) = delete;
 
-    // Allocates the map; call once, first.
+    // Readies the map; call once, first. The map is allocated in pieces as objects are reached,
+    // so a copier for one page of a long document costs what that page holds, not what the
+    // whole document does (a split makes one copier per page).
     void start();
 
     pdf_document* source() const { return src_; }
@@ -61,9 +63,20 @@ private:
     fz_context* ctx_;
     pdf_document* src_;
     pdf_document* dst_;
+    // What is known of one source object.
+    struct Entry {
+        int dst;             // as mapped() gives it
+        unsigned char marks; // Mark bits
+    };
+    // Source numbers in runs of this many share one piece of the map.
+    static constexpr int PIECE = 1024;
+    // The entry of `src_num` (inside 1 to len_ - 1), its piece allocated (zeroed) when needed.
+    Entry& entry(int src_num);
+    // The same, or null when its piece was never needed: nothing is known of it.
+    const Entry* known(int src_num) const;
+
     int len_ = 0;
-    int* dst_from_src_ = nullptr;
-    unsigned char* marks_ = nullptr;
+    Entry** pieces_ = nullptr;
     int* queue_ = nullptr; // pairs: source number, destination number
     int queue_head_ = 0;
     int queue_len_ = 0;

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace engine::detail {
 
@@ -227,6 +226,57 @@ struct BufferOwner {
     }
 };
 
+// The direct containers already rewritten: a set of addresses in one table, open addressing,
+// so that the hundreds of thousands of a long document cost no allocation each, and dropping the
+// set costs one free.
+class PointerSet {
+public:
+    explicit PointerSet(size_t expected) : slots_(capacity_for(expected), nullptr) {}
+
+    // True when `p` was not in the set yet.
+    bool insert(const void* p) {
+        if ((size_ + 1) * 2 > slots_.size())
+            grow();
+        if (!place(slots_, p))
+            return false;
+        ++size_;
+        return true;
+    }
+
+private:
+    std::vector<const void*> slots_;
+    size_t size_ = 0;
+
+    static size_t capacity_for(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        return capacity;
+    }
+    // Fibonacci hashing: the low bits of an address are alike for every allocation.
+    static size_t slot_of(const void* p, size_t mask) {
+        return size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    static bool place(std::vector<const void*>& slots, const void* p) {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = slot_of(p, mask);; i = (i + 1) & mask) {
+            if (slots[i] == p)
+                return false;
+            if (!slots[i]) {
+                slots[i] = p;
+                return true;
+            }
+        }
+    }
+    void grow() {
+        std::vector<const void*> larger(slots_.size() * 2, nullptr);
+        for (const void* p : slots_)
+            if (p)
+                place(larger, p);
+        slots_.swap(larger);
+    }
+};
+
 class Sweep {
 public:
     Sweep(fz_context* ctx, pdf_document* doc) : ctx_(ctx), doc_(doc) {}
@@ -431,7 +481,7 @@ private:
         return fresh;
     }
 
-    void rewrite_references(pdf_obj* root, int num, std::unordered_set<pdf_obj*>& visited) {
+    void rewrite_references(pdf_obj* root, int num, PointerSet& visited) {
         walk_direct(
             ctx_, root,
             [&](pdf_obj* container, int index, pdf_obj* ref) {
@@ -452,11 +502,13 @@ private:
                 pdf_drop_obj(ctx_, fresh);
             },
             // A direct array or dictionary shared by two objects is rewritten once.
-            [&](pdf_obj* container) { return visited.insert(container).second; });
+            [&](pdf_obj* container) { return visited.insert(container); });
     }
 
     void rewrite() {
-        std::unordered_set<pdf_obj*> visited;
+        // Every object holds a few direct arrays and dictionaries: room for them from the start,
+        // rather than the table built again each time it doubles.
+        PointerSet visited(order_.size() * 2);
         size_t steps = 0;
         for (const int num : order_) {
             stop_when_cancelled(steps);

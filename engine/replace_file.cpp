@@ -62,7 +62,7 @@ QByteArray random_part_name() {
 // The process's umask, read where the system shows it, so that nothing changes it even for a
 // moment (another thread creating a file then would get the wrong permissions). Where it is not
 // shown (Linux before 4.7), it is set and put back at once.
-mode_t current_umask() {
+mode_t read_umask() {
     QFile status("/proc/self/status");
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : status.readAll().split('\n')) {
@@ -79,11 +79,26 @@ mode_t current_umask() {
     return mask;
 }
 
+// The umask a HeldUmask of this thread read, if one lives.
+thread_local const mode_t* held_umask = nullptr;
+
+mode_t current_umask() {
+    return held_umask ? *held_umask : read_umask();
+}
+
 bool same_inode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
+
+HeldUmask::HeldUmask() : mask_(read_umask()), outer_(held_umask) {
+    held_umask = &mask_;
+}
+
+HeldUmask::~HeldUmask() {
+    held_umask = outer_;
+}
 
 ReplacementFile::ReplacementFile(const QString& target) : target_(target), final_(followed(target)) {
     const QFileInfo info(final_);

@@ -95,6 +95,21 @@ private:
     bool take_back();
 };
 
+// While one lives, the new files made on its thread take the umask it read when it was made,
+// rather than each reading it again: reading it costs more than writing a small file, and work
+// that writes thousands of files at once (a split) sets no umask meanwhile.
+class HeldUmask {
+public:
+    HeldUmask();
+    ~HeldUmask();
+    HeldUmask(const HeldUmask&) = delete;
+    HeldUmask& operator=(const HeldUmask&) = delete;
+
+private:
+    mode_t mask_;
+    const mode_t* outer_;
+};
+
 namespace detail {
 // Called once the new file exists, before anything is written to it; tests set it to play someone
 // who swaps its name between creation and rename. Null in the program.

@@ -1,8 +1,11 @@
 #include "engine/written_check.h"
 
+#include "engine/context.h"
+#include "engine/descriptor_stream.h"
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/error_text.h"
+#include "engine/page_tree.h"
 #include "engine/replace_file.h"
 
 namespace engine {
@@ -44,8 +47,40 @@ int verify_written(const QString& path, const Secret& password) {
 
 int verify_written(const ReplacementFile& out, const Secret& password) {
     // The file is read through the descriptor that wrote it: a name swapped meanwhile by someone
-    // else changes nothing here, and the rename that follows refuses it.
-    return verify_written(QString("/proc/self/fd/%1").arg(out.descriptor()), password);
+    // else changes nothing here, and the rename that follows refuses it. It is read as a document
+    // opened for the user is (unlocked, the page tree walked, the pages it really holds counted),
+    // from this very descriptor rather than a second opening of it by name, which for the
+    // thousands of small files of a split costs more than the reading itself.
+    const QString shown = QString("/proc/self/fd/%1").arg(out.descriptor());
+    if (before_verify())
+        before_verify()(shown);
+    fz_context* ctx = detail::context();
+    const int fd = out.descriptor();
+    const char* secret = password.utf8();
+    bool unlocked = false;
+    size_t pages = 0;
+    try {
+        detail::DocumentOwner doc;
+        pdf_document* raw = nullptr;
+        detail::guarded(ctx, [&] { raw = detail::open_pdf_taking(ctx, detail::open_descriptor_stream(ctx, fd)); });
+        doc.reset(raw);
+        int needs = 0;
+        detail::guarded(ctx, [&] { needs = pdf_needs_password(ctx, raw); });
+        int authenticated = 0;
+        if (needs)
+            detail::guarded(ctx, [&] { authenticated = pdf_authenticate_password(ctx, raw, secret); });
+        unlocked = !needs || authenticated != 0;
+        if (unlocked) {
+            pages = detail::normalize_page_tree(ctx, raw).size();
+            if (pages == 0)
+                throw Error("il file non contiene pagine PDF leggibili");
+        }
+    } catch (const Error& failure) {
+        fail(describe(Error(failure.what(), failure.kind())));
+    }
+    if (!unlocked)
+        fail("la password con cui è stato scritto non lo apre");
+    return int(pages);
 }
 
 void testing::set_before_verify(std::function<void(const QString& path)> hook) {

@@ -36,6 +36,7 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
     // failure part-way (a full disk) removes what was written and leaves any file of the same name
     // that was there before as it was.
     const QDir dir(folder);
+    const engine::HeldUmask umask;
     std::vector<std::unique_ptr<engine::ReplacementFile>> written;
     // Read once: each file takes the bookmarks that lead to its page.
     const engine::SourceBookmarks bookmarks(source);

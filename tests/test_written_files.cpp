@@ -11,7 +11,9 @@
 #include "ops/compress.h"
 #include "ops/images_to_pdf.h"
 #include "ops/merge.h"
+#include "ops/output_names.h"
 #include "ops/protect.h"
+#include "ops/split.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/image_fixtures.h"
 
@@ -199,6 +201,38 @@ private slots:
             QCOMPARE(int(mode_when_created), 0600);
         }
         QCOMPARE(int(mode_of(target)), expected);
+        QCOMPARE(parts(folder), QStringList{});
+    }
+
+    // One file per page: the files made together take the umask in force when the split began, and
+    // a page file that was there keeps its permissions.
+    void split_page_files_permissions_data() {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("old_mode"); // of the second page's file; -1: none there before
+        QTest::addColumn<int>("expected"); // of the new files
+        QTest::newRow("umask 077") << 077 << -1 << 0600;
+        QTest::newRow("umask 022") << 022 << -1 << 0644;
+        QTest::newRow("umask 027, onto 0604") << 027 << 0604 << 0640;
+    }
+    void split_page_files_permissions() {
+        QFETCH(int, mask);
+        QFETCH(int, old_mode);
+        QFETCH(int, expected);
+        const QString folder = fresh_folder();
+        if (old_mode >= 0) {
+            write_file(folder, page_file_name(2), "contenuto di prima");
+            set_mode(QDir(folder).filePath(page_file_name(2)), mode_t(old_mode));
+        }
+        {
+            const UmaskFor masked{mode_t(mask)};
+            const engine::Document doc = engine::Document::open(source);
+            split_pages(doc, 0, 2, folder);
+        }
+        for (int page = 1; page <= 3; ++page) {
+            const QString file = QDir(folder).filePath(page_file_name(page));
+            QVERIFY2(contents(file).startsWith("%PDF-"), qPrintable(file));
+            QCOMPARE(int(mode_of(file)), page == 2 && old_mode >= 0 ? old_mode : expected);
+        }
         QCOMPARE(parts(folder), QStringList{});
     }
 
