@@ -63,6 +63,10 @@ void TextFinder::run() {
         }
         if (session_->cancelled())
             break;
+        // A long document takes a while to drop: it goes before the last page is told, so the
+        // owner, which lets the finder go once the search is over, never waits for it.
+        if (result.last)
+            drop_session();
         deliver_(std::move(result));
     }
     if (pages == 0 && !session_->cancelled())
