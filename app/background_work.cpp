@@ -76,7 +76,8 @@ bool run_in_background(Prompt& prompt, QWidget* window, const QString& title, Wo
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QTimer poll;
-    poll.setInterval(50);
+    // Often enough that "Annulla" is seen at once: each look is only a few widget updates.
+    poll.setInterval(20);
     if (!every_step)
         QObject::connect(&poll, &QTimer::timeout, &loop, show);
     thread->start();
