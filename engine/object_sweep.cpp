@@ -62,6 +62,14 @@ void load_object(fz_context* ctx, pdf_document* doc, int num, Loaded* out) {
     out->obj = obj;
 }
 
+// A dictionary or array being walked without recursion: its entries up to `next` are done.
+struct OpenContainer {
+    pdf_obj* container;
+    int length;
+    int next;
+    bool dict;
+};
+
 // Calls `on_reference(container, index, reference)` for every reference inside `root`'s direct
 // parts (`root` itself included when it is one), with a stack of its own. Direct objects never
 // resolve anything, so nothing here touches MuPDF's loader.
@@ -71,13 +79,7 @@ void walk_direct(fz_context* ctx, pdf_obj* root, OnReference&& on_reference, OnC
         on_reference(nullptr, 0, root);
         return;
     }
-    struct Open {
-        pdf_obj* container;
-        int length;
-        int next;
-        bool dict;
-    };
-    std::vector<Open> stack;
+    std::vector<OpenContainer> stack;
     auto push = [&](pdf_obj* obj) {
         if (pdf_is_dict(ctx, obj)) {
             if (enter(obj))
@@ -89,7 +91,7 @@ void walk_direct(fz_context* ctx, pdf_obj* root, OnReference&& on_reference, OnC
     };
     push(root);
     while (!stack.empty()) {
-        Open& top = stack.back();
+        OpenContainer& top = stack.back();
         if (top.next == top.length) {
             stack.pop_back();
             continue;
@@ -135,13 +137,7 @@ template <typename RefKey> void serialize(fz_context* ctx, pdf_obj* root, std::s
             out += '?';
         }
     };
-    struct Open {
-        pdf_obj* container;
-        int length;
-        int next;
-        bool dict;
-    };
-    std::vector<Open> stack;
+    std::vector<OpenContainer> stack;
     auto push = [&](pdf_obj* obj) {
         if (!pdf_is_indirect(ctx, obj) && pdf_is_dict(ctx, obj)) {
             out += '<';
@@ -155,7 +151,7 @@ template <typename RefKey> void serialize(fz_context* ctx, pdf_obj* root, std::s
     };
     push(root);
     while (!stack.empty()) {
-        Open& top = stack.back();
+        OpenContainer& top = stack.back();
         if (top.next == top.length) {
             out += top.dict ? '>' : ']';
             stack.pop_back();
