@@ -102,9 +102,11 @@ void FindBar::text_edited() {
 }
 
 void FindBar::document_changed() {
-    forget_hits();
+    // What was found is for the document that went; a bar on show searches the new one.
     if (isVisible() && !field->text().isEmpty())
         search_now();
+    else
+        forget_hits();
 }
 
 void FindBar::cancel() {
@@ -114,18 +116,10 @@ void FindBar::cancel() {
 }
 
 void FindBar::search_now() {
-    cancel();
-    hits_.clear();
-    cut_short_ = false;
-    current_ = -1;
-    failure_.clear();
-    viewer_->highlights().clear();
-    viewer_->highlights_changed();
+    forget_hits();
     const QString needle = field->text();
-    if (needle.isEmpty()) {
-        update_counter();
+    if (needle.isEmpty())
         return;
-    }
     const quint64 search = search_;
     try {
         finder_ = start_(needle, [this, search](TextFinder::PageResult result) {
