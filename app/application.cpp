@@ -1,9 +1,9 @@
 #include "app/application.h"
 
-#include "app/program_end.h"
 #include "app/command_line.h"
 #include "app/constants.h"
 #include "app/main_window.h"
+#include "app/program_end.h"
 #include "app/run_folder.h"
 #include "app/signal_exit.h"
 #include "app/start_document.h"

@@ -9,8 +9,8 @@
 
 namespace {
 const QString REPLACED_TITLE = QStringLiteral("File modificato");
-const QString REPLACED_TEXT = QStringLiteral(
-    "Il file è stato modificato da un altro programma dopo l'apertura.\nVuoi ricaricarlo?");
+const QString REPLACED_TEXT =
+    QStringLiteral("Il file è stato modificato da un altro programma dopo l'apertura.\nVuoi ricaricarlo?");
 } // namespace
 
 bool MainWindow::current_file_replaced() const {

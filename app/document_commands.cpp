@@ -13,9 +13,9 @@
 #include "engine/error.h"
 #include "engine/error_details.h"
 #include "engine/written_check.h"
-#include "view/page_list.h"
 #include "view/find_bar.h"
 #include "view/off_thread.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>

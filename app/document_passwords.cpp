@@ -44,4 +44,3 @@ bool MainWindow::_unlock(const QString& path, const engine::Secret& known, engin
         label = QString("La password non è corretta.\nPassword di apertura di %1:").arg(name);
     }
 }
-

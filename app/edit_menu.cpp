@@ -2,9 +2,9 @@
 
 #include "app/edit_history.h"
 #include "app/file_copy.h"
-#include "view/off_thread.h"
 #include "app/main_window.h"
 #include "app/shared_routines.h"
+#include "view/off_thread.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -1,18 +1,18 @@
 // Whole-file operations of the tool panel: merge, split and extract, compress, protect.
 
-#include "engine/error_details.h"
 #include "app/main_window.h"
 #include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/error_details.h"
 #include "ops/compress.h"
+#include "ops/dialogs/split_dialog.h"
 #include "ops/kept_protection.h"
 #include "ops/merge.h"
 #include "ops/output_names.h"
 #include "ops/protect.h"
 #include "ops/split.h"
-#include "ops/dialogs/split_dialog.h"
 #include "view/off_thread.h"
 
 #include <QCheckBox>
@@ -32,13 +32,15 @@ const QString PROTECT_ERROR_TITLE = QStringLiteral("Errore protezione");
 // with the first protected source's password and keeps its permissions. `first` is that
 // protection, given up when the user says no.
 std::optional<engine::Encryption> merge_protection(Prompt& prompt, QWidget* parent,
-                                                   std::optional<engine::Encryption> first, const QString& name) {
+                                                   std::optional<engine::Encryption> first,
+                                                   const QString& name) {
     if (!first)
         return std::nullopt;
-    if (!prompt.question(parent, "Unisci PDF",
-                         QString("Tra i PDF da unire ci sono file protetti da password. Proteggere il PDF unito "
-                                 "con la password di «%1»?")
-                             .arg(name)))
+    if (!prompt.question(
+            parent, "Unisci PDF",
+            QString("Tra i PDF da unire ci sono file protetti da password. Proteggere il PDF unito "
+                    "con la password di «%1»?")
+                .arg(name)))
         return std::nullopt;
     return first;
 }
@@ -129,9 +131,8 @@ void MainWindow::split_pdf() {
     try {
         const DocumentSource source = current_source();
         int held = 0;
-        if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress&) {
-                held = int(source.open().page_bounds().size());
-            }))
+        if (!run_work("Dividi / Estrai", WorkCount::Pages,
+                      [&](const engine::WorkProgress&) { held = int(source.open().page_bounds().size()); }))
             return;
         SplitDialog dialog(held, this);
         if (prompt_->run(dialog) != QDialog::Accepted)

@@ -7,8 +7,8 @@
 #include "app/status_text.h"
 #include "app/wheel_zoom.h"
 #include "prompt/widget_prompt.h"
-#include "view/page_list.h"
 #include "view/find_bar.h"
+#include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>

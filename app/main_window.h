@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/file_identity.h"
 #include "app/background_work.h"
 #include "app/document_source.h"
 #include "app/edit_history.h"
+#include "app/file_identity.h"
 #include "app/prompt.h"
 #include "app/run_folder.h"
 #include "engine/document.h"
@@ -36,6 +36,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
     // Captures and puts back the document state, the kept password included.
     friend class DocumentStateChange;
+
 public:
     // `prompt` answers every modal question; the toolkit's own dialogs when none is given.
     explicit MainWindow(std::unique_ptr<Prompt> prompt = nullptr);
@@ -217,7 +218,8 @@ private:
     // reported under "Errore apertura PDF" and the previous state comes back, still on show.
     // A protected `current` is unlocked with `known` when that opens it, and otherwise with a
     // password asked of the user; a cancelled question changes nothing and shows nothing.
-    bool _show_state(const QString& current, const QString& original, bool is_dirty, const engine::Secret& known);
+    bool _show_state(const QString& current, const QString& original, bool is_dirty,
+                     const engine::Secret& known);
     // Save as; true when the copy was written.
     bool _save_as();
     // The base document for which the user agreed to break its digital signature; empty when none.
@@ -225,7 +227,8 @@ private:
     // What set_modified and new_base share: checks the written file at `path` opens with
     // `password`, then makes it current with `original` as base and shows it; puts the state back
     // and throws when either fails.
-    void _adopt_written(const QString& path, const QString& original, bool is_dirty, const engine::Secret& password);
+    void _adopt_written(const QString& path, const QString& original, bool is_dirty,
+                        const engine::Secret& password);
 
     // Passwords (app/document_passwords.cpp).
     // Learns the password that opens `path`: `known` when that is its password, otherwise one

@@ -1,7 +1,7 @@
 #include "app/page_list_selection.h"
 
-#include <QItemSelectionModel>
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 
 #include <algorithm>
 

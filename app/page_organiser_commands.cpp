@@ -12,10 +12,10 @@
 #include "view/page_thumbnails.h"
 #include "view/pdf_viewer.h"
 
+#include "view/page_list.h"
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QKeySequence>
-#include "view/page_list.h"
 
 #include <QListView>
 #include <QMenu>

@@ -30,7 +30,8 @@ RunFolder::RunFolder(const QString& parent) : dir_(parent + "/zelkora_pdf_XXXXXX
     // ever find the lock file there and free.
     const char fresh[] = "run.lock.new";
     lock_ = ::openat(dir, fresh, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_ >= 0 && (::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::renameat(dir, fresh, dir, LOCK_NAME) != 0)) {
+    if (lock_ >= 0 &&
+        (::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::renameat(dir, fresh, dir, LOCK_NAME) != 0)) {
         ::close(lock_);
         lock_ = -1;
         ::unlinkat(dir, fresh, 0);
@@ -67,7 +68,8 @@ bool abandoned(int parent, const QByteArray& name, int& lock) {
         lock = -1;
         return false;
     }
-    return missing == ENOENT && QDateTime::currentSecsSinceEpoch() - qint64(st.st_mtime) > UNLOCKED_AGE_SECONDS;
+    return missing == ENOENT &&
+           QDateTime::currentSecsSinceEpoch() - qint64(st.st_mtime) > UNLOCKED_AGE_SECONDS;
 }
 
 } // namespace

@@ -41,10 +41,12 @@ int main(int argc, char** argv) {
     const QString list = QString("cd '%1' && ls *.pdf | xargs -P %2 -I{} ").arg(in, jobs);
     bench::count_figure("batch_files", FILES);
     bench::count_figure("batch_processes", QThread::idealThreadCount());
-    bench::figure("batch_rotate_ms",
-                  bench::best_of(3, [&] { return batch_ms(list + QString("'%1' rotate {} --angle 90 -o '%2/{}'").arg(cli, ours)); }));
+    bench::figure("batch_rotate_ms", bench::best_of(3, [&] {
+                      return batch_ms(list + QString("'%1' rotate {} --angle 90 -o '%2/{}'").arg(cli, ours));
+                  }));
     if (!bench::reference_tool("qpdf", "qpdf").isEmpty())
-        bench::figure("batch_qpdf_rotate_ms",
-                      bench::best_of(3, [&] { return batch_ms(list + QString("qpdf --rotate=+90 {} '%1/{}'").arg(theirs)); }));
+        bench::figure("batch_qpdf_rotate_ms", bench::best_of(3, [&] {
+                          return batch_ms(list + QString("qpdf --rotate=+90 {} '%1/{}'").arg(theirs));
+                      }));
     return 0;
 }

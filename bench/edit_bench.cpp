@@ -76,9 +76,8 @@ int main(int argc, char** argv) {
         // The preview as the editor shows a page: open the document, render the page 760 wide.
         {
             MultiTextEditDialog editor(prompt, source, PAGES, &window, current_page_renderer(window));
-            const double preview = bench::best_of(RUNS, [&] {
-                return bench::time_ms([&] { editor.render_page(PAGE_INDEX); });
-            });
+            const double preview =
+                bench::best_of(RUNS, [&] { return bench::time_ms([&] { editor.render_page(PAGE_INDEX); }); });
             bench::figure("preview_page1000_760px_ms", preview);
             std::printf("preview_width_px: %d\n", editor.overlay->width());
         }
@@ -103,8 +102,8 @@ int main(int argc, char** argv) {
         const QString stamp = dir.filePath("stamp.pdf");
         write_pdf(stamp, {PageSpec{612, 792, 0, {}, "Approvato il 12/03", {}}});
         const double overlay = bench::best_of(RUNS, [&] {
-            return bench::tool_ms("qpdf", {source, "--overlay", stamp, QString("--to=%1").arg(PAGE_INDEX + 1), "--",
-                                           dir.filePath("qpdf_text_box.pdf")});
+            return bench::tool_ms("qpdf", {source, "--overlay", stamp, QString("--to=%1").arg(PAGE_INDEX + 1),
+                                           "--", dir.filePath("qpdf_text_box.pdf")});
         });
         bench::figure("qpdf_overlay_page1000_ms", overlay);
         if (overlay > 0 && edit > 0)

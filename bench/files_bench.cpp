@@ -90,9 +90,9 @@ void run() {
     });
     bench::figure("merge_ms", merge);
     bench::figure("qpdf_merge_ms", tool_ms("qpdf", QStringList{"--empty", "--pages"} + sources +
-                                                QStringList{"--", at("merged_qpdf.pdf")}));
+                                                       QStringList{"--", at("merged_qpdf.pdf")}));
     bench::figure("mutool_merge_ms",
-           tool_ms("mutool", QStringList{"merge", "-o", at("merged_mutool.pdf")} + sources));
+                  tool_ms("mutool", QStringList{"merge", "-o", at("merged_mutool.pdf")} + sources));
     bench::figure("merge_kib", kib(at("merged.pdf")));
     bench::figure("qpdf_merge_kib", kib(at("merged_qpdf.pdf")));
     bench::figure("mutool_merge_kib", kib(at("merged_mutool.pdf")));
@@ -109,7 +109,8 @@ void run() {
     });
     bench::count_figure("split_pages", qint64(QDir(at("split_ours")).entryList(QDir::Files).size()));
     bench::figure("split_ms", split);
-    bench::figure("qpdf_split_pages_ms", tool_ms("qpdf", {"--split-pages", big, at("split_qpdf/pagina.pdf")}));
+    bench::figure("qpdf_split_pages_ms",
+                  tool_ms("qpdf", {"--split-pages", big, at("split_qpdf/pagina.pdf")}));
 
     // Compression of three kinds of file.
     std::fprintf(stderr, "building the files to compress\n");
@@ -127,8 +128,8 @@ void run() {
         });
         const double mutool =
             tool_ms("mutool", {"clean", "-gggg", "-z", input, at("mutool_" + kind + ".pdf")});
-        const double qpdf = tool_ms("qpdf", {"--object-streams=generate", "--recompress-flate", input,
-                                             at("qpdf_" + kind + ".pdf")});
+        const double qpdf = tool_ms(
+            "qpdf", {"--object-streams=generate", "--recompress-flate", input, at("qpdf_" + kind + ".pdf")});
         bench::figure(qPrintable("compress_" + kind + "_input_kib"), kib(input));
         bench::figure(qPrintable("compress_" + kind + "_kib"), kib(ours));
         bench::figure(qPrintable("mutool_clean_" + kind + "_kib"), kib(at("mutool_" + kind + ".pdf")));
@@ -137,7 +138,7 @@ void run() {
         bench::figure(qPrintable("mutool_clean_" + kind + "_ms"), mutool);
         bench::figure(qPrintable("qpdf_" + kind + "_ms"), qpdf);
         bench::count_figure(qPrintable("compress_" + kind + "_bigger_than_input"),
-              qint64(QFileInfo(ours).size() > QFileInfo(input).size()));
+                            qint64(QFileInfo(ours).size() > QFileInfo(input).size()));
     }
 
     // Protection of the 2,000-page document with AES-256.
@@ -146,8 +147,8 @@ void run() {
         protect_document(doc, engine::Secret("perché"), at("protected.pdf"));
     });
     bench::figure("protect_ms", protect);
-    bench::figure("qpdf_encrypt_256_ms",
-           tool_ms("qpdf", {"--encrypt", "perché", "perché", "256", "--", big, at("protected_qpdf.pdf")}));
+    bench::figure("qpdf_encrypt_256_ms", tool_ms("qpdf", {"--encrypt", "perché", "perché", "256", "--", big,
+                                                          at("protected_qpdf.pdf")}));
     bench::figure("protect_kib", kib(at("protected.pdf")));
     bench::figure("qpdf_encrypt_256_kib", kib(at("protected_qpdf.pdf")));
 }

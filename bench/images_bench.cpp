@@ -63,20 +63,22 @@ int main(int argc, char** argv) {
         const QString png_ours = dir.filePath("png_ours"), png_mutool = dir.filePath("png_mutool");
         QDir().mkpath(png_ours);
         QDir().mkpath(png_mutool);
-        bench::figure("pages_to_png_ms",
-               bench::time_ms([&] { write_page_images(doc, png_ours, engine::PageImageFormat::Png); }));
-        bench::figure("mutool_draw_png_ms",
-               bench::tool_ms("mutool", {"draw", "-r", "144", "-o", png_mutool + "/pagina_%03d.png", pdf}));
+        bench::figure("pages_to_png_ms", bench::time_ms([&] {
+                          write_page_images(doc, png_ours, engine::PageImageFormat::Png);
+                      }));
+        bench::figure("mutool_draw_png_ms", bench::tool_ms("mutool", {"draw", "-r", "144", "-o",
+                                                                      png_mutool + "/pagina_%03d.png", pdf}));
         bench::figure("pages_png_mib", double(folder_bytes(png_ours)) / 1048576.0);
         bench::figure("mutool_png_mib", double(folder_bytes(png_mutool)) / 1048576.0);
 
         const QString jpg_ours = dir.filePath("jpg_ours"), jpg_poppler = dir.filePath("jpg_poppler");
         QDir().mkpath(jpg_ours);
         QDir().mkpath(jpg_poppler);
-        bench::figure("pages_to_jpeg_ms",
-               bench::time_ms([&] { write_page_images(doc, jpg_ours, engine::PageImageFormat::Jpeg); }));
+        bench::figure("pages_to_jpeg_ms", bench::time_ms([&] {
+                          write_page_images(doc, jpg_ours, engine::PageImageFormat::Jpeg);
+                      }));
         bench::figure("pdftoppm_jpeg_ms",
-               bench::tool_ms("pdftoppm", {"-jpeg", "-r", "144", pdf, jpg_poppler + "/pagina"}));
+                      bench::tool_ms("pdftoppm", {"-jpeg", "-r", "144", pdf, jpg_poppler + "/pagina"}));
         bench::figure("pages_jpeg_mib", double(folder_bytes(jpg_ours)) / 1048576.0);
         bench::figure("pdftoppm_jpeg_mib", double(folder_bytes(jpg_poppler)) / 1048576.0);
 

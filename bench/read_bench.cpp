@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         else
             note("the peak memory of the job cannot be told apart from the run's (no /proc/self/clear_refs)");
         bench::figure("print_output_mib",
-               double(QFileInfo(dir.filePath("stampato.pdf")).size()) / (1024.0 * 1024.0));
+                      double(QFileInfo(dir.filePath("stampato.pdf")).size()) / (1024.0 * 1024.0));
         if (auto ms =
                 mutool_draw_ms(mutool, {"-r", "144", "-s", "5", print_pdf, QString("1-%1").arg(PRINT_PAGES)}))
             bench::figure("mutool_render_144dpi_s", *ms / 1e3);

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
         const QString stamp = dir.filePath("stamp.pdf");
         write_pdf(stamp, {PageSpec{612, 792, 0, {}, "Mario Rossi", {}}});
         const double overlay = bench::best_of(RUNS, [&] {
-            return bench::tool_ms("qpdf", {source, "--overlay", stamp, QString("--to=%1").arg(PAGE_NUMBER), "--",
-                                           dir.filePath("qpdf_signed.pdf")});
+            return bench::tool_ms("qpdf", {source, "--overlay", stamp, QString("--to=%1").arg(PAGE_NUMBER),
+                                           "--", dir.filePath("qpdf_signed.pdf")});
         });
         std::printf("qpdf_overlay_page1000_ms: %.1f\n", overlay);
         if (overlay > 0 && sign > 0)

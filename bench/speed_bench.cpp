@@ -137,12 +137,14 @@ Figures run_at(int pages, const QString& folder) {
 
     const QString to_middle = QString("--to=%1").arg(middle + 1);
     pair("text_box",
-         ours_ms(runs,
-                 [&] {
-                     engine::Document doc = engine::Document::open(source);
-                     apply_text_boxes(doc, {Modification{middle, 72, 200, picture, 200, 60}}, at("text_box.pdf"));
-                 }),
-         tool_ms(runs, "qpdf", {source, "--overlay", stamp, to_middle, "--", at("qpdf_text_box.pdf")}), figures);
+         ours_ms(
+             runs,
+             [&] {
+                 engine::Document doc = engine::Document::open(source);
+                 apply_text_boxes(doc, {Modification{middle, 72, 200, picture, 200, 60}}, at("text_box.pdf"));
+             }),
+         tool_ms(runs, "qpdf", {source, "--overlay", stamp, to_middle, "--", at("qpdf_text_box.pdf")}),
+         figures);
 
     pair("signature",
          ours_ms(runs,
@@ -150,7 +152,8 @@ Figures run_at(int pages, const QString& folder) {
                      engine::Document doc = engine::Document::open(source);
                      apply_signature(doc, middle, QRectF(300, 600, 200, 60), picture, at("signed.pdf"));
                  }),
-         tool_ms(runs, "qpdf", {source, "--overlay", stamp, to_middle, "--", at("qpdf_signed.pdf")}), figures);
+         tool_ms(runs, "qpdf", {source, "--overlay", stamp, to_middle, "--", at("qpdf_signed.pdf")}),
+         figures);
 
     const QString compressed = at("compressed.pdf");
     const QString qpdf_compressed = at("qpdf_compressed.pdf");
@@ -235,7 +238,8 @@ Figures run_at(int pages, const QString& folder) {
 int main(int argc, char** argv) {
     bench::use_offscreen_without_display();
     QApplication app(argc, argv);
-    if (bench::reference_tool("qpdf", "qpdf").isEmpty() || bench::reference_tool("pdftotext", "poppler-utils").isEmpty())
+    if (bench::reference_tool("qpdf", "qpdf").isEmpty() ||
+        bench::reference_tool("pdftotext", "poppler-utils").isEmpty())
         return 1;
     try {
         std::map<int, Figures> by_size;

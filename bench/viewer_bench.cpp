@@ -52,9 +52,9 @@ double now_ms() {
 }
 
 using bench::count_figure;
-using bench::note;
 using bench::figure;
 using bench::mib;
+using bench::note;
 using bench::status_kib;
 
 bool read_all(int fd, void* buffer, size_t size) {
@@ -218,7 +218,6 @@ private:
     int from_ = -1;
 };
 
-
 // Page sizes in turn, with an occasional rotated page; page 1 is A4 and page 1000 is Letter, the
 // two sizes a user meets most.
 QList<PageSpec> mixed_pages(int count) {
@@ -239,7 +238,6 @@ QList<PageSpec> mixed_pages(int count) {
     return pages;
 }
 
-
 // Pages of one photograph each, different on every page, so that every page decodes and scales
 // its own picture as a scanned or photographic document does.
 void write_photo_pdf(const QString& path, int count) {
@@ -258,7 +256,8 @@ void write_photo_pdf(const QString& path, int count) {
             for (int x = 0; x < photo.width(); ++x) {
                 seed = seed * 1664525u + 1013904223u;
                 const int noise = int(seed >> 29);
-                row[x] = qRgb((x / 7 + page * 13 + noise) & 255, (y / 5 + page * 7) & 255, ((x + y) / 11 + noise) & 255);
+                row[x] = qRgb((x / 7 + page * 13 + noise) & 255, (y / 5 + page * 7) & 255,
+                              ((x + y) / 11 + noise) & 255);
             }
         }
         painter.drawImage(QRectF(20, 20, 555, 416), photo);
@@ -382,7 +381,8 @@ bool view_complete(const PDFViewer& viewer) {
 }
 
 // Waits until the view is painted complete; the time it took, or -1.
-double until_painted(PDFViewer& viewer, PaintWatch& watch, const QElapsedTimer& clock, int limit_ms = WAIT_LIMIT_MS) {
+double until_painted(PDFViewer& viewer, PaintWatch& watch, const QElapsedTimer& clock,
+                     int limit_ms = WAIT_LIMIT_MS) {
     watch.want([&] { return view_complete(viewer); });
     viewer.viewport()->update();
     if (!pump_until([&] { return watch.painted(); }, limit_ms))
@@ -480,7 +480,8 @@ int main(int argc, char** argv) {
     }
     const QString mutool = bench::reference_tool("mutool", "mupdf-tools");
     // mutool rasterising pages into PAM images written to /dev/null: the view's drawing, no more.
-    auto mutool_draw = [&](const QString& pdf, const QString& dpi, const QString& pages) -> std::optional<ChildRun> {
+    auto mutool_draw = [&](const QString& pdf, const QString& dpi,
+                           const QString& pages) -> std::optional<ChildRun> {
         if (mutool.isEmpty())
             return std::nullopt;
         QStringList argv{mutool, "draw", "-F", "pam", "-o", "/dev/null", "-r", dpi, pdf};
@@ -490,7 +491,8 @@ int main(int argc, char** argv) {
         if (!run)
             note("mutool could not be started");
         else if (!run->ok)
-            std::fprintf(stderr, "mutool draw of %s failed (wait status %d)\n", qPrintable(pdf), run->wait_status);
+            std::fprintf(stderr, "mutool draw of %s failed (wait status %d)\n", qPrintable(pdf),
+                         run->wait_status);
         return run && run->ok ? run : std::nullopt;
     };
 

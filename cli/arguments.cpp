@@ -59,8 +59,8 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
             name = word.section('=', 0, 0);
             inline_value = word.section('=', 1);
         }
-        const auto known = std::find_if(options.begin(), options.end(),
-                                        [&](const OptionSpec& o) { return o.name == name; });
+        const auto known =
+            std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
         if (known == options.end())
             usage(QString("opzione sconosciuta: %1").arg(name));
         if (!known->takes_value) {

@@ -28,7 +28,9 @@ struct Arguments {
     bool has(const QString& name) const { return values.contains(name) || flags.contains(name); }
     // The value of `name`; throws UsageError when it was not given.
     QString required(const QString& name) const;
-    QString value(const QString& name, const QString& fallback = {}) const { return values.value(name, fallback); }
+    QString value(const QString& name, const QString& fallback = {}) const {
+        return values.value(name, fallback);
+    }
     // The value of `name` as a whole number within [minimum, maximum]; `fallback` when not given.
     // Throws UsageError when it is no such number.
     int number(const QString& name, int fallback, int minimum, int maximum) const;

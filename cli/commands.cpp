@@ -14,9 +14,9 @@
 #include "ops/kept_protection.h"
 #include "ops/merge.h"
 #include "ops/output_names.h"
+#include "ops/page_files.h"
 #include "ops/page_images.h"
 #include "ops/page_selection.h"
-#include "ops/page_files.h"
 #include "ops/protect.h"
 #include "ops/rotation.h"
 #include "ops/split.h"
@@ -239,16 +239,19 @@ int compress(const QStringList& words) {
 }
 
 int protect(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({{"-o", true}, {"--new-password-file", true}}));
+    const Arguments args =
+        parse_arguments(words, with_password({{"-o", true}, {"--new-password-file", true}}));
     expect_positional(args, 1, "il PDF da proteggere");
     const QString target = args.required("-o");
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    std::optional<engine::Secret> fresh = supplied_password(args.value("--new-password-file"), "ZELKORA_NEW_PASSWORD");
+    std::optional<engine::Secret> fresh =
+        supplied_password(args.value("--new-password-file"), "ZELKORA_NEW_PASSWORD");
     if (!fresh) {
         fresh = ask_on_terminal("Nuova password di apertura: ");
         const std::optional<engine::Secret> again = ask_on_terminal("Ripeti la nuova password: ");
         if (!fresh || !again)
-            usage("manca la nuova password: --new-password-file FILE, oppure la variabile ZELKORA_NEW_PASSWORD");
+            usage("manca la nuova password: --new-password-file FILE, oppure la variabile "
+                  "ZELKORA_NEW_PASSWORD");
         if (!fresh->same_as(*again))
             throw engine::Error("le due password non coincidono");
     }
@@ -280,7 +283,8 @@ int pdf_to_images(const QStringList& words) {
     if (!QFileInfo(folder).isDir())
         throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    const engine::PageImageFormat kind = format == "png" ? engine::PageImageFormat::Png : engine::PageImageFormat::Jpeg;
+    const engine::PageImageFormat kind =
+        format == "png" ? engine::PageImageFormat::Png : engine::PageImageFormat::Jpeg;
     const QStringList names = page_image_names(doc.page_count(), kind);
     const QDir dir(folder);
     ProgressLine progress("Pagina");
@@ -356,74 +360,89 @@ QString help_text(const QString& usage_line, const QString& what, const QString&
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> table = {
         {"merge", "unisce più PDF in uno",
-         help_text("merge IN.pdf... -o OUT.pdf", "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina.",
+         help_text("merge IN.pdf... -o OUT.pdf",
+                   "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina.",
                    "  -o OUT.pdf            il file da scrivere\n", true),
          merge},
         {"extract", "estrae pagine in un nuovo PDF",
          help_text("extract IN.pdf --pages 3-5 -o OUT.pdf", "Scrive le pagine scelte in un nuovo PDF.",
-                   "  --pages SELEZIONE     le pagine: tutte oppure es. 1,3,5-8\n  -o OUT.pdf            il file da scrivere\n",
+                   "  --pages SELEZIONE     le pagine: tutte oppure es. 1,3,5-8\n  -o OUT.pdf            il "
+                   "file da scrivere\n",
                    true),
          extract},
         {"split", "divide un PDF in un file per pagina",
          help_text("split IN.pdf [--pages 3-5] -d CARTELLA",
                    "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella.",
-                   "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove scrivere i file\n",
+                   "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove "
+                   "scrivere i file\n",
                    true),
          split},
         {"rotate", "ruota le pagine",
-         help_text("rotate IN.pdf --angle 90|180|270 [--pages \"1,3,5-8\"] -o OUT.pdf",
-                   "Ruota in senso orario le pagine scelte.",
-                   "  --angle GRADI         90, 180 o 270\n  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
-                   "  -o OUT.pdf            il file da scrivere\n",
-                   true),
+         help_text(
+             "rotate IN.pdf --angle 90|180|270 [--pages \"1,3,5-8\"] -o OUT.pdf",
+             "Ruota in senso orario le pagine scelte.",
+             "  --angle GRADI         90, 180 o 270\n  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
+             "  -o OUT.pdf            il file da scrivere\n",
+             true),
          rotate},
         {"watermark", "scrive una filigrana di testo su ogni pagina",
          help_text("watermark IN.pdf --text TESTO [--size 48] [--opacity 18] [--angle 35] "
                    "[--position centro|alto|basso] -o OUT.pdf",
                    "Scrive il testo su ogni pagina, in rosso semitrasparente.",
-                   "  --text TESTO          il testo della filigrana\n  --size PUNTI          da 8 a 120 (predefinito 48)\n"
-                   "  --opacity PERCENTO    da 5 a 70 (predefinito 18)\n  --angle GRADI         da -90 a 90 (predefinito 35)\n"
-                   "  --position POSIZIONE  centro, alto o basso (predefinito centro)\n  -o OUT.pdf            il file da scrivere\n",
+                   "  --text TESTO          il testo della filigrana\n  --size PUNTI          da 8 a 120 "
+                   "(predefinito 48)\n"
+                   "  --opacity PERCENTO    da 5 a 70 (predefinito 18)\n  --angle GRADI         da -90 a 90 "
+                   "(predefinito 35)\n"
+                   "  --position POSIZIONE  centro, alto o basso (predefinito centro)\n  -o OUT.pdf          "
+                   "  il file da scrivere\n",
                    true),
          watermark},
         {"stamp", "appone un'immagine (una firma) su una pagina",
-         help_text("stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",
-                   "Disegna l'immagine sulla pagina N; X, Y e W sono in punti, dall'angolo in alto a sinistra "
-                   "della pagina come si vede. L'altezza segue le proporzioni dell'immagine.",
-                   "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina (predefinito 1)\n"
-                   "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in punti\n"
-                   "  -o OUT.pdf            il file da scrivere\n",
-                   true),
+         help_text(
+             "stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",
+             "Disegna l'immagine sulla pagina N; X, Y e W sono in punti, dall'angolo in alto a sinistra "
+             "della pagina come si vede. L'altezza segue le proporzioni dell'immagine.",
+             "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina (predefinito "
+             "1)\n"
+             "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in punti\n"
+             "  -o OUT.pdf            il file da scrivere\n",
+             true),
          stamp},
         {"compress", "comprime un PDF",
-         help_text("compress IN.pdf -o OUT.pdf", "Scrive una copia compatta del PDF, mai più grande dell'originale.",
+         help_text("compress IN.pdf -o OUT.pdf",
+                   "Scrive una copia compatta del PDF, mai più grande dell'originale.",
                    "  -o OUT.pdf            il file da scrivere\n", true),
          compress},
         {"protect", "protegge un PDF con una password di apertura",
          help_text("protect IN.pdf -o OUT.pdf", "Scrive una copia cifrata con AES-256.",
                    "  --new-password-file FILE  la nuova password (oppure ZELKORA_NEW_PASSWORD, oppure\n"
-                   "                        richiesta due volte sul terminale)\n  -o OUT.pdf            il file da scrivere\n",
+                   "                        richiesta due volte sul terminale)\n  -o OUT.pdf            il "
+                   "file da scrivere\n",
                    true),
          protect},
         {"images-to-pdf", "converte immagini in un PDF",
-         help_text("images-to-pdf IMG... -o OUT.pdf", "Una pagina per immagine (PNG, JPEG, BMP, TIFF), nell'ordine dato.",
+         help_text("images-to-pdf IMG... -o OUT.pdf",
+                   "Una pagina per immagine (PNG, JPEG, BMP, TIFF), nell'ordine dato.",
                    "  -o OUT.pdf            il file da scrivere\n", false),
          images_to_pdf},
         {"pdf-to-images", "converte le pagine in immagini",
          help_text("pdf-to-images IN.pdf -d CARTELLA [--format png|jpg] [--dpi 144]",
                    "Scrive ogni pagina come pagina_001.png, pagina_002.png, …",
-                   "  -d CARTELLA           dove scrivere le immagini\n  --format png|jpg      il formato (predefinito png)\n"
+                   "  -d CARTELLA           dove scrivere le immagini\n  --format png|jpg      il formato "
+                   "(predefinito png)\n"
                    "  --dpi PUNTI           la risoluzione, da 10 a 1200 (predefinito 144)\n",
                    true),
          pdf_to_images},
         {"search", "cerca un testo nelle pagine",
-         help_text("search IN.pdf TESTO",
-                   "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 se non ce "
-                   "n'è nessuna.",
-                   {}, true),
+         help_text(
+             "search IN.pdf TESTO",
+             "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 se non ce "
+             "n'è nessuna.",
+             {}, true),
          search},
         {"info", "descrive un PDF",
-         help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true), info},
+         help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true),
+         info},
     };
     return table;
 }

@@ -1,8 +1,8 @@
 // zelkora-pdf: the window's operations for batch work, without a window or a display.
 
-#include "engine/error_details.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "engine/error_details.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -15,13 +15,15 @@ namespace {
 const char* const VERSION = "zelkora-pdf 2.0.0";
 
 QString tool_help() {
-    QString text = "Uso: zelkora-pdf COMANDO [OPZIONI] ...\n\nLe operazioni di Zelkora PDF Manager da riga di "
-                   "comando.\n\nComandi:\n";
+    QString text =
+        "Uso: zelkora-pdf COMANDO [OPZIONI] ...\n\nLe operazioni di Zelkora PDF Manager da riga di "
+        "comando.\n\nComandi:\n";
     for (const Subcommand& command : subcommands())
         text += QString("  %1%2\n").arg(command.name.leftJustified(16), command.summary);
-    text += "\nOgni file è scritto accanto alla destinazione e rinominato solo quando è completo; -o può "
-            "indicare il file d'ingresso.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
-            "fatto, 1 operazione non riuscita, 2 comando scritto male.\n";
+    text +=
+        "\nOgni file è scritto accanto alla destinazione e rinominato solo quando è completo; -o può "
+        "indicare il file d'ingresso.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
+        "fatto, 1 operazione non riuscita, 2 comando scritto male.\n";
     return text;
 }
 

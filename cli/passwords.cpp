@@ -85,8 +85,9 @@ engine::Document open_unlocked(const QString& path, const std::optional<engine::
         return doc;
     if (supplied) {
         if (!doc.authenticate(*supplied))
-            throw engine::PasswordRequired(
-                QString("%1: la password indicata non apre il PDF").arg(QFileInfo(path).fileName()).toStdString());
+            throw engine::PasswordRequired(QString("%1: la password indicata non apre il PDF")
+                                               .arg(QFileInfo(path).fileName())
+                                               .toStdString());
         if (used)
             *used = supplied->copy();
         return doc;

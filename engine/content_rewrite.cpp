@@ -223,7 +223,9 @@ private:
         });
         each(resources, PDF_NAME(ExtGState), [&](pdf_obj* state) {
             pdf_obj* group = nullptr;
-            read(ctx_, [&] { group = pdf_dict_get(ctx_, pdf_dict_get(ctx_, state, PDF_NAME(SMask)), PDF_NAME(G)); });
+            read(ctx_, [&] {
+                group = pdf_dict_get(ctx_, pdf_dict_get(ctx_, state, PDF_NAME(SMask)), PDF_NAME(G));
+            });
             if (group)
                 drawn_stream(group, resources, below);
         });
@@ -235,12 +237,13 @@ private:
         pdf_obj* own = nullptr;
         pdf_obj* glyphs = nullptr;
         int number = 0;
-        if (!read(ctx_, [&] {
-                type3 = pdf_dict_get(ctx_, font, PDF_NAME(Subtype)) == PDF_NAME(Type3);
-                own = pdf_dict_get(ctx_, font, PDF_NAME(Resources));
-                glyphs = pdf_dict_get(ctx_, font, PDF_NAME(CharProcs));
-                number = pdf_to_num(ctx_, font);
-            }) ||
+        if (!read(ctx_,
+                  [&] {
+                      type3 = pdf_dict_get(ctx_, font, PDF_NAME(Subtype)) == PDF_NAME(Type3);
+                      own = pdf_dict_get(ctx_, font, PDF_NAME(Resources));
+                      glyphs = pdf_dict_get(ctx_, font, PDF_NAME(CharProcs));
+                      number = pdf_to_num(ctx_, font);
+                  }) ||
             !type3 || !glyphs)
             return;
         if (depth > budget_.nesting) {
@@ -265,7 +268,8 @@ private:
             return;
         for (int i = 0; i < count; ++i) {
             pdf_obj* ap = nullptr;
-            if (!read(ctx_, [&] { ap = pdf_dict_get(ctx_, pdf_array_get(ctx_, annots, i), PDF_NAME(AP)); }) || !ap)
+            if (!read(ctx_, [&] { ap = pdf_dict_get(ctx_, pdf_array_get(ctx_, annots, i), PDF_NAME(AP)); }) ||
+                !ap)
                 continue;
             // Each of N, R and D is a stream, or a dictionary of streams by state.
             each_value(ap, [&](pdf_obj* entry) {

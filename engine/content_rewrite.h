@@ -16,8 +16,8 @@ struct RewriteBudget {
 };
 
 struct RewriteOutcome {
-    int rewritten = 0;   // streams replaced by their clean form
-    int kept = 0;        // streams whose rewrite failed or was stopped, left as they were
+    int rewritten = 0;          // streams replaced by their clean form
+    int kept = 0;               // streams whose rewrite failed or was stopped, left as they were
     bool out_of_budget = false; // time ran out, or some content lay deeper than the nesting allows
 };
 

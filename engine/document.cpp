@@ -57,7 +57,8 @@ Document Document::open(const QString& path) {
         if (fd < 0)
             guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); });
         else
-            guarded(ctx, [&] { doc = detail::open_pdf_taking(ctx, detail::adopt_descriptor_stream(ctx, fd)); });
+            guarded(ctx,
+                    [&] { doc = detail::open_pdf_taking(ctx, detail::adopt_descriptor_stream(ctx, fd)); });
     } catch (Error& e) {
         // MuPDF reads a folder as a file it cannot make sense of; what the user needs to hear is
         // that it is a folder.
@@ -188,7 +189,8 @@ std::vector<QRectF> Document::page_bounds() const {
 QImage Document::render_page(int index, double scale, const CancelFlag* cancel) const {
     require_readable();
     fz_context* ctx = context();
-    const detail::PixmapOwner pixmap = detail::render_rgb_pixmap(ctx, owners_->doc.get(), index, scale, cancel);
+    const detail::PixmapOwner pixmap =
+        detail::render_rgb_pixmap(ctx, owners_->doc.get(), index, scale, cancel);
     const QImage over_raster = detail::image_over(ctx, pixmap.get());
     QImage image = over_raster.copy();
     if (image.isNull() && !over_raster.isNull())

@@ -25,7 +25,7 @@ const Secret& unlocking_password(const Document& doc);
 class KeptObjects;
 KeptObjects& kept_pages(const Document& doc);
 KeptObjects& page_objects(Document& doc);
-}
+} // namespace detail
 
 class Document {
 public:

@@ -12,7 +12,9 @@ QString encryption_name(const Document& doc) {
         return {};
     char name[128] = {};
     int found = -1;
-    detail::guarded(ctx, [&] { found = fz_lookup_metadata(ctx, &pdf->super, FZ_META_ENCRYPTION, name, int(sizeof name)); });
+    detail::guarded(ctx, [&] {
+        found = fz_lookup_metadata(ctx, &pdf->super, FZ_META_ENCRYPTION, name, int(sizeof name));
+    });
     return found > 0 ? QString::fromUtf8(name) : QStringLiteral("sì");
 }
 

@@ -21,7 +21,7 @@ enum State : unsigned char { UNSEEN, OPEN, DONE, MISSING };
 struct Loaded {
     pdf_obj* obj = nullptr; // a new reference, or null when the object cannot be had
     bool stream = false;
-    int gen = 0;            // the generation it is written with
+    int gen = 0; // the generation it is written with
 };
 
 // Plain C calls only: puts a stream's /Length held in an object of its own in the dictionary
@@ -33,8 +33,7 @@ void bake_length(fz_context* ctx, pdf_obj* obj) {
         if (pdf_is_indirect(ctx, length))
             pdf_dict_put_int(ctx, obj, PDF_NAME(Length), pdf_to_int64(ctx, length));
     }
-    fz_catch(ctx) {
-    }
+    fz_catch(ctx) {}
 }
 
 // Plain C calls only.
@@ -175,9 +174,9 @@ template <typename RefKey> void serialize(fz_context* ctx, pdf_obj* root, std::s
 bool may_merge(fz_context* ctx, pdf_obj* obj) {
     if (pdf_is_indirect(ctx, obj) || !pdf_is_dict(ctx, obj))
         return true;
-    static const char* const identity_types[] = {"Page", "Pages", "Annot", "Catalog", "StructElem",
-                                                 "StructTreeRoot", "Outlines", "OCG", "OCMD", "Sig",
-                                                 "Bead", "Thread", "MCR", "OBJR"};
+    static const char* const identity_types[] = {
+        "Page", "Pages", "Annot",  "Catalog", "StructElem", "StructTreeRoot", "Outlines", "OCG", "OCMD",
+        "Sig",  "Bead",  "Thread", "MCR",     "OBJR"};
     pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
     if (pdf_is_name(ctx, type)) {
         const char* name = pdf_to_name(ctx, type);
@@ -185,9 +184,9 @@ bool may_merge(fz_context* ctx, pdf_obj* obj) {
             if (std::strcmp(name, identity) == 0)
                 return false;
     }
-    static pdf_obj* const placing_keys[] = {PDF_NAME(Parent), PDF_NAME(P),     PDF_NAME(Kids),
-                                            PDF_NAME(First),  PDF_NAME(Last),  PDF_NAME(Next),
-                                            PDF_NAME(Prev),   PDF_NAME(Rect),  PDF_NAME(FT),
+    static pdf_obj* const placing_keys[] = {PDF_NAME(Parent),   PDF_NAME(P),           PDF_NAME(Kids),
+                                            PDF_NAME(First),    PDF_NAME(Last),        PDF_NAME(Next),
+                                            PDF_NAME(Prev),     PDF_NAME(Rect),        PDF_NAME(FT),
                                             PDF_NAME(MediaBox), PDF_NAME(StructParent)};
     for (pdf_obj* key : placing_keys)
         if (pdf_dict_get(ctx, obj, key))
@@ -251,7 +250,8 @@ private:
     }
     // Fibonacci hashing: the low bits of an address are alike for every allocation.
     static size_t slot_of(const void* p, size_t mask) {
-        return size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        return size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32) &
+               mask;
     }
     static bool place(std::vector<const void*>& slots, const void* p) {
         const size_t mask = slots.size() - 1;
@@ -299,9 +299,9 @@ private:
     std::vector<pdf_obj*> objects_; // kept while the sweep runs
     std::vector<unsigned char> stream_;
     std::vector<int> gen_;
-    std::vector<int> order_;     // every object reached, each after the objects it refers to
-    std::vector<int> position_;  // in order_
-    std::vector<int> same_as_;   // the object each one is folded into (itself when kept)
+    std::vector<int> order_;    // every object reached, each after the objects it refers to
+    std::vector<int> position_; // in order_
+    std::vector<int> same_as_;  // the object each one is folded into (itself when kept)
     std::vector<int> renumbered_;
     int encrypt_ = 0;
 
@@ -331,8 +331,7 @@ private:
         stream_[size_t(num)] = loaded.stream;
         gen_[size_t(num)] = loaded.gen;
         walk_direct(
-            ctx_, loaded.obj,
-            [&](pdf_obj*, int, pdf_obj* ref) { children.push_back(pdf_to_num(ctx_, ref)); },
+            ctx_, loaded.obj, [&](pdf_obj*, int, pdf_obj* ref) { children.push_back(pdf_to_num(ctx_, ref)); },
             [](pdf_obj*) { return true; });
         return true;
     }
@@ -358,7 +357,8 @@ private:
         std::vector<Frame> path;
         path.push_back({0, {}, 0});
         walk_direct(
-            ctx_, trailer, [&](pdf_obj*, int, pdf_obj* ref) { path.back().children.push_back(pdf_to_num(ctx_, ref)); },
+            ctx_, trailer,
+            [&](pdf_obj*, int, pdf_obj* ref) { path.back().children.push_back(pdf_to_num(ctx_, ref)); },
             [](pdf_obj*) { return true; });
         size_t steps = 0;
         while (!path.empty()) {

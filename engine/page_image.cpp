@@ -13,8 +13,8 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 
 namespace engine {
 
@@ -39,7 +39,8 @@ void write_jpeg(fz_context* ctx, fz_pixmap* pixmap, ReplacementFile& out) {
     const bool flushed = written && file.flush();
     const int saved_errno = errno;
     if (!written)
-        throw Error(QString("impossibile scrivere l'immagine JPEG: %1").arg(writer.errorString()).toStdString());
+        throw Error(
+            QString("impossibile scrivere l'immagine JPEG: %1").arg(writer.errorString()).toStdString());
     if (!flushed || file.error() != QFileDevice::NoError)
         throw_file_failure(FileAction::Write, out.target(), saved_errno, file.errorString());
 }
@@ -77,7 +78,8 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
             box = fz_round_rect(fz_transform_rect(bounds, fz_scale(s, s)));
             const int width = box.x1 - box.x0;
             const int height = box.y1 - box.y0;
-            rows = int(std::clamp<size_t>(BAND_BYTES / (size_t(std::max(1, width)) * 3), 1, size_t(std::max(1, height))));
+            rows = int(std::clamp<size_t>(BAND_BYTES / (size_t(std::max(1, width)) * 3), 1,
+                                          size_t(std::max(1, height))));
             // A page drawn in several bands is read once, into a display list each band is drawn
             // from; a page of one band is drawn straight from its contents.
             if (rows < height) {
@@ -94,7 +96,8 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
         detail::write_through(ctx, out, [&](fz_output* output) {
             writer = fz_new_png_band_writer(ctx, output);
             // 96 dpi, the resolution a pixmap drawn in one piece would carry.
-            fz_write_header(ctx, writer, box.x1 - box.x0, box.y1 - box.y0, 3, 0, 96, 96, 0, fz_device_rgb(ctx), nullptr);
+            fz_write_header(ctx, writer, box.x1 - box.x0, box.y1 - box.y0, 3, 0, 96, 96, 0,
+                            fz_device_rgb(ctx), nullptr);
             for (int y = box.y0; y < box.y1 && !raw_cookie->abort; y += rows) {
                 const fz_irect area{box.x0, y, box.x1, std::min(box.y1, y + rows)};
                 band = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, nullptr, 0);
@@ -109,7 +112,8 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
                 fz_close_device(ctx, device);
                 fz_drop_device(ctx, device);
                 device = nullptr;
-                fz_write_band(ctx, writer, fz_pixmap_stride(ctx, band), area.y1 - area.y0, fz_pixmap_samples(ctx, band));
+                fz_write_band(ctx, writer, fz_pixmap_stride(ctx, band), area.y1 - area.y0,
+                              fz_pixmap_samples(ctx, band));
                 fz_drop_pixmap(ctx, band);
                 band = nullptr;
             }
@@ -128,8 +132,8 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
 
 } // namespace
 
-void write_page_image(const Document& doc, int index, double scale, PageImageFormat format, const QString& target,
-                      const CancelFlag* cancel) {
+void write_page_image(const Document& doc, int index, double scale, PageImageFormat format,
+                      const QString& target, const CancelFlag* cancel) {
     pdf_document* pdf = detail::pdf_of(doc);
     fz_context* ctx = context();
     if (format == PageImageFormat::Png) {

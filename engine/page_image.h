@@ -17,7 +17,7 @@ enum class PageImageFormat { Png, Jpeg };
 // replaced. A PNG is drawn and written a band of rows at a time, so a huge page costs little
 // memory; a JPEG is drawn whole. The drawing is bounded by page_work_budget() (OverBudget) and
 // stops when `cancel` is raised (Cancelled). Throws engine::Error; `target` is then as it was.
-void write_page_image(const Document& doc, int index, double scale, PageImageFormat format, const QString& target,
-                      const CancelFlag* cancel = nullptr);
+void write_page_image(const Document& doc, int index, double scale, PageImageFormat format,
+                      const QString& target, const CancelFlag* cancel = nullptr);
 
 } // namespace engine

@@ -4,7 +4,8 @@
 
 namespace engine::detail {
 
-PixmapOwner render_rgb_pixmap(fz_context* ctx, pdf_document* pdf, int index, double scale, const CancelFlag* cancel) {
+PixmapOwner render_rgb_pixmap(fz_context* ctx, pdf_document* pdf, int index, double scale,
+                              const CancelFlag* cancel) {
     fz_page* raw_page = nullptr;
     guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
     const PageOwner page(raw_page);

@@ -4,7 +4,6 @@
 #include "engine/document_access.h"
 #include "engine/error.h"
 
-
 namespace engine {
 
 int normalized_rotation(long long degrees) {
@@ -14,7 +13,6 @@ int normalized_rotation(long long degrees) {
     r = 90 * ((r + 45) / 90);
     return int(r % 360);
 }
-
 
 int page_rotation(const Document& doc, int index) {
     fz_context* ctx = detail::context();

@@ -23,15 +23,15 @@ namespace {
 
 // A /Kids entry that lists a page object already listed before it.
 struct Repeat {
-    size_t page;     // its place among the pages found
-    pdf_obj* node;   // the node that lists it and its /Kids array, kept in `PageTreeScan::held`
+    size_t page;   // its place among the pages found
+    pdf_obj* node; // the node that lists it and its /Kids array, kept in `PageTreeScan::held`
     pdf_obj* kids;
-    int index;       // its entry there
+    int index; // its entry there
 };
 
 struct PageTreeScan {
-    KeptObjects pages;        // every page listing reached, in order
-    KeptObjects held;         // the nodes walked and their /Kids arrays
+    KeptObjects pages; // every page listing reached, in order
+    KeptObjects held;  // the nodes walked and their /Kids arrays
     std::vector<Repeat> repeats;
     bool agrees_with_mupdf{}; // MuPDF's page numbering gives exactly these pages
 };
@@ -40,23 +40,23 @@ constexpr size_t MAX_INHERITANCE_DEPTH = 64;
 
 // One intermediate node being walked.
 struct Frame {
-    pdf_obj* node;          // the node itself, kept in `held`
-    pdf_obj* kids;          // kept in `held`
-    int length;             // entries in /Kids
-    int next;               // next entry to look at
-    size_t pages_before;    // pages found before this node
-    int claimed;            // its /Count
+    pdf_obj* node;       // the node itself, kept in `held`
+    pdf_obj* kids;       // kept in `held`
+    int length;          // entries in /Kids
+    int next;            // next entry to look at
+    size_t pages_before; // pages found before this node
+    int claimed;         // its /Count
 };
 
 // What one /Kids entry is, read under one fz_try.
 struct Kid {
-    pdf_obj* obj = nullptr;      // as found in the array: a reference or a direct object
-    pdf_obj* kids = nullptr;     // its /Kids array when it is an intermediate node
+    pdf_obj* obj = nullptr;  // as found in the array: a reference or a direct object
+    pdf_obj* kids = nullptr; // its /Kids array when it is an intermediate node
     int kids_length = 0;
-    int claimed = 0;             // its /Count when it is an intermediate node
-    int number = 0;              // object number, 0 for a direct object
-    bool node = false;           // an intermediate node, as MuPDF's numbering tells them apart
-    bool page = false;           // a dictionary that can be a page
+    int claimed = 0;   // its /Count when it is an intermediate node
+    int number = 0;    // object number, 0 for a direct object
+    bool node = false; // an intermediate node, as MuPDF's numbering tells them apart
+    bool page = false; // a dictionary that can be a page
 };
 
 // Plain C calls only: this runs between setjmp and longjmp.
@@ -186,8 +186,7 @@ void copy_inherited(fz_context* ctx, pdf_obj* page) {
     fz_try(ctx) {
         pdf_flatten_inheritable_page_items(ctx, page);
     }
-    fz_catch(ctx) {
-    }
+    fz_catch(ctx) {}
 }
 
 // Plain C calls only: makes `pages` the whole tree, one level deep.

@@ -187,8 +187,8 @@ QImage RenderSession::render_area(int index, double scale, const QRect& area, co
     const fz_matrix ctm = fz_scale(s, s);
     // The same box MuPDF gives the pixmap of the whole page, so a tile lies on its pixel grid.
     const fz_irect whole = fz_round_rect(fz_transform_rect(page.bounds, ctm));
-    const fz_irect wanted{whole.x0 + area.left(), whole.y0 + area.top(), whole.x0 + area.left() + area.width(),
-                          whole.y0 + area.top() + area.height()};
+    const fz_irect wanted{whole.x0 + area.left(), whole.y0 + area.top(),
+                          whole.x0 + area.left() + area.width(), whole.y0 + area.top() + area.height()};
     const fz_irect box = fz_intersect_irect(wanted, whole);
     if (fz_is_empty_irect(box))
         return {};

@@ -46,7 +46,8 @@ QString followed(const QString& target) {
             fail(target, length < 0 ? errno : ENAMETOOLONG);
         link.truncate(length);
         const QString next = QFile::decodeName(link);
-        path = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(path).absolutePath() + "/" + next);
+        path =
+            QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(path).absolutePath() + "/" + next);
     }
     fail(target, ELOOP);
 }
@@ -231,7 +232,8 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
     ReplacementFile& first = *files.front();
     if (first.set_aside_ && !first.take_back())
         first.fail_swapped();
-    const bool replaces = std::any_of(files.begin(), files.end(), [](const auto& f) { return f->replaces_file_; });
+    const bool replaces =
+        std::any_of(files.begin(), files.end(), [](const auto& f) { return f->replaces_file_; });
     if (replaces && ::syncfs(first.fd_) != 0)
         fail(first.target_, errno);
     for (const auto& file : files) {

@@ -105,7 +105,8 @@ bool clean_pages(fz_context* ctx, pdf_document* pdf, const detail::KeptObjects& 
 }
 
 // Gives the kept page references the numbers the sweep gave their objects.
-void renumber_kept(fz_context* ctx, pdf_document* pdf, detail::KeptObjects& pages, const std::vector<int>& renumbered) {
+void renumber_kept(fz_context* ctx, pdf_document* pdf, detail::KeptObjects& pages,
+                   const std::vector<int>& renumbered) {
     pdf_obj** listed = pages.mutable_data();
     for (size_t i = 0; i < pages.size(); ++i) {
         if (!pdf_is_indirect(ctx, listed[i]))
@@ -122,7 +123,8 @@ void renumber_kept(fz_context* ctx, pdf_document* pdf, detail::KeptObjects& page
 
 } // namespace
 
-void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out, const SaveOptions& options) {
+void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out,
+                       const SaveOptions& options) {
     fz_context* ctx = detail::context();
     WipedOptions wiped;
     pdf_write_options& opts = wiped.opts;
@@ -151,14 +153,14 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
     detail::write_through(ctx, out, [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });
 }
 
-void detail::write_checked(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out, const SaveOptions& options,
-                           const Secret& kept_password) {
+void detail::write_checked(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out,
+                           const SaveOptions& options, const Secret& kept_password) {
     write_pdf(pdf, pages, out, options);
     verify_written(out, options.encryption ? options.encryption->user_password : kept_password);
 }
 
-void detail::save_pdf_pages(pdf_document* pdf, KeptObjects* pages, const QString& target, const SaveOptions& options,
-                            const Secret& kept_password) {
+void detail::save_pdf_pages(pdf_document* pdf, KeptObjects* pages, const QString& target,
+                            const SaveOptions& options, const Secret& kept_password) {
     ReplacementFile out(target);
     write_checked(pdf, pages, out, options, kept_password);
     out.commit();

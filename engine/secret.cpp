@@ -45,7 +45,8 @@ Secret Secret::taking(QString& text) {
     // the shared one as it was. The whole allocation goes, room before and after the text too.
     QString::DataPointer& d = text.data_ptr();
     if (d.isMutable())
-        wipe_memory(d.data() - d.freeSpaceAtBegin(), std::size_t(d.constAllocatedCapacity()) * sizeof(char16_t));
+        wipe_memory(d.data() - d.freeSpaceAtBegin(),
+                    std::size_t(d.constAllocatedCapacity()) * sizeof(char16_t));
     text = QString();
     return taken;
 }

@@ -17,7 +17,8 @@ using detail::guarded;
 
 namespace {
 
-int search(const Document& doc, int index, const QString& needle, int limit, bool numbered, const CancelFlag* cancel) {
+int search(const Document& doc, int index, const QString& needle, int limit, bool numbered,
+           const CancelFlag* cancel) {
     pdf_document* pdf = detail::pdf_of(doc);
     const QByteArray text = needle.toUtf8();
     // Nothing typed, or a text that C would read as empty, has no place on a page: MuPDF is not asked.
@@ -72,7 +73,8 @@ int search(const Document& doc, int index, const QString& needle, int limit, boo
 
 } // namespace
 
-int count_text_on_page(const Document& doc, int index, const QString& needle, int limit, const CancelFlag* cancel) {
+int count_text_on_page(const Document& doc, int index, const QString& needle, int limit,
+                       const CancelFlag* cancel) {
     return search(doc, index, needle, limit, false, cancel);
 }
 

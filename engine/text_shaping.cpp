@@ -153,7 +153,8 @@ void name_cluster(hb_font_t* font, const std::vector<size_t>& cluster, std::vect
     }
     for (size_t i = 0; i < unnamed.size() && !pool.empty(); ++i) {
         const size_t take = i + 1 == unnamed.size() ? pool.size() : 1;
-        glyphs[unnamed[i]].text = QString::fromUcs4(reinterpret_cast<const char32_t*>(pool.data()), qsizetype(take));
+        glyphs[unnamed[i]].text =
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(pool.data()), qsizetype(take));
         pool.erase(pool.begin(), pool.begin() + std::ptrdiff_t(take));
     }
     // Characters no glyph stands for (a joiner the face draws as nothing) ride on the first glyph.
@@ -167,7 +168,8 @@ void name_cluster(hb_font_t* font, const std::vector<size_t>& cluster, std::vect
 QByteArray face_bytes(const QString& font_file, int index) {
     QFile file(font_file);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QString("impossibile leggere il font %1: %2").arg(font_file, file.errorString()).toStdString());
+        throw Error(
+            QString("impossibile leggere il font %1: %2").arg(font_file, file.errorString()).toStdString());
     const QByteArray bytes = file.readAll();
     if (bytes.startsWith("ttcf"))
         return face_of_collection(bytes, index);
@@ -221,7 +223,8 @@ std::vector<ShapedGlyph> shape_line(const QByteArray& font_bytes, const QString&
             g.y_advance = position[i].y_advance / em;
             g.x_offset = position[i].x_offset / em;
             g.y_offset = position[i].y_offset / em;
-            const size_t k = size_t(std::lower_bound(starts.begin(), starts.end(), info[i].cluster) - starts.begin());
+            const size_t k =
+                size_t(std::lower_bound(starts.begin(), starts.end(), info[i].cluster) - starts.begin());
             members[k].push_back(first + i);
             glyphs.push_back(g);
         }

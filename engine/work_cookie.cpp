@@ -49,7 +49,9 @@ public:
     }
 
 private:
-    CookieWatch() { std::thread([this] { watch(); }).detach(); }
+    CookieWatch() {
+        std::thread([this] { watch(); }).detach();
+    }
 
     void watch() {
         std::unique_lock lock(mutex_);
@@ -81,7 +83,8 @@ WorkCookie::WorkCookie(const WorkBudget& budget, const CancelFlag* cancel)
       deadline_(std::chrono::steady_clock::now() + budget.time) {
     if (budget.memory > 0)
         limit_.emplace(budget.memory);
-    if ((cancel_ && cancel_->load(std::memory_order_relaxed)) || (scope_cancel_ && scope_cancel_->cancelled()))
+    if ((cancel_ && cancel_->load(std::memory_order_relaxed)) ||
+        (scope_cancel_ && scope_cancel_->cancelled()))
         CookieWatch::stop(this, Reason::Cancelled);
     CookieWatch::instance().add(this);
 }
@@ -99,7 +102,8 @@ void WorkCookie::throw_if_stopped() const {
     case Reason::Cancelled:
         throw Cancelled();
     case Reason::Time:
-        throw OverBudget("più di " + std::to_string((budget_.time.count() + 999) / 1000) + " secondi di lavoro");
+        throw OverBudget("più di " + std::to_string((budget_.time.count() + 999) / 1000) +
+                         " secondi di lavoro");
     case Reason::None:
         break;
     }

@@ -13,8 +13,9 @@ namespace engine::detail {
 
 // The cookie to pass to MuPDF's run and draw calls. While it lives, a watching thread raises
 // its abort once the budget's time is past, `cancel` is raised, the work of the thread it was made
-// on is cancelled ("Annulla", engine::WorkScope), abort() is called or the program ends; the budget's memory bounds what this thread allocates. Make it on the thread that does
-// the work, and keep the work's MuPDF calls inside run().
+// on is cancelled ("Annulla", engine::WorkScope), abort() is called or the program ends; the budget's memory
+// bounds what this thread allocates. Make it on the thread that does the work, and keep the work's MuPDF
+// calls inside run().
 class WorkCookie {
 public:
     explicit WorkCookie(const WorkBudget& budget = {}, const CancelFlag* cancel = nullptr);

@@ -62,7 +62,8 @@ int verify_written(const ReplacementFile& out, const Secret& password) {
     try {
         detail::DocumentOwner doc;
         pdf_document* raw = nullptr;
-        detail::guarded(ctx, [&] { raw = detail::open_pdf_taking(ctx, detail::open_descriptor_stream(ctx, fd)); });
+        detail::guarded(ctx,
+                        [&] { raw = detail::open_pdf_taking(ctx, detail::open_descriptor_stream(ctx, fd)); });
         doc.reset(raw);
         int needs = 0;
         detail::guarded(ctx, [&] { needs = pdf_needs_password(ctx, raw); });

@@ -230,7 +230,8 @@ void add_file(engine::ImagePdf& pdf, const QString& path) {
 
 } // namespace
 
-void write_images_pdf(const QStringList& images, const QString& target, const engine::WorkProgress& progress) {
+void write_images_pdf(const QStringList& images, const QString& target,
+                      const engine::WorkProgress& progress) {
     if (images.isEmpty())
         throw std::runtime_error("nessuna immagine scelta");
     const DecodeLimit limit;

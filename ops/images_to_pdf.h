@@ -17,4 +17,5 @@ inline constexpr qint64 MAX_PICTURE_PIXELS = 100'000'000;
 // turned upright as its orientation mark asks. Every picture is read and checked before `target`
 // is created or touched. Throws std::exception with an Italian description naming the file.
 // `progress` counts the pictures and can stop the work between them (engine::Cancelled).
-void write_images_pdf(const QStringList& images, const QString& target, const engine::WorkProgress& progress = {});
+void write_images_pdf(const QStringList& images, const QString& target,
+                      const engine::WorkProgress& progress = {});

@@ -2,7 +2,6 @@
 
 #include "engine/file_facts.h"
 
-
 bool is_protected(const engine::Document& source) {
     return engine::is_encrypted(source);
 }

@@ -5,7 +5,8 @@
 #include "ops/page_files.h"
 
 void merge_documents(const QList<const engine::Document*>& sources, const QString& target,
-                     const std::optional<engine::Encryption>& protection, const engine::WorkProgress& progress) {
+                     const std::optional<engine::Encryption>& protection,
+                     const engine::WorkProgress& progress) {
     engine::PageWriter writer;
     int total = 0;
     for (const engine::Document* source : sources)

@@ -61,8 +61,7 @@ void DraggableSignature::set_preview_size(double size_value, int base_font_size)
     if (image_mode()) {
         const QSize shown =
             fit_image(original_pixmap.size(), size_value, room_inside(room(), SIGNATURE_FRAME));
-        const QPixmap scaled =
-            original_pixmap.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QPixmap scaled = original_pixmap.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         setPixmap(scaled);
         setFixedSize(scaled.width() + SIGNATURE_FRAME, scaled.height() + SIGNATURE_FRAME);
         keep_inside();

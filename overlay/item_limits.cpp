@@ -11,7 +11,8 @@ QSize fit_image(QSize image, double wanted, QSize room) {
     const int widest = std::max(1, room.width());
     const int tallest = std::max(1, room.height());
     const int narrowest = std::min(NARROWEST_SIGNATURE, widest);
-    const double width = std::isfinite(wanted) ? std::clamp(wanted, double(narrowest), double(widest)) : widest;
+    const double width =
+        std::isfinite(wanted) ? std::clamp(wanted, double(narrowest), double(widest)) : widest;
     if (image.width() <= 0 || image.height() <= 0)
         return {std::max(1, int(width)), 1};
     // Proportions as the toolkit scales to a width; a tall image is brought down to the room's

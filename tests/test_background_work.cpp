@@ -19,12 +19,12 @@
 #include "view/pdf_viewer.h"
 
 #include <QCheckBox>
-#include <QDialog>
-#include <QLabel>
-#include <QPushButton>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -42,13 +42,14 @@ QByteArray contents(const QString& path) {
 // Every entry of `folder`, hidden ones included, with its size and bytes' hash.
 QStringList listing(const QString& folder) {
     QStringList entries;
-    for (const QFileInfo& info :
-         QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+    for (const QFileInfo& info : QDir(folder).entryInfoList(
+             QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
         entries << QString("%1 %2 %3")
                        .arg(info.fileName())
                        .arg(info.size())
                        .arg(QString::fromLatin1(
-                           QCryptographicHash::hash(contents(info.filePath()), QCryptographicHash::Sha1).toHex()));
+                           QCryptographicHash::hash(contents(info.filePath()), QCryptographicHash::Sha1)
+                               .toHex()));
     return entries;
 }
 
@@ -109,8 +110,10 @@ private slots:
         QTest::addColumn<int>("done");
         QTest::addColumn<int>("total");
         QTest::addColumn<QString>("label");
-        QTest::newRow("pages, thousands") << int(WorkCount::Pages) << 1234 << 20000 << "Pagina 1.234 di 20.000";
-        QTest::newRow("pages, millions") << int(WorkCount::Pages) << 999 << 1234567 << "Pagina 999 di 1.234.567";
+        QTest::newRow("pages, thousands")
+            << int(WorkCount::Pages) << 1234 << 20000 << "Pagina 1.234 di 20.000";
+        QTest::newRow("pages, millions")
+            << int(WorkCount::Pages) << 999 << 1234567 << "Pagina 999 di 1.234.567";
         QTest::newRow("images") << int(WorkCount::Images) << 3 << 50 << "Immagine 3 di 50";
         QTest::newRow("no count yet") << int(WorkCount::Pages) << 0 << 0 << "Operazione in corso…";
     }
@@ -127,13 +130,25 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("last");
-        QTest::newRow("watermark") << "watermark" << "Filigrana" << "Pagina 5 di 5|5|5";
-        QTest::newRow("search") << "search" << "Cerca testo" << "Pagina 5 di 5|5|5";
-        QTest::newRow("page images") << "pages" << "PDF → Immagini" << "Pagina 5 di 5|5|5";
-        QTest::newRow("images") << "images" << "Immagini → PDF" << "Immagine 3 di 3|3|3";
-        QTest::newRow("compress") << "compress" << "Comprimi" << "Operazione in corso…|0|0";
+        QTest::newRow("watermark") << "watermark"
+                                   << "Filigrana"
+                                   << "Pagina 5 di 5|5|5";
+        QTest::newRow("search") << "search"
+                                << "Cerca testo"
+                                << "Pagina 5 di 5|5|5";
+        QTest::newRow("page images") << "pages"
+                                     << "PDF → Immagini"
+                                     << "Pagina 5 di 5|5|5";
+        QTest::newRow("images") << "images"
+                                << "Immagini → PDF"
+                                << "Immagine 3 di 3|3|3";
+        QTest::newRow("compress") << "compress"
+                                  << "Comprimi"
+                                  << "Operazione in corso…|0|0";
         // Five pages of the document, then three of the other: counted a source at a time.
-        QTest::newRow("merge") << "merge" << "Unisci PDF" << "Pagina 6 di 8|6|8";
+        QTest::newRow("merge") << "merge"
+                               << "Unisci PDF"
+                               << "Pagina 6 di 8|6|8";
     }
     void operations_show_their_titles_and_counts() {
         QFETCH(QString, operation);
@@ -403,11 +418,12 @@ private slots:
         std::atomic<bool> handled{false};
         QTimer::singleShot(0, &w(), [&] { handled = true; });
         bool seen = false;
-        const bool completed = run_in_background(*p, &w(), "Prova", WorkCount::Pages, [&](const engine::WorkProgress&) {
-            for (int n = 0; n < 60000 && !handled; ++n)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            seen = handled;
-        });
+        const bool completed =
+            run_in_background(*p, &w(), "Prova", WorkCount::Pages, [&](const engine::WorkProgress&) {
+                for (int n = 0; n < 60000 && !handled; ++n)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                seen = handled;
+            });
         QVERIFY(completed);
         QVERIFY(seen);
     }
@@ -439,11 +455,10 @@ private slots:
     }
 
     void a_failure_of_the_work_reaches_the_caller() {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 run_in_background(*p, &w(), "Prova", WorkCount::Pages,
-                                                   [](const engine::WorkProgress&) {
-                                                       throw std::runtime_error("rotto");
-                                                   }));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, run_in_background(*p, &w(), "Prova", WorkCount::Pages,
+                                                                       [](const engine::WorkProgress&) {
+                                                                           throw std::runtime_error("rotto");
+                                                                       }));
         QCOMPARE(p->progress_open, 0);
     }
 

@@ -23,14 +23,16 @@ struct CliRun {
     QString err;
 };
 
-CliRun run_cli(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+CliRun run_cli(const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(ZELKORA_INSTALLED_CLI, arguments);
     process.closeWriteChannel();
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 // Standard error as a failure leaves it: one line, naming the tool.
@@ -80,7 +82,10 @@ class CliTest : public QObject {
         QStringList out;
         // An underscore in a row stands for a space inside one word.
         for (QString word : row.split(' ', Qt::SkipEmptyParts))
-            out << word.replace('_', ' ').replace("{in}", source).replace("{dir}", folder).replace("{img}", picture)
+            out << word.replace('_', ' ')
+                       .replace("{in}", source)
+                       .replace("{dir}", folder)
+                       .replace("{img}", picture)
                        .replace("{out}", path("out.pdf"));
         return out;
     }
@@ -118,28 +123,55 @@ void CliTest::every_subcommand_data() {
     // What to read back: "widths" of out.pdf, "rotations", "text", "files" of the folder, "stdout".
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("merge") << "merge {in} {in} -o {out}" << "widths" << "600,601,602,603,604,600,601,602,603,604";
-    QTest::newRow("extract a range") << "extract {in} --pages 3-5 -o {out}" << "widths" << "602,603,604";
-    QTest::newRow("extract a selection") << "extract {in} --pages 1,4-5 -o {out}" << "widths" << "600,603,604";
-    QTest::newRow("split") << "split {in} --pages 2-3 -d {dir}" << "files" << "pagina_2.pdf,pagina_3.pdf";
-    QTest::newRow("split every page") << "split {in} -d {dir}" << "files"
+    QTest::newRow("merge") << "merge {in} {in} -o {out}"
+                           << "widths"
+                           << "600,601,602,603,604,600,601,602,603,604";
+    QTest::newRow("extract a range") << "extract {in} --pages 3-5 -o {out}"
+                                     << "widths"
+                                     << "602,603,604";
+    QTest::newRow("extract a selection") << "extract {in} --pages 1,4-5 -o {out}"
+                                         << "widths"
+                                         << "600,603,604";
+    QTest::newRow("split") << "split {in} --pages 2-3 -d {dir}"
+                           << "files"
+                           << "pagina_2.pdf,pagina_3.pdf";
+    QTest::newRow("split every page") << "split {in} -d {dir}"
+                                      << "files"
                                       << "pagina_1.pdf,pagina_2.pdf,pagina_3.pdf,pagina_4.pdf,pagina_5.pdf";
-    QTest::newRow("rotate some") << "rotate {in} --angle 90 --pages 1,3 -o {out}" << "rotations" << "90,0,90,0,0";
-    QTest::newRow("rotate all") << "rotate {in} --angle=270 -o {out}" << "rotations" << "270,270,270,270,270";
-    QTest::newRow("watermark") << "watermark {in} --text Bozza_interna --size 30 --angle 0 --position alto -o {out}" << "text"
-                               << "Bozza interna";
-    QTest::newRow("watermark in an embedded face") << "watermark {in} --text Черновик --angle=0 -o {out}" << "text"
+    QTest::newRow("rotate some") << "rotate {in} --angle 90 --pages 1,3 -o {out}"
+                                 << "rotations"
+                                 << "90,0,90,0,0";
+    QTest::newRow("rotate all") << "rotate {in} --angle=270 -o {out}"
+                                << "rotations"
+                                << "270,270,270,270,270";
+    QTest::newRow("watermark")
+        << "watermark {in} --text Bozza_interna --size 30 --angle 0 --position alto -o {out}"
+        << "text"
+        << "Bozza interna";
+    QTest::newRow("watermark in an embedded face") << "watermark {in} --text Черновик --angle=0 -o {out}"
+                                                   << "text"
                                                    << "Черновик";
-    QTest::newRow("stamp") << "stamp {in} --image {img} --page 2 --x 10 --y 20 --width 100 -o {out}" << "images"
+    QTest::newRow("stamp") << "stamp {in} --image {img} --page 2 --x 10 --y 20 --width 100 -o {out}"
+                           << "images"
                            << "2:200x100";
-    QTest::newRow("compress") << "compress {in} -o {out}" << "widths" << "600,601,602,603,604";
-    QTest::newRow("images to pdf") << "images-to-pdf {img} {img} -o {out}" << "widths" << "150,150";
-    QTest::newRow("pages to images") << "pdf-to-images {in} -d {dir} --format jpg --dpi 36" << "files"
-                                     << "pagina_001.jpg,pagina_002.jpg,pagina_003.jpg,pagina_004.jpg,pagina_005.jpg";
-    QTest::newRow("search") << "search {in} rara" << "stdout" << "2 4\n";
-    QTest::newRow("info") << "info {in}" << "stdout"
-                          << "Pagine: 5\nPagina 1: 600 × 300 pt\nPagina 2: 601 × 300 pt\nPagina 3: 602 × 300 pt\n"
-                             "Pagina 4: 603 × 300 pt\nPagina 5: 604 × 300 pt\nCifratura: nessuna\n";
+    QTest::newRow("compress") << "compress {in} -o {out}"
+                              << "widths"
+                              << "600,601,602,603,604";
+    QTest::newRow("images to pdf") << "images-to-pdf {img} {img} -o {out}"
+                                   << "widths"
+                                   << "150,150";
+    QTest::newRow("pages to images")
+        << "pdf-to-images {in} -d {dir} --format jpg --dpi 36"
+        << "files"
+        << "pagina_001.jpg,pagina_002.jpg,pagina_003.jpg,pagina_004.jpg,pagina_005.jpg";
+    QTest::newRow("search") << "search {in} rara"
+                            << "stdout"
+                            << "2 4\n";
+    QTest::newRow("info")
+        << "info {in}"
+        << "stdout"
+        << "Pagine: 5\nPagina 1: 600 × 300 pt\nPagina 2: 601 × 300 pt\nPagina 3: 602 × 300 pt\n"
+           "Pagina 4: 603 × 300 pt\nPagina 5: 604 × 300 pt\nCifratura: nessuna\n";
 }
 
 void CliTest::every_subcommand() {
@@ -200,7 +232,8 @@ void CliTest::protected_input_through_each_route() {
         file.write("sbagliata\n");
     }
     // The password file and the variable open it; the output keeps its protection.
-    CliRun run = run_cli({"extract", locked, "--pages", "2-3", "--password-file", right, "-o", path("out.pdf")});
+    CliRun run =
+        run_cli({"extract", locked, "--pages", "2-3", "--password-file", right, "-o", path("out.pdf")});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY(requires_password(path("out.pdf")));
     QCOMPARE(poppler_page_sizes_of(path("out.pdf"), "perché").size(), 2);
@@ -226,10 +259,13 @@ void CliTest::protect_takes_its_new_password_the_same_ways() {
         file.write("nuova\n");
     }
     QCOMPARE(run_cli({"protect", source, "--new-password-file", secret, "-o", path("p1.pdf")}).status, 0);
-    QCOMPARE(run_cli({"protect", source, "-o", path("p2.pdf")}, with_variable("ZELKORA_NEW_PASSWORD", "nuova")).status, 0);
+    QCOMPARE(
+        run_cli({"protect", source, "-o", path("p2.pdf")}, with_variable("ZELKORA_NEW_PASSWORD", "nuova"))
+            .status,
+        0);
     for (const QString& file : {path("p1.pdf"), path("p2.pdf")}) {
-        const QString shown = QString::fromUtf8(
-            tool_output("qpdf", {"--show-encryption", "--password=nuova", file}));
+        const QString shown =
+            QString::fromUtf8(tool_output("qpdf", {"--show-encryption", "--password=nuova", file}));
         QVERIFY2(shown.contains("R = 6"), qPrintable(shown));
         QVERIFY(requires_password(file));
     }
@@ -268,17 +304,20 @@ void CliTest::asks_on_a_terminal_with_echo_off() {
     // A wrong password, then the right one: asked again, never shown.
     CliRun run = run_on_terminal(tool + " info '" + locked + "'", {"sbagliata", "perché"});
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.out.contains("Password di terminal.pdf:") && run.out.contains("Cifratura: Standard V5 R6 256-bit AES"),
+    QVERIFY2(run.out.contains("Password di terminal.pdf:") &&
+                 run.out.contains("Cifratura: Standard V5 R6 256-bit AES"),
              qPrintable(run.out));
     QVERIFY(!run.out.contains("perché") && !run.out.contains("sbagliata"));
     // The new password of protect is asked twice.
     const QString protected_copy = path("terminal_protected.pdf");
-    run = run_on_terminal(tool + " protect '" + source + "' -o '" + protected_copy + "'", {"segreta9", "segreta9"});
+    run = run_on_terminal(tool + " protect '" + source + "' -o '" + protected_copy + "'",
+                          {"segreta9", "segreta9"});
     QCOMPARE(run.status, 0);
     QVERIFY(!run.out.contains("segreta9"));
     QVERIFY(requires_password(protected_copy));
-    QVERIFY(QString::fromUtf8(tool_output("qpdf", {"--show-encryption", "--password=segreta9", protected_copy}))
-                .contains("R = 6"));
+    QVERIFY(
+        QString::fromUtf8(tool_output("qpdf", {"--show-encryption", "--password=segreta9", protected_copy}))
+            .contains("R = 6"));
     // Two answers that differ write nothing.
     const QString refused = path("terminal_refused.pdf");
     run = run_on_terminal(tool + " protect '" + source + "' -o '" + refused + "'", {"una", "altra"});
@@ -318,9 +357,12 @@ void CliTest::failures_data() {
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing file") << "info " + QString("{dir}/assente.pdf") << "file non trovato";
-    QTest::newRow("a text named .pdf") << "compress {dir}/testo.pdf -o {out}" << "PDF";
-    QTest::newRow("missing folder") << "rotate {in} --angle 90 -o {dir}/manca/out.pdf" << "cartella";
-    QTest::newRow("missing folder for pages") << "split {in} -d {dir}/manca" << "cartella";
+    QTest::newRow("a text named .pdf") << "compress {dir}/testo.pdf -o {out}"
+                                       << "PDF";
+    QTest::newRow("missing folder") << "rotate {in} --angle 90 -o {dir}/manca/out.pdf"
+                                    << "cartella";
+    QTest::newRow("missing folder for pages") << "split {in} -d {dir}/manca"
+                                              << "cartella";
 }
 
 void CliTest::failures() {
@@ -340,8 +382,8 @@ void CliTest::help_and_version() {
     CliRun run = run_cli({"--help"});
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains("Comandi:"));
-    for (const char* command : {"merge", "extract", "split", "rotate", "watermark", "stamp", "compress", "protect",
-                                "images-to-pdf", "pdf-to-images", "search", "info"}) {
+    for (const char* command : {"merge", "extract", "split", "rotate", "watermark", "stamp", "compress",
+                                "protect", "images-to-pdf", "pdf-to-images", "search", "info"}) {
         QVERIFY(run.out.contains(QString("  %1 ").arg(command)));
         const CliRun own = run_cli({command, "--help"});
         QCOMPARE(own.status, 0);

@@ -38,7 +38,8 @@ QByteArray marker(int n) {
 // square. Each form lists the next under two names, so a walk through resources that does not
 // remember where it has been goes through 2^depth forms.
 QByteArray nested_forms(int depth) {
-    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
                               "/Resources << /XObject << /F1 5 0 R >> >> >>",
                               stream("", marker(0) + "/F1 Do")};
@@ -48,9 +49,9 @@ QByteArray nested_forms(int depth) {
         if (level < depth) {
             const QByteArray next = "/F" + QByteArray::number(level + 1);
             const QByteArray ref = QByteArray::number(self + 1) + " 0 R";
-            objects.append(stream(form + " /Resources << /XObject << " + next + " " + ref + " /Again " + ref +
-                                      " >> >>",
-                                  marker(level) + next + " Do"));
+            objects.append(
+                stream(form + " /Resources << /XObject << " + next + " " + ref + " /Again " + ref + " >> >>",
+                       marker(level) + next + " Do"));
         } else {
             objects.append(stream(form, marker(level) + "0 0 1 rg 50 50 100 100 re f"));
         }
@@ -64,11 +65,11 @@ QByteArray nested_forms(int depth) {
 QByteArray inline_indexed_image() {
     const QByteArray image = marker(1) + "q 100 0 0 100 50 50 cm BI /W 2 /H 1 /BPC 8 "
                                          "/CS [/I /RGB 1 <FF000000FF00>] ID \x01\x01 EI Q";
-    return pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
-                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-                             stream("", image),
-                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
-                             stream("", marker(2) + "1 0 0 rg 20 20 60 60 re f"), unused_object()});
+    return pdf_from_objects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>", stream("", image),
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
+         stream("", marker(2) + "1 0 0 rg 20 20 60 60 re f"), unused_object()});
 }
 
 } // namespace
@@ -117,7 +118,8 @@ private slots:
         const QString out = dir.filePath("nested_compressed.pdf");
         {
             engine::Document doc = engine::Document::open(source);
-            compress_document(doc, source, out, engine::RewriteBudget{std::chrono::milliseconds(milliseconds), nesting});
+            compress_document(doc, source, out,
+                              engine::RewriteBudget{std::chrono::milliseconds(milliseconds), nesting});
         }
         verify_same_pages(source, out);
         const QByteArray qdf = qpdf_uncompressed(out);
@@ -132,8 +134,9 @@ private slots:
         {
             // What a plain save with MuPDF's own cleaning makes of it: a failure.
             engine::Document doc = engine::Document::open(source);
-            QVERIFY_THROWS_EXCEPTION(engine::Error, engine::save_document(doc, dir.filePath("plain.pdf"),
-                                                                          engine::SaveOptions{4, true, true, {}}));
+            QVERIFY_THROWS_EXCEPTION(engine::Error,
+                                     engine::save_document(doc, dir.filePath("plain.pdf"),
+                                                           engine::SaveOptions{4, true, true, {}}));
         }
         const QString out = dir.filePath("inline_compressed.pdf");
         {

@@ -128,7 +128,7 @@ private slots:
         QTest::newRow("print") << QKeySequence(QKeySequence::Print) << false << "dialog"
                                << "Stampa PDF";
         QTest::newRow("search listing pages") << QKeySequence("Ctrl+Shift+F") << false << "text"
-                              << "Cerca nel PDF";
+                                              << "Cerca nel PDF";
         QTest::newRow("about") << QKeySequence(Qt::Key_F1) << false << "information"
                                << "Informazioni su Zelkora PDF Manager";
     }

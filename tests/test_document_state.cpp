@@ -283,7 +283,8 @@ private slots:
             << "empty" << true << "/bad.pdf non è un file PDF (";
         QTest::newRow("vanished") << "missing" << false << "/gone.pdf: file non trovato (";
         // Opening only learns whether a password is needed; the pages are read by the view.
-        QTest::newRow("no readable page") << "no pages" << false << "il file non contiene pagine PDF leggibili";
+        QTest::newRow("no readable page")
+            << "no pages" << false << "il file non contiene pagine PDF leggibili";
     }
     void open_failures() {
         QFETCH(QString, kind);

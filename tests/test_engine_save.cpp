@@ -15,7 +15,9 @@ class EngineSaveTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-    QStringList leftovers() const { return QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden); }
+    QStringList leftovers() const {
+        return QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+    }
 
 private slots:
     void saves_onto_its_own_source();

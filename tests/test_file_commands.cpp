@@ -138,10 +138,14 @@ private slots:
     void merge_stops_at_an_unreadable_source_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said"); // what the details say of the file, after its path
-        QTest::newRow("not a PDF") << "text" << " non è un file PDF (";
-        QTest::newRow("empty") << "empty" << " non è un file PDF (";
-        QTest::newRow("missing") << "missing" << ": file non trovato (";
-        QTest::newRow("a folder named .pdf") << "folder" << ": è una cartella (";
+        QTest::newRow("not a PDF") << "text"
+                                   << " non è un file PDF (";
+        QTest::newRow("empty") << "empty"
+                               << " non è un file PDF (";
+        QTest::newRow("missing") << "missing"
+                                 << ": file non trovato (";
+        QTest::newRow("a folder named .pdf") << "folder"
+                                             << ": è una cartella (";
     }
     void merge_stops_at_an_unreadable_source() {
         QFETCH(QString, kind);
@@ -171,8 +175,8 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QString("Errore unione PDF"));
         QCOMPARE(boxes[0].text, "Errore unione PDF\n\nDettagli: " + details);
-        QVERIFY2(details.startsWith(bad + said) || details.startsWith("impossibile leggere " + bad + said)
-                     || details.startsWith("impossibile accedere a " + bad + said),
+        QVERIFY2(details.startsWith(bad + said) || details.startsWith("impossibile leggere " + bad + said) ||
+                     details.startsWith("impossibile accedere a " + bad + said),
                  qPrintable(details));
         QCOMPARE(contents(target), QByteArray("prima"));
         expect_base(a, 2);
@@ -216,10 +220,10 @@ private slots:
                                   << SplitOptions{2, 9, true};
         QTest::newRow("one page") << SplitOptions{7, 7, false} << SplitOptions{7, 7, false}
                                   << SplitOptions{7, 7, false};
-        QTest::newRow("outside the document") << SplitOptions{0, 40, true} << SplitOptions{1, 12, true}
-                                              << SplitOptions{1, 12, true};
-        QTest::newRow("both past the end") << SplitOptions{30, 20, false} << SplitOptions{12, 12, false}
-                                           << SplitOptions{12, 12, false};
+        QTest::newRow("outside the document")
+            << SplitOptions{0, 40, true} << SplitOptions{1, 12, true} << SplitOptions{1, 12, true};
+        QTest::newRow("both past the end")
+            << SplitOptions{30, 20, false} << SplitOptions{12, 12, false} << SplitOptions{12, 12, false};
     }
     void split_options() {
         QFETCH(SplitOptions, shown);

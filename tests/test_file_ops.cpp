@@ -283,7 +283,8 @@ private slots:
         // AES-256 reads at most 127 bytes of a password; one cut short would not be what was typed.
         engine::Document doc = engine::Document::open(a);
         const QString out = write_file(dir.path(), "long.pdf", "prima");
-        QVERIFY_THROWS_EXCEPTION(engine::Error, protect_document(doc, engine::Secret(QString(64, QChar(u'è'))), out));
+        QVERIFY_THROWS_EXCEPTION(engine::Error,
+                                 protect_document(doc, engine::Secret(QString(64, QChar(u'è'))), out));
         QCOMPARE(contents(out), QByteArray("prima"));
         protect_document(doc, engine::Secret(QString(63, QChar(u'è')) + "x"), out);
         QVERIFY(qpdf_checks(out, QString(63, QChar(u'è')) + "x"));

@@ -40,9 +40,11 @@ ToolRun qpdf_protect(const QString& source, const QString& target, const Protect
     if (p.method == "rc4-40")
         arguments << "40";
     else if (p.method == "rc4-128")
-        arguments << "128" << "--use-aes=n";
+        arguments << "128"
+                  << "--use-aes=n";
     else if (p.method == "aes-128")
-        arguments << "128" << "--use-aes=y";
+        arguments << "128"
+                  << "--use-aes=y";
     else
         arguments << "256";
     arguments << p.restrictions << "--" << source << target;
@@ -55,8 +57,8 @@ QStringList protection_lines(const QString& path, const QString& password) {
     const ToolRun shown = run_tool("qpdf", {"--password=" + password, "--show-encryption", path});
     QStringList kept;
     for (const QString& line : shown.output.split('\n', Qt::SkipEmptyParts))
-        if (line.startsWith("R = ") || line.startsWith("P = ") || line.contains(": allowed")
-            || line.contains(": not allowed") || line.startsWith("stream encryption method"))
+        if (line.startsWith("R = ") || line.startsWith("P = ") || line.contains(": allowed") ||
+            line.contains(": not allowed") || line.startsWith("stream encryption method"))
             kept << line.trimmed();
     return kept;
 }
@@ -90,11 +92,18 @@ private slots:
             {"AES-128", {"aes-128", false, "utente", "proprietario", {}, "utente"}},
             {"AES-256", {"aes-256", false, "utente", "proprietario", {}, "utente"}},
             {"AES-256, object streams", {"aes-256", true, "utente", "proprietario", {}, "utente"}},
-            {"AES-256, restricted", {"aes-256", true, "perché", "proprietario",
-                                     {"--print=none", "--modify=none", "--extract=n"}, "perché"}},
+            {"AES-256, restricted",
+             {"aes-256",
+              true,
+              "perché",
+              "proprietario",
+              {"--print=none", "--modify=none", "--extract=n"},
+              "perché"}},
             {"AES-128, owner password only", {"aes-128", true, "", "proprietario", {"--print=none"}, ""}},
-            {"AES-256, opened with the owner password", {"aes-256", true, "utente", "proprietario", {}, "proprietario"}},
-            {"RC4-128, opened with the owner password", {"rc4-128", false, "utente", "proprietario", {}, "proprietario"}},
+            {"AES-256, opened with the owner password",
+             {"aes-256", true, "utente", "proprietario", {}, "proprietario"}},
+            {"RC4-128, opened with the owner password",
+             {"rc4-128", false, "utente", "proprietario", {}, "proprietario"}},
         };
         for (const auto& [name, protection] : sources)
             for (const char* operation : {"rotation", "watermark", "text box", "signature", "compress",
@@ -168,13 +177,15 @@ private slots:
             // Still protected: an independent reader sees the encryption.
             QVERIFY2(check.output.contains("R = "), qPrintable(check.output));
             if (same_protection)
-                QCOMPARE(protection_lines(written, protection.typed), protection_lines(source, protection.typed));
+                QCOMPARE(protection_lines(written, protection.typed),
+                         protection_lines(source, protection.typed));
         }
         // Opened with the owner's password, the file written anew keeps it as its owner password;
         // the user's, which was never given, is not there to be kept.
-        if (same_protection && protection.typed == protection.owner && operation != "compress"
-            && operation != "save keeping object numbers") {
-            const ToolRun shown = run_tool("qpdf", {"--password=" + protection.typed, "--show-encryption", out});
+        if (same_protection && protection.typed == protection.owner && operation != "compress" &&
+            operation != "save keeping object numbers") {
+            const ToolRun shown =
+                run_tool("qpdf", {"--password=" + protection.typed, "--show-encryption", out});
             QVERIFY2(shown.output.contains("Supplied password is owner password"), qPrintable(shown.output));
         }
     }

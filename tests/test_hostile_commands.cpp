@@ -84,7 +84,8 @@ private slots:
         const QList<Shown> boxes = prompt().boxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].title, QString("Errore ricerca"));
-        QVERIFY2(boxes[0].text.contains("la pagina 1 è troppo complessa per la ricerca"), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.contains("la pagina 1 è troppo complessa per la ricerca"),
+                 qPrintable(boxes[0].text));
         QCOMPARE(w().current_pdf, hostile);
         QCOMPARE(w().viewer->page_count(), 2);
     }

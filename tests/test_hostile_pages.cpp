@@ -4,9 +4,9 @@
 // machine's memory. Work can be cancelled from another thread, and a huge page's PNG is written
 // in bands.
 
-#include "engine/error_details.h"
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/error_details.h"
 #include "engine/memory_budget.h"
 #include "engine/page_image.h"
 #include "engine/render_session.h"
@@ -114,7 +114,8 @@ private slots:
         const engine::Document doc = engine::Document::open(path);
         QCOMPARE(doc.page_count(), 3);
         const QString failure = outcome([&] { find_text_pages(doc, "testo"); });
-        QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la ricerca (più di"), qPrintable(failure));
+        QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la ricerca (più di"),
+                 qPrintable(failure));
     }
 
     void printing_names_the_page_past_its_budget() {
@@ -124,7 +125,8 @@ private slots:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath("stampa.pdf"));
         const QString failure = outcome([&] { print_document(doc, printer); });
-        QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la stampa (più di"), qPrintable(failure));
+        QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la stampa (più di"),
+                 qPrintable(failure));
     }
 
     void raising_the_flag_cancels_work_data() {
@@ -157,7 +159,8 @@ private slots:
             else if (work == "raster")
                 doc.render_page(0, 1.0, &cancel);
             else
-                engine::write_page_image(doc, 0, 1.0, engine::PageImageFormat::Png, dir.filePath("forms.png"), &cancel);
+                engine::write_page_image(doc, 0, 1.0, engine::PageImageFormat::Png, dir.filePath("forms.png"),
+                                         &cancel);
         };
         bool cancelled = false;
         try {

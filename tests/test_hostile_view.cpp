@@ -72,7 +72,8 @@ private slots:
         viewer->set_page_budget(engine::WorkBudget{2s, size_t(64) << 20});
         viewer->load_pdf(hostile());
         QCOMPARE(viewer->page_count(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(viewer->page_message(0), QString("Pagina 1 troppo complessa da disegnare"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->page_message(0), QString("Pagina 1 troppo complessa da disegnare"),
+                                  30000);
         // The rest of the document is drawn.
         viewer->goto_page(1);
         QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(1), 30000);

@@ -36,7 +36,7 @@ QByteArray run_length_bmp_claiming(quint32 stated_size) {
     QByteArray runs;
     for (int row = 0; row < 16; ++row)
         runs += QByteArray("\x10\x80\x00\x00", 4); // 16 pixels of entry 128, end of line
-    runs += QByteArray("\x00\x01", 2);               // end of picture
+    runs += QByteArray("\x00\x01", 2);             // end of picture
     QByteArray palette;
     for (int i = 0; i < 256; ++i)
         palette += QByteArray(3, char(i)) + '\0';
@@ -48,9 +48,9 @@ QByteArray run_length_bmp_claiming(quint32 stated_size) {
     put_u32(bmp, 14, 40);
     put_u32(bmp, 18, 16);
     put_u32(bmp, 22, 16);
-    bmp[26] = 1;  // planes
-    bmp[28] = 8;  // bits per pixel
-    bmp[30] = 1;  // BI_RLE8
+    bmp[26] = 1; // planes
+    bmp[28] = 8; // bits per pixel
+    bmp[30] = 1; // BI_RLE8
     put_u32(bmp, 34, stated_size);
     return bmp + palette + runs;
 }

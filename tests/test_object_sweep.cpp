@@ -40,8 +40,8 @@ const QByteArray TEXT = "BT /F1 12 Tf 10 40 Td (Zelkora) Tj ET";
 // Two pages, each with its own copy of a font: dictionary, descriptor and font file.
 Objects two_fonts() {
     const auto font = [](int descriptor) {
-        return "<< /Type /Font /Subtype /Type1 /BaseFont /ZkSans /FontDescriptor " + QByteArray::number(descriptor) +
-               " 0 R >>";
+        return "<< /Type /Font /Subtype /Type1 /BaseFont /ZkSans /FontDescriptor " +
+               QByteArray::number(descriptor) + " 0 R >>";
     };
     const auto descriptor = [](int file) {
         return "<< /Type /FontDescriptor /FontName /ZkSans /Flags 32 /FontBBox [0 0 500 700] /ItalicAngle 0 "
@@ -63,9 +63,10 @@ Objects two_fonts() {
 
 // Two pages drawing the same picture, stored twice, and each with its own copy of one content stream.
 Objects two_images() {
-    const QByteArray image = stream("/Type /XObject /Subtype /Image /Width 16 /Height 1 /ColorSpace /DeviceGray "
-                                    "/BitsPerComponent 8",
-                                    "ZK-IMAGE-PIXELS!");
+    const QByteArray image =
+        stream("/Type /XObject /Subtype /Image /Width 16 /Height 1 /ColorSpace /DeviceGray "
+               "/BitsPerComponent 8",
+               "ZK-IMAGE-PIXELS!");
     const QByteArray draw = "q 100 0 0 50 10 10 cm /Im1 Do Q";
     return {CATALOG,
             pages_node("3 0 R 4 0 R", 2),
@@ -86,7 +87,8 @@ Objects identical_pages() {
 // A chain of `length` arrays, each holding a reference to the next, hung from the catalog; the
 // last refers back to the first when `cycle`.
 Objects chain(int length, bool cycle) {
-    Objects objects{"<< /Type /Catalog /Pages 2 0 R /ZkChain 4 0 R >>", pages_node("3 0 R", 1), blank_page(200)};
+    Objects objects{"<< /Type /Catalog /Pages 2 0 R /ZkChain 4 0 R >>", pages_node("3 0 R", 1),
+                    blank_page(200)};
     objects.reserve(length + 3);
     for (int i = 0; i < length; ++i) {
         const int next = i + 1 < length ? i + 5 : 4;
@@ -136,10 +138,12 @@ void ObjectSweepTest::identical_objects_are_written_once_data() {
     QTest::addColumn<QByteArray>("marker"); // bytes the shared object holds
     QTest::addColumn<int>("copies");        // how often they are written
     QTest::addColumn<int>("pages");
-    QTest::newRow("a font with its descriptor and file") << two_fonts() << QByteArray("ZK-FONT-PROGRAM") << 1 << 2;
+    QTest::newRow("a font with its descriptor and file")
+        << two_fonts() << QByteArray("ZK-FONT-PROGRAM") << 1 << 2;
     QTest::newRow("an image") << two_images() << QByteArray("ZK-IMAGE-PIXELS!") << 1 << 2;
     QTest::newRow("a content stream") << two_images() << QByteArray("/Im1 Do") << 1 << 2;
-    QTest::newRow("identical pages stay two pages") << identical_pages() << QByteArray("/Type /Page\n") << 2 << 2;
+    QTest::newRow("identical pages stay two pages")
+        << identical_pages() << QByteArray("/Type /Page\n") << 2 << 2;
 }
 
 void ObjectSweepTest::identical_objects_are_written_once() {
@@ -189,29 +193,40 @@ void ObjectSweepTest::deep_object_graphs_save() {
 void ObjectSweepTest::repeated_page_objects_data() {
     QTest::addColumn<Objects>("objects");
     QTest::addColumn<QString>("qpdf_selection"); // when given, the file qpdf makes of these pages of it
-    QTest::addColumn<QList<int>>("widths");  // of the pages shown, in order
+    QTest::addColumn<QList<int>>("widths");      // of the pages shown, in order
     const QByteArray content = stream("", "0 0 1 rg 10 10 50 50 re f");
     QTest::newRow("identical pages") << identical_pages() << QString() << QList<int>{200, 200};
     const Objects two_pages{CATALOG, pages_node("3 0 R 4 0 R", 2), page("5 0 R", "<< >>", 110),
                             page("5 0 R", "<< >>", 120), content};
-    QTest::newRow("page 1 twice, then page 2, by qpdf") << two_pages << QString("1,1,2") << QList<int>{110, 110, 120};
+    QTest::newRow("page 1 twice, then page 2, by qpdf")
+        << two_pages << QString("1,1,2") << QList<int>{110, 110, 120};
     QTest::newRow("a page listed twice")
         << Objects{CATALOG, pages_node("3 0 R 3 0 R 4 0 R", 3), page("5 0 R", "<< >>", 110),
                    page("5 0 R", "<< >>", 120), content}
         << QString() << QList<int>{110, 110, 120};
     QTest::newRow("a page listed twice in two nodes")
-        << Objects{CATALOG, pages_node("3 0 R 4 0 R", 2), "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>",
-                   "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>", page("6 0 R", "<< >>", 130), content}
+        << Objects{CATALOG,
+                   pages_node("3 0 R 4 0 R", 2),
+                   "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>",
+                   "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>",
+                   page("6 0 R", "<< >>", 130),
+                   content}
         << QString() << QList<int>{130, 130};
     // A cycle and a shared subtree are walked once: the pages they hold count once.
-    QTest::newRow("a cycle")
-        << Objects{CATALOG, pages_node("3 0 R 4 0 R", 2), page("6 0 R", "<< >>", 110),
-                   "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 1 >>", page("6 0 R", "<< >>", 120),
-                   content}
-        << QString() << QList<int>{110, 120};
+    QTest::newRow("a cycle") << Objects{CATALOG,
+                                        pages_node("3 0 R 4 0 R", 2),
+                                        page("6 0 R", "<< >>", 110),
+                                        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 1 >>",
+                                        page("6 0 R", "<< >>", 120),
+                                        content}
+                             << QString() << QList<int>{110, 120};
     QTest::newRow("a shared subtree")
-        << Objects{CATALOG, pages_node("3 0 R 3 0 R", 4), "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>",
-                   page("6 0 R", "<< >>", 110), page("6 0 R", "<< >>", 120), content}
+        << Objects{CATALOG,
+                   pages_node("3 0 R 3 0 R", 4),
+                   "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>",
+                   page("6 0 R", "<< >>", 110),
+                   page("6 0 R", "<< >>", 120),
+                   content}
         << QString() << QList<int>{110, 120};
 }
 
@@ -245,7 +260,8 @@ void ObjectSweepTest::repeated_page_objects() {
     engine::Document saved = engine::Document::open(output);
     QList<int> saved_widths;
     for (const QRectF& bounds : saved.page_bounds())
-        saved_widths.append(qRound(saved_widths.isEmpty() ? bounds.height() : bounds.width())); // the first turned
+        saved_widths.append(
+            qRound(saved_widths.isEmpty() ? bounds.height() : bounds.width())); // the first turned
     QCOMPARE(saved_widths, widths);
     const QString again = dir.filePath(tag() + "_again.pdf");
     engine::save_document(saved, again);

@@ -29,9 +29,9 @@ namespace {
 enum class Item { image, written, text_box };
 
 struct Stamped {
-    QImage shown;  // the overlay as the user saw it
+    QImage shown; // the overlay as the user saw it
     double scale = 0;
-    QString out;   // the stamped document
+    QString out; // the stamped document
 };
 
 } // namespace
@@ -76,7 +76,8 @@ void OverlayPageSizesTest::items_fit_and_land_where_seen_data() {
                                                       {"A4", QSizeF(595, 842)},
                                                       {"14400 x 14400", QSizeF(14400, 14400)}};
     for (const auto& [name, size] : sizes) {
-        QTest::addRow("%s, image at the start", name) << size << Item::image << dir.filePath("firma.png") << -1;
+        QTest::addRow("%s, image at the start", name)
+            << size << Item::image << dir.filePath("firma.png") << -1;
         QTest::addRow("%s, image at the slider's top", name)
             << size << Item::image << dir.filePath("firma.png") << 1'000'000;
         QTest::addRow("%s, tall image", name) << size << Item::image << dir.filePath("alta.png") << 1'000'000;
@@ -161,7 +162,8 @@ void OverlayPageSizesTest::items_fit_and_land_where_seen() {
     const QImage page_alone = engine::Document::open(source).render_page(0, result.scale);
     QCOMPARE(page_alone.size(), result.shown.size());
     const QImage expected = added_marks(page_alone, result.shown);
-    const QImage got = added_marks(page_alone, engine::Document::open(result.out).render_page(0, result.scale));
+    const QImage got =
+        added_marks(page_alone, engine::Document::open(result.out).render_page(0, result.scale));
     QVERIFY(!marks_box(expected).isEmpty());
     QVERIFY2(boxes_agree(marks_box(got), marks_box(expected), 2),
              qPrintable(placement_mismatch(marks_box(expected), marks_box(got))));

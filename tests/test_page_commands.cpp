@@ -234,12 +234,10 @@ void PageCommandsTest::watermark_options_data() {
     QTest::newRow("top, at the upper ends") << top << top;
     const WatermarkOptions bottom{"Bozza", 8, 5, 90, WatermarkPosition::Bottom};
     QTest::newRow("bottom, at the lower ends") << bottom << bottom;
-    QTest::newRow("past every range")
-        << WatermarkOptions{"", 500, 100, 180, WatermarkPosition::Centre}
-        << WatermarkOptions{"", 120, 70, 90, WatermarkPosition::Centre};
-    QTest::newRow("below every range")
-        << WatermarkOptions{"x", 1, 0, -400, WatermarkPosition::Top}
-        << WatermarkOptions{"x", 8, 5, -90, WatermarkPosition::Top};
+    QTest::newRow("past every range") << WatermarkOptions{"", 500, 100, 180, WatermarkPosition::Centre}
+                                      << WatermarkOptions{"", 120, 70, 90, WatermarkPosition::Centre};
+    QTest::newRow("below every range") << WatermarkOptions{"x", 1, 0, -400, WatermarkPosition::Top}
+                                       << WatermarkOptions{"x", 8, 5, -90, WatermarkPosition::Top};
 }
 
 void PageCommandsTest::watermark_options() {
@@ -366,7 +364,8 @@ void PageCommandsTest::watermark_failures() {
     QCOMPARE(p->shown[0], WATERMARK);
     QCOMPARE(p->shown[1].kind, QString("critical"));
     QCOMPARE(p->shown[1].title, QString("Errore filigrana"));
-    QVERIFY2(p->shown[1].text.startsWith("Errore filigrana\n\nDettagli: ") && p->shown[1].text.contains(details),
+    QVERIFY2(p->shown[1].text.startsWith("Errore filigrana\n\nDettagli: ") &&
+                 p->shown[1].text.contains(details),
              qPrintable(p->shown[1].text));
     QCOMPARE(state(), before);
     QCOMPARE(contents(work), work_before);

@@ -38,7 +38,8 @@ QString run_operation(const QString& operation, const engine::Document& source, 
     const QDir dir(folder);
     if (words[0] == "extract") {
         const QStringList range = words[1].split('-');
-        extract_pages(source, range[0].toInt() - 1, range[1].toInt() - 1, dir.filePath("out.pdf"), engine::Secret(password));
+        extract_pages(source, range[0].toInt() - 1, range[1].toInt() - 1, dir.filePath("out.pdf"),
+                      engine::Secret(password));
         return dir.filePath("out.pdf");
     }
     if (words[0] == "split") {
@@ -47,7 +48,8 @@ QString run_operation(const QString& operation, const engine::Document& source, 
         return dir.filePath(QString("pagina_%1.pdf").arg(page));
     }
     merge_documents({&source, &source}, dir.filePath("out.pdf"),
-                    password.isNull() ? std::nullopt : std::optional(kept_encryption(source, engine::Secret(password))));
+                    password.isNull() ? std::nullopt
+                                      : std::optional(kept_encryption(source, engine::Secret(password))));
     return dir.filePath("out.pdf");
 }
 

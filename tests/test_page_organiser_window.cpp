@@ -11,14 +11,14 @@
 #include "tests/support/windows_left.h"
 #include "tests/support/work_wait.h"
 
+#include "view/page_list.h"
 #include <QAction>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
-#include "view/page_list.h"
 #include <QMenu>
 #include <QMenuBar>
-#include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>

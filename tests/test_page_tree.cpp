@@ -24,7 +24,8 @@ QByteArray pages_node(const QByteArray& kids, const QByteArray& count, const QBy
 
 // Root with three pages, 110, 120 and 130 points wide, claiming `count`.
 Objects three_pages_claiming(const QByteArray& count) {
-    return {CATALOG, pages_node("3 0 R 4 0 R 5 0 R", count), blank_page(110), blank_page(120), blank_page(130)};
+    return {CATALOG, pages_node("3 0 R 4 0 R 5 0 R", count), blank_page(110), blank_page(120),
+            blank_page(130)};
 }
 
 // Each node lists the next one twice: without visiting each object once, 2^depth pages.
@@ -102,21 +103,29 @@ void PageTreeTest::lying_trees_data() {
                                    << three;
     QTest::newRow("count 1 of 3") << three_pages_claiming("1") << three;
     QTest::newRow("subtree claims 1,000 pages")
-        << Objects{CATALOG, pages_node("3 0 R 6 0 R", "3"), pages_node("4 0 R 5 0 R", "1000", " /Parent 2 0 R"),
-                   blank_page(110, 3), blank_page(120, 3), blank_page(130)}
+        << Objects{CATALOG,
+                   pages_node("3 0 R 6 0 R", "3"),
+                   pages_node("4 0 R 5 0 R", "1000", " /Parent 2 0 R"),
+                   blank_page(110, 3),
+                   blank_page(120, 3),
+                   blank_page(130)}
         << three;
     QTest::newRow("kid points back at an ancestor")
         << Objects{CATALOG, pages_node("3 0 R 4 0 R", "2"), blank_page(110),
                    pages_node("5 0 R 2 0 R", "1", " /Parent 2 0 R"), blank_page(120, 4)}
         << Widths{110, 120};
     QTest::newRow("two nodes point at each other")
-        << Objects{CATALOG, pages_node("3 0 R", "2"), pages_node("4 0 R 5 0 R", "2", " /Parent 2 0 R"),
-                   pages_node("3 0 R 6 0 R", "1", " /Parent 3 0 R"), blank_page(110, 3), blank_page(120, 4)}
+        << Objects{CATALOG,
+                   pages_node("3 0 R", "2"),
+                   pages_node("4 0 R 5 0 R", "2", " /Parent 2 0 R"),
+                   pages_node("3 0 R 6 0 R", "1", " /Parent 3 0 R"),
+                   blank_page(110, 3),
+                   blank_page(120, 4)}
         << Widths{120, 110};
     // A page object listed twice is two pages, as other readers show it.
-    QTest::newRow("page listed twice") << Objects{CATALOG, pages_node("3 0 R 3 0 R 4 0 R", "3"),
-                                                  blank_page(110), blank_page(120)}
-                                       << Widths{110, 110, 120};
+    QTest::newRow("page listed twice")
+        << Objects{CATALOG, pages_node("3 0 R 3 0 R 4 0 R", "3"), blank_page(110), blank_page(120)}
+        << Widths{110, 110, 120};
     QTest::newRow("objects that are no pages among the kids")
         << Objects{CATALOG, pages_node("3 0 R 4 0 R 9 0 R 42 (x) 5 0 R", "5"), blank_page(110),
                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", blank_page(130)}
@@ -158,8 +167,9 @@ void PageTreeTest::rebuilt_tree_keeps_inherited_attributes() {
     const QString path = dir.filePath("inherited.pdf");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(pdf_from_objects({CATALOG, pages_node("3 0 R 3 0 R", "7", " /MediaBox [0 0 300 100] /Rotate 90"),
-                                 "<< /Type /Page /Parent 2 0 R >>"}));
+    file.write(
+        pdf_from_objects({CATALOG, pages_node("3 0 R 3 0 R", "7", " /MediaBox [0 0 300 100] /Rotate 90"),
+                          "<< /Type /Page /Parent 2 0 R >>"}));
     file.close();
     engine::Document doc = engine::Document::open(path);
     QCOMPARE(doc.page_count(), 2);

@@ -10,6 +10,7 @@
 #include "view/print_job.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QImage>
 #include <QPageLayout>
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QFileInfo>
 #include <QtTest>
 
 #include <functional>
@@ -70,7 +70,7 @@ QList<ImageListed> pdf_images(const QString& pdf) {
 QImage poppler_page(const QString& pdf, int page, const QString& folder) {
     const QString prefix = folder + "/poppler";
     tool_text("pdftoppm", {"-r", "72", "-png", "-f", QString::number(page), "-l", QString::number(page),
-                          "-singlefile", pdf, prefix});
+                           "-singlefile", pdf, prefix});
     return QImage(prefix + ".png");
 }
 

@@ -317,9 +317,10 @@ private slots:
         for (const Shown& s : std::as_const(prompt().shown))
             if (s.kind == "question")
                 questions << s;
-        QCOMPARE(questions, (QList<Shown>{{"question", "Unisci PDF",
-                                           "Tra i PDF da unire ci sono file protetti da password. Proteggere il "
-                                           "PDF unito con la password di «other.pdf»?"}}));
+        QCOMPARE(questions,
+                 (QList<Shown>{{"question", "Unisci PDF",
+                                "Tra i PDF da unire ci sono file protetti da password. Proteggere il "
+                                "PDF unito con la password di «other.pdf»?"}}));
         QCOMPARE(requires_password(out), protect);
         QCOMPARE(page_widths(out, protect ? "perché" : QString()),
                  (QList<int>{400, 401, 402, 400, 401, 402, 300, 300}));

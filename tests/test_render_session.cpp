@@ -27,7 +27,8 @@ void write_photo_pdf(const QString& path) {
         for (int x = 0; x < photo.width(); ++x) {
             seed = seed * 1664525u + 1013904223u;
             const int noise = int(seed >> 28);
-            photo.setPixel(x, y, qRgb((x * 255 / 640 + noise) & 255, (y * 255 / 480) & 255, (x + y + noise) & 255));
+            photo.setPixel(x, y,
+                           qRgb((x * 255 / 640 + noise) & 255, (y * 255 / 480) & 255, (x + y + noise) & 255));
         }
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point));
@@ -48,8 +49,8 @@ int largest_difference(const QImage& a, const QImage& b) {
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            worst = std::max({worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
-                              qAbs(qBlue(p) - qBlue(q))});
+            worst = std::max(
+                {worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
         }
     return worst;
 }
@@ -139,9 +140,9 @@ private slots:
         const QString path = dir.filePath("lying.pdf");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pdf_from_objects({catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 7 >>",
-                                     blank_page(110), "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 1 >>",
-                                     blank_page(150, 4)}));
+        file.write(pdf_from_objects(
+            {catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 7 >>", blank_page(110),
+             "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 1 >>", blank_page(150, 4)}));
         file.close();
         engine::Document doc = engine::Document::open(path);
         // The page listed twice is two pages.
@@ -159,7 +160,8 @@ private slots:
         engine::RenderSession locked;
         QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, locked.open(protected_pdf_path(), {}));
         engine::RenderSession wrong;
-        QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, wrong.open(protected_pdf_path(), engine::Secret("sbagliata")));
+        QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired,
+                                 wrong.open(protected_pdf_path(), engine::Secret("sbagliata")));
         engine::RenderSession right;
         right.open(protected_pdf_path(), engine::Secret(PROTECTED_PASSWORD));
         QCOMPARE(right.render_area(1, 1.0, QRect(0, 0, 300, 200)).size(), QSize(300, 200));

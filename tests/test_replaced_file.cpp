@@ -68,7 +68,8 @@ void ReplacedFileTest::operations_on_a_replaced_file_data() {
              p.items << QString("90");
              p.texts << QString("tutte");
          }},
-        {"watermark", &MainWindow::watermark_pdf, [](ScriptedPrompt& p, const QString&) { p.dialogs << accepted; }},
+        {"watermark", &MainWindow::watermark_pdf,
+         [](ScriptedPrompt& p, const QString&) { p.dialogs << accepted; }},
         {"sign", &MainWindow::sign_pdf, [](ScriptedPrompt& p, const QString&) { p.dialogs << accepted; }},
         {"edit texts", &MainWindow::simple_edit_pdf, [](ScriptedPrompt&, const QString&) {}},
         {"split", &MainWindow::split_pdf, [](ScriptedPrompt&, const QString&) {}},
@@ -84,7 +85,8 @@ void ReplacedFileTest::operations_on_a_replaced_file_data() {
              p.paths << QDir(folder).filePath("images");
              p.items << QString("PNG");
          }},
-        {"search", &MainWindow::search_text, [](ScriptedPrompt& p, const QString&) { p.texts << QString("Pagina"); }},
+        {"search", &MainWindow::search_text,
+         [](ScriptedPrompt& p, const QString&) { p.texts << QString("Pagina"); }},
         {"print", &MainWindow::print_pdf, [](ScriptedPrompt& p, const QString&) { p.dialogs << accepted; }},
         {"save as", &MainWindow::save_as_pdf,
          [](ScriptedPrompt& p, const QString& folder) { p.paths << QDir(folder).filePath("out.pdf"); }},
@@ -124,7 +126,8 @@ void ReplacedFileTest::operations_on_a_replaced_file() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(other), other.size());
         file.close();
-        QVERIFY(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(shown_file).constData()) == 0);
+        QVERIFY(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(shown_file).constData()) ==
+                0);
     }
     QVERIFY(w.current_file_replaced());
 

@@ -36,7 +36,8 @@ QString make_folder(const QString& parent, const QString& name, bool with_lock) 
 }
 
 void age(const QString& path, int days) {
-    const timespec when[2] = {{::time(nullptr) - days * 24 * 3600, 0}, {::time(nullptr) - days * 24 * 3600, 0}};
+    const timespec when[2] = {{::time(nullptr) - days * 24 * 3600, 0},
+                              {::time(nullptr) - days * 24 * 3600, 0}};
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), when, AT_SYMLINK_NOFOLLOW) == 0);
 }
 

@@ -12,9 +12,13 @@
 #include <vector>
 
 template <typename T>
-concept debug_printable = requires(QDebug debug, const T& value) { debug << value; };
+concept debug_printable = requires(QDebug debug, const T& value) {
+    debug << value;
+};
 template <typename T>
-concept stream_printable = requires(std::ostream& out, const T& value) { out << value; };
+concept stream_printable = requires(std::ostream& out, const T& value) {
+    out << value;
+};
 static_assert(debug_printable<QString> && stream_printable<const char*>); // the checks can succeed
 static_assert(!debug_printable<engine::Secret>);
 static_assert(!stream_printable<engine::Secret>);

@@ -461,7 +461,8 @@ void SignatureTest::image_files_go_in_as_they_are() {
                      d.sig->move(30, 80);
                      d.accept();
                      scale = d.scale;
-                     stamped = QRectF(d.pdf_x * scale, d.pdf_y * scale, d.pdf_w * scale, d.pdf_h * scale).toRect();
+                     stamped =
+                         QRectF(d.pdf_x * scale, d.pdf_y * scale, d.pdf_w * scale, d.pdf_h * scale).toRect();
                  });
     w().sign_pdf();
     const QString work = w().temp_pdf("signed");
@@ -486,7 +487,8 @@ void SignatureTest::image_files_go_in_as_they_are() {
     QCOMPARE(rows[1][2], QString("smask"));
     const QImage before = engine::Document::open(source).render_page(0, scale);
     const QImage after = engine::Document::open(work).render_page(0, scale);
-    const QImage strokes = signature_image().scaled(stamped.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage strokes =
+        signature_image().scaled(stamped.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     int around = 0, unchanged = 0;
     for (int y = 0; y < stamped.height(); ++y)
         for (int x = 0; x < stamped.width(); ++x) {

@@ -1,9 +1,9 @@
 // One file per page on a disk that fills up part-way: the folder is left as it was (no new file,
 // an older file of the same name untouched), and the failure is named as a full disk.
 
-#include "engine/error_details.h"
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/error_details.h"
 #include "ops/split.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pdf_builder.h"
@@ -121,7 +121,9 @@ private slots:
         // Without the limit the same split writes every file.
         split_pages(doc, 0, 4, folder);
         for (int p = 1; p <= 5; ++p)
-            QCOMPARE(engine::Document::open(QDir(folder).filePath(QString("pagina_%1.pdf").arg(p))).page_count(), 1);
+            QCOMPARE(
+                engine::Document::open(QDir(folder).filePath(QString("pagina_%1.pdf").arg(p))).page_count(),
+                1);
     }
 };
 

@@ -95,7 +95,8 @@ private slots:
         QFETCH(QSize, label);
         viewer->resize(1000, 900);
         viewer->set_zoom(zoom);
-        const QString path = pdf(QString("sized-%1.pdf").arg(page.width()), {PageSpec{page.width(), page.height()}});
+        const QString path =
+            pdf(QString("sized-%1.pdf").arg(page.width()), {PageSpec{page.width(), page.height()}});
         viewer->load_pdf(path);
         QCOMPARE(viewer->label_size(0), label);
         QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
@@ -107,8 +108,9 @@ private slots:
         reference.setFixedSize(label);
         const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
         // Within the viewport only; the margin shows the view's background.
-        const QRect visible = QRect(QPoint(12, 12), label - QSize(24, 24)) &
-                              QRect(QPoint(0, 0), viewer->viewport()->size() - QSize(viewer->page_left(0), 0));
+        const QRect visible =
+            QRect(QPoint(12, 12), label - QSize(24, 24)) &
+            QRect(QPoint(0, 0), viewer->viewport()->size() - QSize(viewer->page_left(0), 0));
         QCOMPARE(painted_image(*viewer, 0).copy(visible), expected.copy(visible));
     }
     void page_picture_data() { label_sizes_data(); }
@@ -126,7 +128,8 @@ private slots:
             const int centre = viewer->page_left(i) + viewer->label_size(i).width() / 2;
             QVERIFY2(qAbs(centre - width / 2) <= 12, qPrintable(QString("page %1 at %2").arg(i).arg(centre)));
             if (i > 0)
-                QCOMPARE(viewer->page_top(i) - viewer->page_top(i - 1) - viewer->label_size(i - 1).height(), gap);
+                QCOMPARE(viewer->page_top(i) - viewer->page_top(i - 1) - viewer->label_size(i - 1).height(),
+                         gap);
         }
         // The widest page sets the column's width: the others are centred in it.
         QCOMPARE(viewer->page_left(1) - viewer->page_left(0),
@@ -278,7 +281,8 @@ private slots:
         QCOMPARE(viewer->label_size(0), QSize(9000 + 28, 9000 + 28));
         QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
         // Only the tiles near the viewport are held: a few, not the 81 million pixels.
-        QVERIFY2(viewer->image_pixels() <= 16 * 1024 * 1024, qPrintable(QString::number(viewer->image_pixels())));
+        QVERIFY2(viewer->image_pixels() <= 16 * 1024 * 1024,
+                 qPrintable(QString::number(viewer->image_pixels())));
         // Its middle, and its far corner, are drawn once scrolled to.
         viewer->verticalScrollBar()->setValue(4500);
         viewer->horizontalScrollBar()->setValue(4000);
@@ -443,13 +447,16 @@ private slots:
                 delivered.append(tile.request.page);
             });
             // Pages 5 and 6 were in view, then the view moved to page 0 before any was drawn.
-            worker.request({TileRequest{1, 5, 1.0, QRect(0, 0, 300, 300)}, TileRequest{1, 6, 1.0, QRect(0, 0, 300, 300)}});
+            worker.request({TileRequest{1, 5, 1.0, QRect(0, 0, 300, 300)},
+                            TileRequest{1, 6, 1.0, QRect(0, 0, 300, 300)}});
             worker.request({TileRequest{1, 0, 1.0, QRect(0, 0, 300, 300)}});
             worker.start();
-            QTRY_VERIFY_WITH_TIMEOUT([&] {
-                const std::lock_guard lock(mutex);
-                return !delivered.isEmpty();
-            }(), WORK_WAIT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    const std::lock_guard lock(mutex);
+                    return !delivered.isEmpty();
+                }(),
+                WORK_WAIT_MS);
         }
         QCOMPARE(delivered, QList<int>{0});
     }
@@ -464,10 +471,12 @@ private slots:
             });
             worker.start();
             worker.request({TileRequest{1, 0, 1.0, QRect(0, 0, 50, 50)}});
-            QTRY_VERIFY_WITH_TIMEOUT([&] {
-                const std::lock_guard lock(mutex);
-                return !errors.isEmpty();
-            }(), WORK_WAIT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    const std::lock_guard lock(mutex);
+                    return !errors.isEmpty();
+                }(),
+                WORK_WAIT_MS);
         }
         QVERIFY(errors.front().contains("password"));
     }

@@ -140,15 +140,17 @@ void WatermarkScriptsTest::shaped_as_harfbuzz_shapes_data() {
     // group stands inside right-to-left text, poppler keeps the group's visual order, as it does
     // for every writer that draws in visual order. There only the words are compared.
     QTest::addColumn<bool>("words_only");
-    QTest::newRow("Arabic, joined right to left") << "مسودة سرية" << QStringList{"<مسودة سرية"} << "DejaVuSans.ttf" << false;
+    QTest::newRow("Arabic, joined right to left")
+        << "مسودة سرية" << QStringList{"<مسودة سرية"} << "DejaVuSans.ttf" << false;
     QTest::newRow("Hebrew") << "טיוטה סודית" << QStringList{"<טיוטה סודית"} << "DejaVuSans.ttf" << false;
     // A right-to-left line: the number and the Latin word keep their own order inside it.
     QTest::newRow("Hebrew with digits and Latin")
         << "טיוטה 2026 PDF" << QStringList{">PDF", "< ", ">2026", "<טיוטה "} << "DejaVuSans.ttf" << true;
-    QTest::newRow("Devanagari conjuncts") << "गोपनीय मसौदा" << QStringList{">गोपनीय मसौदा"}
-                                          << "Lohit-Devanagari.ttf" << false;
+    QTest::newRow("Devanagari conjuncts")
+        << "गोपनीय मसौदा" << QStringList{">गोपनीय मसौदा"} << "Lohit-Devanagari.ttf" << false;
     QTest::newRow("Thai marks") << "ร่างเอกสาร" << QStringList{">ร่างเอกสาร"} << "Garuda.ttf" << false;
-    QTest::newRow("Chinese from a collection") << "水印草稿" << QStringList{">水印草稿"} << "wqy-zenhei.ttc" << false;
+    QTest::newRow("Chinese from a collection")
+        << "水印草稿" << QStringList{">水印草稿"} << "wqy-zenhei.ttc" << false;
     QTest::newRow("an emoji") << "Nota 😀" << QStringList{">Nota 😀"} << "DejaVuSans.ttf" << false;
 }
 

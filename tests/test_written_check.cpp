@@ -4,8 +4,8 @@
 
 #include "engine/error.h"
 #include "engine/written_check.h"
-#include "ops/output_names.h"
 #include "ops/dialogs/split_dialog.h"
+#include "ops/output_names.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/window_fixture.h"
@@ -52,7 +52,9 @@ class WrittenCheckTest : public QObject {
         int pages = 0;
         bool operator==(const State&) const = default;
     };
-    State state() { return {w().current_pdf, w().original_pdf, w().status->text(), w().dirty, w().viewer->page_count()}; }
+    State state() {
+        return {w().current_pdf, w().original_pdf, w().status->text(), w().dirty, w().viewer->page_count()};
+    }
 
 private slots:
     void initTestCase() {
@@ -71,8 +73,8 @@ private slots:
     // object streams, made a work file that did not open; now it is shown, and its copy is sound.
     void a_foreign_protected_file_takes_a_watermark() {
         const QString source = path("straniero.pdf");
-        const ToolRun made = run_tool("qpdf", {"--object-streams=generate", "--encrypt", "utente", "proprietario",
-                                               "256", "--", plain, source});
+        const ToolRun made = run_tool("qpdf", {"--object-streams=generate", "--encrypt", "utente",
+                                               "proprietario", "256", "--", plain, source});
         QVERIFY2(made.exit_code == 0, qPrintable(made.output));
         prompt().paths << source;
         prompt().texts << QString("utente");
@@ -94,12 +96,18 @@ private slots:
     void a_file_that_fails_its_check_changes_nothing_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("title");
-        QTest::newRow("rotation, over its own work file") << "rotation" << "Errore rotazione";
-        QTest::newRow("watermark") << "watermark" << "Errore filigrana";
-        QTest::newRow("compress onto an existing file") << "compress" << "Errore compressione";
-        QTest::newRow("extract onto an existing file") << "extract" << "Errore divisione PDF";
-        QTest::newRow("split onto an existing page file") << "split" << "Errore divisione PDF";
-        QTest::newRow("protect onto an existing file") << "protect" << "Errore protezione";
+        QTest::newRow("rotation, over its own work file") << "rotation"
+                                                          << "Errore rotazione";
+        QTest::newRow("watermark") << "watermark"
+                                   << "Errore filigrana";
+        QTest::newRow("compress onto an existing file") << "compress"
+                                                        << "Errore compressione";
+        QTest::newRow("extract onto an existing file") << "extract"
+                                                       << "Errore divisione PDF";
+        QTest::newRow("split onto an existing page file") << "split"
+                                                          << "Errore divisione PDF";
+        QTest::newRow("protect onto an existing file") << "protect"
+                                                       << "Errore protezione";
     }
     void a_file_that_fails_its_check_changes_nothing() {
         QFETCH(QString, operation);
@@ -164,7 +172,8 @@ private slots:
         // Nothing half-written is left beside the target either.
         const QStringList beside = QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden);
         for (const QString& name : beside)
-            QVERIFY2(!name.startsWith("." + QFileInfo(target).fileName()) || name == QFileInfo(target).fileName(),
+            QVERIFY2(!name.startsWith("." + QFileInfo(target).fileName()) ||
+                         name == QFileInfo(target).fileName(),
                      qPrintable(name));
     }
 

@@ -75,8 +75,8 @@ private:
     mode_t saved_;
 };
 
-const QStringList OUTPUTS = {"save",  "compress (rewritten)", "compress (copied)", "protect",        "merge",
-                             "copy",  "images to pdf",        "page image png",    "page image jpeg"};
+const QStringList OUTPUTS = {"save", "compress (rewritten)", "compress (copied)", "protect",        "merge",
+                             "copy", "images to pdf",        "page image png",    "page image jpeg"};
 
 } // namespace
 
@@ -273,9 +273,12 @@ private slots:
         QTest::addColumn<QString>("chain");
         for (const QString& output : OUTPUTS)
             QTest::newRow(qPrintable(output + ", one link")) << output << "one";
-        QTest::newRow("save, two links") << "save" << "two";
-        QTest::newRow("save, link to a file still to be made") << "save" << "dangling";
-        QTest::newRow("copy, link to a file still to be made") << "copy" << "dangling";
+        QTest::newRow("save, two links") << "save"
+                                         << "two";
+        QTest::newRow("save, link to a file still to be made") << "save"
+                                                               << "dangling";
+        QTest::newRow("copy, link to a file still to be made") << "copy"
+                                                               << "dangling";
     }
     void link_at_the_target() {
         QFETCH(QString, output);

@@ -60,7 +60,8 @@ class WrittenRereadingTest : public QObject {
         if (!protect)
             return contents(plain);
         const QString locked = path(QString("protetto_%1.pdf").arg(pages));
-        const ToolRun made = run_tool("qpdf", {"--encrypt", "utente", "proprietario", "256", "--", plain, locked});
+        const ToolRun made =
+            run_tool("qpdf", {"--encrypt", "utente", "proprietario", "256", "--", plain, locked});
         if (made.exit_code != 0)
             qWarning("%s", qPrintable(made.output));
         return contents(locked);
@@ -88,7 +89,8 @@ private slots:
         // The descriptor is where the writing left it, whatever was read.
         QCOMPARE(::lseek(out.descriptor(), 0, SEEK_CUR), off_t(bytes.size()));
         if (protect)
-            QCOMPARE(check(out, "sbagliata", pages), NOT_WRITTEN + "la password con cui è stato scritto non lo apre");
+            QCOMPARE(check(out, "sbagliata", pages),
+                     NOT_WRITTEN + "la password con cui è stato scritto non lo apre");
     }
 
     void files_that_do_not_open_are_refused_data() {
@@ -106,7 +108,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, cut_at_check);
         if (cut_at_check >= 0)
-            engine::testing::set_before_verify([cut_at_check](const QString& at) { QFile::resize(at, cut_at_check); });
+            engine::testing::set_before_verify(
+                [cut_at_check](const QString& at) { QFile::resize(at, cut_at_check); });
         engine::ReplacementFile out(path("rotto.pdf"));
         put(out, bytes);
         const QString failure = check(out, "", 600);

@@ -71,7 +71,9 @@ PageList::PageList(QWidget* parent) : QListView(parent), model_(new PageListMode
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
+            [this](const QModelIndex& current) {
+                emit currentRowChanged(current.isValid() ? current.row() : -1);
+            });
 }
 
 void PageList::set_page_count(int pages) {

@@ -7,7 +7,7 @@ PageMeasurer::PageMeasurer(const QString& path, engine::Secret password, Measure
     // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
     QString own_path(path.data(), path.size());
     thread_ = std::thread([this, own_path = std::move(own_path), own_password = std::move(password),
-                          measured = std::move(measured)]() mutable {
+                           measured = std::move(measured)]() mutable {
         engine::WorkProgress work;
         work.cancel = &stop_;
         const engine::WorkScope scope(work);

@@ -31,7 +31,8 @@ public:
 
     // The document the list stands for now: opened by the worker, unlocked with its own copy of
     // `password`; `bounds` gives page r's rectangle in points. Drops every image of the previous one.
-    void show_document(const QString& path, const engine::Secret& password, std::function<QRectF(int)> bounds);
+    void show_document(const QString& path, const engine::Secret& password,
+                       std::function<QRectF(int)> bounds);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -3,9 +3,9 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/page_lookup.h"
+#include "engine/render_session.h"
 #include "view/off_thread.h"
 #include "view/page_measurer.h"
-#include "engine/render_session.h"
 #include "view/render_worker.h"
 
 #include <QEvent>
@@ -43,7 +43,8 @@ struct Span {
 // The part of a span that falls on an image whose edge is at `origin` and `length` long, in the
 // image's pixels.
 Span on_image(Span s, qint64 origin, int length) {
-    return Span{std::clamp<qint64>(s.first - origin, 0, length), std::clamp<qint64>(s.last - origin, 0, length)};
+    return Span{std::clamp<qint64>(s.first - origin, 0, length),
+                std::clamp<qint64>(s.last - origin, 0, length)};
 }
 
 QRect area_of(Span x, Span y) {
@@ -94,8 +95,9 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
                 opened.authenticate(password);
             // A protected document that is still locked throws PasswordRequired here.
             count = opened.page_count();
-            bounds = count > MEASURED_AT_OPEN ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0))
-                                              : opened.page_bounds();
+            bounds = count > MEASURED_AT_OPEN
+                         ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0))
+                         : opened.page_bounds();
         });
     } catch (...) {
         loading_ = false;
@@ -110,7 +112,8 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
         path, password.copy(),
         [this](RenderedTile tile) {
             QMetaObject::invokeMethod(
-                this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); }, Qt::QueuedConnection);
+                this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); },
+                Qt::QueuedConnection);
         },
         page_budget_);
     worker->start();
@@ -131,11 +134,13 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     ++document_serial_;
     if (measure_later) {
         const quint64 serial = document_serial_;
-        measurer_ = std::make_unique<PageMeasurer>(path, password.copy(), [this, serial](std::vector<QRectF> all) {
-            QMetaObject::invokeMethod(
-                this, [this, serial, all = std::move(all)]() mutable { take_measured(serial, std::move(all)); },
-                Qt::QueuedConnection);
-        });
+        measurer_ =
+            std::make_unique<PageMeasurer>(path, password.copy(), [this, serial](std::vector<QRectF> all) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, serial, all = std::move(all)]() mutable { take_measured(serial, std::move(all)); },
+                    Qt::QueuedConnection);
+            });
         geometry_timer_->start(MEASURE_LATEST_MS);
     } else {
         geometry_timer_->stop();
@@ -158,7 +163,8 @@ PDFViewer::Place PDFViewer::place_in_view() const {
         return {};
     const qint64 y = scroll_position();
     const int page = std::min(column_.first_ending_below(y), column_.count() - 1);
-    return Place{page, std::clamp(double(y - column_.top(page)) / column_.label_size(page).height(), 0.0, 1.0)};
+    return Place{page,
+                 std::clamp(double(y - column_.top(page)) / column_.label_size(page).height(), 0.0, 1.0)};
 }
 
 qint64 PDFViewer::y_of(const Place& place) const {
@@ -205,8 +211,8 @@ void PDFViewer::complete_geometry() {
 
 bool PDFViewer::view_drawn() const {
     const qint64 top = scroll_position();
-    for (int i = column_.first_ending_below(top); i < column_.count() && column_.top(i) < top + viewport()->height();
-         ++i) {
+    for (int i = column_.first_ending_below(top);
+         i < column_.count() && column_.top(i) < top + viewport()->height(); ++i) {
         const auto found = labels_.find(i);
         if (found != labels_.end() && !found->second.error().isEmpty())
             continue;
@@ -258,10 +264,10 @@ void PDFViewer::render_pages() {
 void PDFViewer::build_column() {
     ++serial_;
     const QStyle* s = style();
-    const ColumnMetrics metrics{s->pixelMetric(QStyle::PM_LayoutLeftMargin), s->pixelMetric(QStyle::PM_LayoutTopMargin),
-                                s->pixelMetric(QStyle::PM_LayoutRightMargin),
-                                s->pixelMetric(QStyle::PM_LayoutBottomMargin),
-                                s->pixelMetric(QStyle::PM_LayoutVerticalSpacing)};
+    const ColumnMetrics metrics{
+        s->pixelMetric(QStyle::PM_LayoutLeftMargin), s->pixelMetric(QStyle::PM_LayoutTopMargin),
+        s->pixelMetric(QStyle::PM_LayoutRightMargin), s->pixelMetric(QStyle::PM_LayoutBottomMargin),
+        s->pixelMetric(QStyle::PM_LayoutVerticalSpacing)};
     column_ = open_ ? PageColumn(bounds_, zoom_, metrics) : PageColumn();
     // Pages that could not be drawn are tried again at the new layout.
     for (auto& [index, label] : labels_)
@@ -305,7 +311,8 @@ int PDFViewer::page_left(int index) const {
 QRect PDFViewer::label_rect_in_viewport(int index) const {
     // Far pages are kept far, short of where an int would overflow.
     const qint64 y = std::clamp<qint64>(column_.top(index) - scroll_position(), -(1 << 30), 1 << 30);
-    return QRect(QPoint(page_left(index) - horizontalScrollBar()->value(), int(y)), column_.label_size(index));
+    return QRect(QPoint(page_left(index) - horizontalScrollBar()->value(), int(y)),
+                 column_.label_size(index));
 }
 
 void PDFViewer::goto_page(int index) {
@@ -373,9 +380,9 @@ void PDFViewer::update_pages() {
         const qint64 image_top = column_.top(i) + PageColumn::IMAGE_OFFSET;
         const int image_left = page_left(i) + PageColumn::IMAGE_OFFSET;
         const QSize image = column_.image_size(i);
-        it->second.keep_only(area_of(on_image(keep_x, image_left, image.width()),
-                                     on_image(keep_y, image_top, image.height())),
-                             zoom_);
+        it->second.keep_only(
+            area_of(on_image(keep_x, image_left, image.width()), on_image(keep_y, image_top, image.height())),
+            zoom_);
         ++it;
     }
 
@@ -385,15 +392,15 @@ void PDFViewer::update_pages() {
         TileRequest request;
     };
     std::vector<Wanted> wanted;
-    for (int i = column_.first_ending_below(draw_y.first); i < column_.count() && column_.top(i) < draw_y.last;
-         ++i) {
+    for (int i = column_.first_ending_below(draw_y.first);
+         i < column_.count() && column_.top(i) < draw_y.last; ++i) {
         const qint64 image_top = column_.top(i) + PageColumn::IMAGE_OFFSET;
         const int image_left = page_left(i) + PageColumn::IMAGE_OFFSET;
         const QSize image = column_.image_size(i);
-        const QRect draw = area_of(on_image(draw_x, image_left, image.width()),
-                                   on_image(draw_y, image_top, image.height()));
-        const QRect in_view = area_of(on_image(view_x, image_left, image.width()),
-                                      on_image(view_y, image_top, image.height()));
+        const QRect draw =
+            area_of(on_image(draw_x, image_left, image.width()), on_image(draw_y, image_top, image.height()));
+        const QRect in_view =
+            area_of(on_image(view_x, image_left, image.width()), on_image(view_y, image_top, image.height()));
         if (draw.isEmpty())
             continue;
         PageLabel& label = labels_.try_emplace(i, i).first->second;
@@ -411,9 +418,9 @@ void PDFViewer::update_pages() {
                     const qint64 tile_bottom = image_top + tile.bottom() + 1;
                     const qint64 below = std::max<qint64>(0, tile_top - view_y.last);
                     const qint64 above = std::max<qint64>(0, view_y.first - tile_bottom);
-                    const qint64 beside = std::max<qint64>(
-                        0, std::max<qint64>(image_left + tile.left() - view_x.last,
-                                            view_x.first - (image_left + tile.right() + 1)));
+                    const qint64 beside =
+                        std::max<qint64>(0, std::max<qint64>(image_left + tile.left() - view_x.last,
+                                                             view_x.first - (image_left + tile.right() + 1)));
                     distance = 1 + 2 * (std::max(below, above) + beside) + (above > 0 ? 1 : 0);
                 }
                 wanted.push_back(Wanted{distance, TileRequest{serial_, i, zoom_, tile}});
@@ -439,7 +446,8 @@ void PDFViewer::accept(RenderedTile tile) {
         return;
     if (tile.too_complex) {
         // A page past its budget of time or memory: the rest of the document goes on working.
-        found->second.set_error(QString("Pagina %1 troppo complessa da disegnare").arg(tile.request.page + 1));
+        found->second.set_error(
+            QString("Pagina %1 troppo complessa da disegnare").arg(tile.request.page + 1));
     } else if (!tile.error.isEmpty()) {
         // Drawing happens while scrolling, where no operation is there to report to: the page says
         // so in its own frame and the other pages stay usable.
@@ -485,8 +493,8 @@ bool PDFViewer::page_drawn(int index) const {
     if (index < 0 || index >= column_.count())
         return false;
     const QRect label = label_rect_in_viewport(index);
-    const QRect image = label.adjusted(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET, -PageColumn::IMAGE_OFFSET,
-                                       -PageColumn::IMAGE_OFFSET);
+    const QRect image = label.adjusted(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET,
+                                       -PageColumn::IMAGE_OFFSET, -PageColumn::IMAGE_OFFSET);
     const QRect visible = (image & viewport()->rect()).translated(-image.topLeft());
     if (visible.isEmpty())
         return false;

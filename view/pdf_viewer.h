@@ -103,7 +103,6 @@ signals:
     void page_count_changed();
 
 public:
-
     static constexpr double MIN_ZOOM = 0.35;
     static constexpr double MAX_ZOOM = 3.0;
 
@@ -136,7 +135,7 @@ private:
 
     bool open_ = false; // a document is on show; the view holds no MuPDF document itself
     std::unique_ptr<RenderWorker> worker_;
-    std::unique_ptr<PageMeasurer> measurer_; // while a long document is measured
+    std::unique_ptr<PageMeasurer> measurer_;      // while a long document is measured
     std::optional<std::vector<QRectF>> measured_; // its bounds, once known (empty: unmeasurable)
     bool measure_now_ = false;                    // shown as soon as they are known
     bool loading_ = false;                        // another document is being opened

@@ -79,7 +79,8 @@ QList<int> printed_pages(const QPrinter& printer, int page_count, int current) {
     return copied;
 }
 
-void print_document(const engine::Document& doc, QPrinter& printer, int current, const engine::WorkProgress& progress) {
+void print_document(const engine::Document& doc, QPrinter& printer, int current,
+                    const engine::WorkProgress& progress) {
     // Read before the job starts: a document that cannot be read at all, a locked one among
     // them, must not send an empty job to the spooler.
     const QList<int> pages = printed_pages(printer, doc.page_count(), current);

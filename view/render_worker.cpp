@@ -16,11 +16,12 @@ int retired_running = 0;
 
 RenderWorker::RenderWorker(const QString& path, engine::Secret password, Deliver deliver,
                            const engine::WorkBudget& page_budget)
-    : session_(std::make_unique<engine::RenderSession>(page_budget)), path_(path), password_(std::move(password)),
-      deliver_(std::move(deliver)) {}
+    : session_(std::make_unique<engine::RenderSession>(page_budget)), path_(path),
+      password_(std::move(password)), deliver_(std::move(deliver)) {}
 
 RenderWorker::RenderWorker(const QString& path, engine::Secret password, Deliver deliver)
-    : RenderWorker(path, std::move(password), std::move(deliver), engine::RenderSession::default_page_budget()) {}
+    : RenderWorker(path, std::move(password), std::move(deliver),
+                   engine::RenderSession::default_page_budget()) {}
 
 RenderWorker::~RenderWorker() {
     queue_.stop();
@@ -52,7 +53,8 @@ void RenderWorker::run() {
         RenderedTile tile{*request, {}, failure};
         if (failure.isEmpty()) {
             try {
-                tile.image = session_->render_area(request->page, request->scale, request->area, queue_.cancel_flag());
+                tile.image =
+                    session_->render_area(request->page, request->scale, request->area, queue_.cancel_flag());
             } catch (const engine::Cancelled&) {
                 // The view no longer wants the page, or no longer wants this worker.
                 queue_.received(*request);

@@ -23,8 +23,8 @@ void TextFinder::set_before_page(BeforePage hook) {
 }
 
 TextFinder::TextFinder(const QString& path, engine::Secret password, const QString& needle, Deliver deliver)
-    : session_(std::make_unique<engine::TextHitSession>()), path_(path), password_(std::move(password)), needle_(needle),
-      deliver_(std::move(deliver)) {
+    : session_(std::make_unique<engine::TextHitSession>()), path_(path), password_(std::move(password)),
+      needle_(needle), deliver_(std::move(deliver)) {
     thread_ = std::thread([this] { run(); });
 }
 

@@ -2,8 +2,8 @@
 
 #include "engine/document.h"
 #include "engine/text_search.h"
-#include "engine/work_progress.h"
 #include "engine/work_budget.h"
+#include "engine/work_progress.h"
 
 #include <string>
 
@@ -20,8 +20,8 @@ QList<int> find_text_pages(const engine::Document& doc, const QString& text,
             found = search.count(index, text, 1);
         } catch (const engine::OverBudget& e) {
             // Said with the page's number, so the user knows which page stopped the search.
-            throw engine::Error("la pagina " + std::to_string(index + 1) + " è troppo complessa per la ricerca (" +
-                                e.limit() + ")");
+            throw engine::Error("la pagina " + std::to_string(index + 1) +
+                                " è troppo complessa per la ricerca (" + e.limit() + ")");
         }
         if (found > 0)
             hits.append(index + 1);

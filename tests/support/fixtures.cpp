@@ -38,7 +38,8 @@ QByteArray damaged_pdf(const QString& kind, int pages) {
                              "/Count " + QByteArray::number(pages + 2));
     }
     if (kind == "no pages") // a tree claiming one page whose only kid is not in the file
-        return pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [9 0 R] /Count 1 >>"});
+        return pdf_from_objects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [9 0 R] /Count 1 >>"});
     if (kind == "header only")
         return valid.left(16);
     if (kind == "empty")

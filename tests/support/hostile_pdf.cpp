@@ -7,8 +7,8 @@
 namespace {
 
 QByteArray stream(const QByteArray& dictionary_entries, const QByteArray& data) {
-    return "<< " + dictionary_entries + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
-           "\nendstream";
+    return "<< " + dictionary_entries + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" +
+           data + "\nendstream";
 }
 
 // A zlib stream, as FlateDecode reads it: qCompress puts a 4-byte length in front of one.
@@ -31,17 +31,18 @@ QByteArray forms_drawing_forms_pdf(int depth, int fan_out, int honest_pages) {
     QByteArray kids = "3 0 R";
     for (int i = 0; i < honest_pages; ++i)
         kids += " " + QByteArray::number(5 + depth + 2 * i) + " 0 R";
-    QList<QByteArray> objects{CATALOG,
-                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(1 + honest_pages) +
-                                  " >>",
-                              page("/Contents 4 0 R /Resources << /XObject << /F 5 0 R >> >>"), stream("", "/F Do")};
+    QList<QByteArray> objects{
+        CATALOG,
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(1 + honest_pages) + " >>",
+        page("/Contents 4 0 R /Resources << /XObject << /F 5 0 R >> >>"), stream("", "/F Do")};
     QByteArray draws;
     for (int i = 0; i < fan_out; ++i)
         draws += "q 0.99 0 0 0.99 0.5 0.5 cm /F Do Q\n";
     for (int level = 0; level < depth; ++level) {
         const int self = 5 + level;
         const bool last = level == depth - 1;
-        const QByteArray resources = last ? "" : "/Resources << /XObject << /F " + QByteArray::number(self + 1) + " 0 R >> >>";
+        const QByteArray resources =
+            last ? "" : "/Resources << /XObject << /F " + QByteArray::number(self + 1) + " 0 R >> >>";
         objects.append(stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] " + resources,
                               last ? QByteArray("0 0 1 rg 10 10 180 180 re f") : draws));
     }
@@ -58,16 +59,17 @@ QByteArray content_bomb_pdf(qsizetype inflated) {
     operators.reserve(inflated + line.size());
     while (operators.size() < inflated)
         operators += line;
-    return pdf_from_objects({CATALOG, PAGES, page("/Contents 4 0 R"), stream("/Filter /FlateDecode", flate(operators))});
+    return pdf_from_objects(
+        {CATALOG, PAGES, page("/Contents 4 0 R"), stream("/Filter /FlateDecode", flate(operators))});
 }
 
 QByteArray huge_declared_image_pdf(int width, int height) {
-    return pdf_from_objects(
-        {CATALOG, PAGES, page("/Contents 4 0 R /Resources << /XObject << /I 5 0 R >> >>"),
-         stream("", "q 180 0 0 180 10 10 cm /I Do Q"),
-         stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height " +
-                    QByteArray::number(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-                flate(QByteArray(4096, '\x7f')))});
+    return pdf_from_objects({CATALOG, PAGES, page("/Contents 4 0 R /Resources << /XObject << /I 5 0 R >> >>"),
+                             stream("", "q 180 0 0 180 10 10 cm /I Do Q"),
+                             stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(width) +
+                                        " /Height " + QByteArray::number(height) +
+                                        " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                                    flate(QByteArray(4096, '\x7f')))});
 }
 
 QByteArray deep_reference_chain_pdf(int length) {
@@ -82,7 +84,8 @@ QByteArray single_page_pdf(double width, double height, const QByteArray& text) 
     const QByteArray w = QByteArray::number(width);
     const QByteArray h = QByteArray::number(height);
     const QByteArray contents = "0 0 1 RG 20 w 10 10 " + QByteArray::number(width - 20) + " " +
-                                QByteArray::number(height - 20) + " re S BT /H 48 Tf 60 60 Td (" + text + ") Tj ET";
+                                QByteArray::number(height - 20) + " re S BT /H 48 Tf 60 60 Td (" + text +
+                                ") Tj ET";
     return pdf_from_objects({CATALOG, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
                                  "] /Contents 4 0 R /Resources << /Font << /H 5 0 R >> >> >>",

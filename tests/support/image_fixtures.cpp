@@ -65,7 +65,7 @@ QImage poppler_page(const QString& pdf, int page, int dpi, const QString& folder
     QDir().mkpath(folder);
     const QString stem = QDir(folder).filePath(QString("page%1").arg(page));
     tool_output("pdftoppm", {"-png", "-r", QString::number(dpi), "-f", QString::number(page), "-l",
-                          QString::number(page), "-singlefile", pdf, stem});
+                             QString::number(page), "-singlefile", pdf, stem});
     return QImage(stem + ".png");
 }
 

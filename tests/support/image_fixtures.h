@@ -23,7 +23,6 @@ QByteArray encoded(const QImage& image, const char* format, int quality = 95);
 // `jpeg` with an Exif block carrying orientation `orientation` (1 to 8) right after its start.
 QByteArray with_exif_orientation(const QByteArray& jpeg, int orientation);
 
-
 // The pictures of `pdf` as poppler's `pdfimages -all` extracts them into `folder`, in page order:
 // a JPEG by its stored bytes, other pictures as PNG.
 QStringList extracted_images(const QString& pdf, const QString& folder);

@@ -12,8 +12,7 @@ QByteArray pdf_from_objects(const QList<QByteArray>& objects, const QByteArray& 
     for (qsizetype offset : offsets)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " + trailer_keys +
-           " >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+           " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 

@@ -6,9 +6,9 @@
 #include <QStringList>
 
 struct ToolRun {
-    int exit_code = -1;          // -1 when the program could not be run or did not end normally
-    QByteArray standard_output;  // what it wrote on standard output alone
-    QString output;              // standard output and standard error together, as text
+    int exit_code = -1;         // -1 when the program could not be run or did not end normally
+    QByteArray standard_output; // what it wrote on standard output alone
+    QString output;             // standard output and standard error together, as text
 };
 
 // Runs `program` with `arguments` and waits for it (two minutes at most).

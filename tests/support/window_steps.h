@@ -34,4 +34,5 @@ void open_through_window(WindowFixture& f, const QString& path);
 void open_written(WindowFixture& f, const QString& folder, const QString& name, const QByteArray& bytes);
 
 // What an editing operation does: a work file of `kind` copied from `from`, then shown.
-void edit_into_work_file(MainWindow& window, const QString& from, const QString& kind = QStringLiteral("rotate"));
+void edit_into_work_file(MainWindow& window, const QString& from,
+                         const QString& kind = QStringLiteral("rotate"));
