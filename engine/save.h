@@ -74,7 +74,8 @@ struct SaveOptions {
     bool deflate = true; // compress uncompressed streams with deflate
     bool clean = false;  // rewrite page content streams in a clean form
     // Without it a protected document stays protected as it was (engine/rewritten_protection.h)
-    // and any other is written in clear; with it the file is encrypted anew under these passwords.
+    // and any other is written in clear; with it the file is encrypted anew under these passwords
+    // (or under the dictionary it keeps: Encryption::kept_keys).
     std::optional<Encryption> encryption;
 };
 
