@@ -2,8 +2,8 @@
 
 #include "engine/context.h"
 #include "engine/document_access.h"
-#include "engine/error.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
