@@ -117,7 +117,7 @@ void MainWindow::merge_pdf() {
             merge_documents(sources, target, protection, progress);
         });
         if (done && protection)
-            new_base(target, protection->user_password);
+            new_base(target, protection->known_password());
         else if (done)
             new_base(target);
     } catch (const std::exception& failure) {

@@ -96,20 +96,26 @@ std::vector<std::pair<int, int>> ranges_of(const std::vector<int>& pages) {
 }
 
 int merge(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({{"-o", true}}));
+    const Arguments args = parse_arguments(words, with_password({{"-o", true}, {"--no-protect", false}}));
     const QString target = args.required("-o");
     if (args.positional.size() < 2)
         usage("l'unione vuole almeno due PDF");
     const std::optional<engine::Secret> supplied = password_of(args);
-    // Every source is opened, and unlocked, before anything is written.
+    // Every source is opened, and unlocked, before anything is written. The result keeps the
+    // protection of the first protected source, as the window offers, unless told not to: pages
+    // of a protected file never come out in clear without a word.
     std::list<engine::Document> opened;
     QList<const engine::Document*> sources;
+    std::optional<engine::Encryption> protection;
     for (const QString& path : args.positional) {
-        opened.push_back(open_unlocked(path, supplied));
+        engine::Secret used;
+        opened.push_back(open_unlocked(path, supplied, &used));
         sources << &opened.back();
+        if (!protection && !args.has("--no-protect") && is_protected(opened.back()))
+            protection = kept_encryption(opened.back(), used);
     }
     ProgressLine line("Pagina");
-    merge_documents(sources, target, std::nullopt, reported_on(line));
+    merge_documents(sources, target, protection, reported_on(line));
     return 0;
 }
 
@@ -360,9 +366,12 @@ QString help_text(const QString& usage_line, const QString& what, const QString&
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> table = {
         {"merge", "unisce più PDF in uno",
-         help_text("merge IN.pdf... -o OUT.pdf",
-                   "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina.",
-                   "  -o OUT.pdf            il file da scrivere\n", true),
+         help_text("merge IN.pdf... [--no-protect] -o OUT.pdf",
+                   "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina. Se tra i PDF "
+                   "ci sono file protetti da password, il PDF unito ha la protezione del primo di essi.",
+                   "  --no-protect          scrive il PDF unito senza protezione\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
          merge},
         {"extract", "estrae pagine in un nuovo PDF",
          help_text("extract IN.pdf --pages 3-5 -o OUT.pdf", "Scrive le pagine scelte in un nuovo PDF.",

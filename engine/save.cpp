@@ -12,6 +12,7 @@
 #include "engine/written_check.h"
 
 #include <cstring>
+#include <optional>
 
 namespace engine {
 
@@ -121,6 +122,86 @@ void renumber_kept(fz_context* ctx, pdf_document* pdf, detail::KeptObjects& page
     }
 }
 
+// A new document (the page writer's) encrypted under a kept AES-256 dictionary for one write: the
+// dictionary goes into its trailer and its crypt is made from it and unlocked with the owner
+// password, so MuPDF's writer keeps that encryption as a document's own. Both go when the write
+// ends, on every path, and the document is as it was.
+class KeptEncryption {
+public:
+    KeptEncryption(fz_context* ctx, pdf_document* pdf, const Encryption& encryption) : ctx_(ctx), pdf_(pdf) {
+        // A document read from an encrypted file still reads its objects through its own crypt.
+        if (pdf->crypt)
+            throw Error("impossibile proteggere di nuovo un documento già protetto con le sue chiavi");
+        const KeptKeys& keys = *encryption.kept_keys;
+        pdf_obj* trailer = pdf_trailer(ctx, pdf);
+        int rights = 0;
+        try {
+            detail::guarded(ctx, [&] {
+                // MuPDF's writer makes no identifier for a file whose encryption it keeps, and an
+                // encrypted file should have one.
+                if (!pdf_dict_get(ctx, trailer, PDF_NAME(ID))) {
+                    unsigned char halves[2][16];
+                    fz_memrnd(ctx, &halves[0][0], sizeof halves);
+                    pdf_obj* id = pdf_dict_put_array(ctx, trailer, PDF_NAME(ID), 2);
+                    pdf_array_push_string(ctx, id, reinterpret_cast<const char*>(halves[0]), 16);
+                    pdf_array_push_string(ctx, id, reinterpret_cast<const char*>(halves[1]), 16);
+                    added_id_ = true;
+                }
+                pdf_obj* dict = pdf_dict_put_dict(ctx, trailer, PDF_NAME(Encrypt), 10);
+                pdf_dict_put_name(ctx, dict, PDF_NAME(Filter), "Standard");
+                pdf_dict_put_int(ctx, dict, PDF_NAME(V), 5);
+                pdf_dict_put_int(ctx, dict, PDF_NAME(R), keys.revision);
+                pdf_dict_put_int(ctx, dict, PDF_NAME(Length), 256);
+                pdf_dict_put_int(ctx, dict, PDF_NAME(P), encryption.permissions);
+                pdf_dict_put_bool(ctx, dict, PDF_NAME(EncryptMetadata), keys.encrypt_metadata);
+                pdf_dict_put_name(ctx, dict, PDF_NAME(StmF), "StdCF");
+                pdf_dict_put_name(ctx, dict, PDF_NAME(StrF), "StdCF");
+                pdf_obj* filters = pdf_dict_put_dict(ctx, dict, PDF_NAME(CF), 1);
+                pdf_obj* standard = pdf_dict_put_dict(ctx, filters, PDF_NAME(StdCF), 3);
+                pdf_dict_put_name(ctx, standard, PDF_NAME(AuthEvent), "DocOpen");
+                pdf_dict_put_name(ctx, standard, PDF_NAME(CFM), "AESV3");
+                pdf_dict_put_int(ctx, standard, PDF_NAME(Length), 32);
+                const auto put = [&](pdf_obj* key, const QByteArray& bytes) {
+                    pdf_dict_put_string(ctx, dict, key, bytes.constData(), size_t(bytes.size()));
+                };
+                put(PDF_NAME(O), keys.owner_hash);
+                put(PDF_NAME(U), keys.user_hash);
+                put(PDF_NAME(OE), keys.owner_key);
+                put(PDF_NAME(UE), keys.user_key);
+                put(PDF_NAME(Perms), keys.permissions_check);
+                pdf->crypt = pdf_new_crypt(ctx, dict, pdf_dict_get(ctx, trailer, PDF_NAME(ID)));
+                rights = pdf_authenticate_password(ctx, pdf, encryption.owner_password.utf8());
+            });
+        } catch (...) {
+            release();
+            throw;
+        }
+        if ((rights & 4) == 0) {
+            release();
+            throw Error("la password del proprietario non apre più la protezione del documento");
+        }
+    }
+    KeptEncryption(const KeptEncryption&) = delete;
+    KeptEncryption& operator=(const KeptEncryption&) = delete;
+    ~KeptEncryption() { release(); }
+
+private:
+    void release() noexcept {
+        fz_try(ctx_) {
+            pdf_dict_del(ctx_, pdf_trailer(ctx_, pdf_), PDF_NAME(Encrypt));
+            if (added_id_)
+                pdf_dict_del(ctx_, pdf_trailer(ctx_, pdf_), PDF_NAME(ID));
+        }
+        fz_catch(ctx_) {}
+        pdf_drop_crypt(ctx_, pdf_->crypt);
+        pdf_->crypt = nullptr;
+    }
+
+    fz_context* ctx_;
+    pdf_document* pdf_;
+    bool added_id_ = false;
+};
+
 } // namespace
 
 void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out,
@@ -143,7 +224,10 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
     opts.do_compress = options.deflate ? 1 : 0;
     opts.do_clean = options.clean && !cleaned ? 1 : 0;
     // do_encrypt stays PDF_ENCRYPT_KEEP unless asked: a protected document stays protected.
-    if (options.encryption) {
+    std::optional<KeptEncryption> kept;
+    if (options.encryption && options.encryption->kept_keys) {
+        kept.emplace(ctx, pdf, *options.encryption);
+    } else if (options.encryption) {
         opts.do_encrypt = encryption_code(options.encryption->method);
         opts.permissions = options.encryption->permissions;
         put_password(opts.upwd_utf8, options.encryption->user_password);
@@ -156,7 +240,7 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
 void detail::write_checked(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out,
                            const SaveOptions& options, const Secret& kept_password) {
     write_pdf(pdf, pages, out, options);
-    verify_written(out, options.encryption ? options.encryption->user_password : kept_password);
+    verify_written(out, options.encryption ? options.encryption->known_password() : kept_password);
 }
 
 void detail::save_pdf_pages(pdf_document* pdf, KeptObjects* pages, const QString& target,

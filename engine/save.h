@@ -3,6 +3,7 @@
 
 #include "engine/secret.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,20 @@ class ReplacementFile;
 // The methods MuPDF can encrypt a file with, by name and key length.
 enum class EncryptionMethod { Rc4_40, Rc4_128, Aes128, Aes256 };
 
+// The encryption dictionary of an AES-256 file (revisions 5 and 6) written again as it is, so that
+// the new file opens with both of its passwords although only the owner's is known: the file key
+// the owner password unlocks encrypts the new file too. These are the file's own hashes and
+// wrapped keys, which the file itself shows to anyone; without the passwords they open nothing.
+struct KeptKeys {
+    int revision = 6;
+    bool encrypt_metadata = true;
+    QByteArray owner_hash;        // /O, 48 bytes
+    QByteArray user_hash;         // /U, 48 bytes
+    QByteArray owner_key;         // /OE, 32 bytes
+    QByteArray user_key;          // /UE, 32 bytes
+    QByteArray permissions_check; // /Perms, 16 bytes
+};
+
 // A protection for a file being written, AES-256 unless told otherwise. Passwords are used as
 // given (UTF-8, at most 127 bytes each). Options are values: a copied Encryption holds copies of
 // its own of the passwords, each wiped when it goes.
@@ -26,7 +41,8 @@ struct Encryption {
           method(method) {}
     Encryption(const Encryption& other)
         : user_password(other.user_password.copy()), owner_password(other.owner_password.copy()),
-          permissions(other.permissions), method(other.method) {}
+          permissions(other.permissions), method(other.method), kept_keys(other.kept_keys),
+          opened_by_owner(other.opened_by_owner) {}
     Encryption& operator=(const Encryption& other) {
         if (this != &other)
             *this = Encryption(other);
@@ -39,6 +55,15 @@ struct Encryption {
     Secret owner_password; // the password that lifts the restrictions below
     int permissions = 0;   // PDF permission flags: PDF_PERM_PRINT, …, as MuPDF numbers them
     EncryptionMethod method = EncryptionMethod::Aes256;
+    // When set, the file is encrypted under this dictionary, with the file key `owner_password`
+    // unlocks from it, and not anew: `user_password` and `method` are then not used.
+    std::optional<KeptKeys> kept_keys;
+    // True when this program opens the file with `owner_password`: the protection of a document
+    // unlocked with its owner password (engine/owner_protection.h).
+    bool opened_by_owner = false;
+
+    // The password this program opens the written file with.
+    const Secret& known_password() const { return opened_by_owner ? owner_password : user_password; }
 };
 
 struct SaveOptions {
@@ -49,7 +74,8 @@ struct SaveOptions {
     bool deflate = true; // compress uncompressed streams with deflate
     bool clean = false;  // rewrite page content streams in a clean form
     // Without it a protected document stays protected as it was (engine/rewritten_protection.h)
-    // and any other is written in clear; with it the file is encrypted anew under these passwords.
+    // and any other is written in clear; with it the file is encrypted anew under these passwords
+    // (or under the dictionary it keeps: Encryption::kept_keys).
     std::optional<Encryption> encryption;
 };
 

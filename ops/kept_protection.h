@@ -16,7 +16,8 @@ bool is_protected(const engine::Document& source);
 // with `password` (empty when it opens without one): AES-256 under the same opening password and
 // the source's own permissions, with a new random owner password, so that whoever may only open
 // the source cannot lift its restrictions in the copy. When `password` is the source's owner
-// password its opening password cannot be known, and `password` opens the copy.
+// password, the copy keeps both of the source's passwords (engine/owner_protection.h), and this
+// program opens it with `password` (engine::Encryption::known_password).
 engine::Encryption kept_encryption(const engine::Document& source, const engine::Secret& password);
 
 // `base` with kept_encryption(source, password) when `source` is protected; otherwise `base` as

@@ -96,6 +96,8 @@ private slots:
     void every_subcommand();
     void output_onto_its_input();
     void protected_input_through_each_route();
+    void merge_keeps_the_first_protection_data();
+    void merge_keeps_the_first_protection();
     void protect_takes_its_new_password_the_same_ways();
     void asks_on_a_terminal_with_echo_off();
     void usage_errors_data();
@@ -249,6 +251,50 @@ void CliTest::protected_input_through_each_route() {
     QVERIFY2(one_reason_line(run) && run.err.contains("ZELKORA_PASSWORD"), qPrintable(run.err));
     // A password is never a command-line argument.
     QCOMPARE(run_cli({"info", locked, "--password", "perché"}).status, 2);
+}
+
+void CliTest::merge_keeps_the_first_protection_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("typed");   // the password ZELKORA_PASSWORD gives
+    QTest::addColumn<bool>("no_protect"); // --no-protect given
+    QTest::newRow("AES-256, user password") << "aes-256"
+                                            << "perché" << false;
+    QTest::newRow("AES-256, owner password") << "aes-256"
+                                             << "proprietario" << false;
+    QTest::newRow("AES-128, owner password") << "aes-128"
+                                             << "proprietario" << false;
+    QTest::newRow("AES-256, --no-protect") << "aes-256"
+                                           << "perché" << true;
+}
+
+void CliTest::merge_keeps_the_first_protection() {
+    QFETCH(QString, method);
+    QFETCH(QString, typed);
+    QFETCH(bool, no_protect);
+    const QString locked = path("merge_locked.pdf");
+    QCOMPARE(qpdf_encrypt(source, locked, "perché", "proprietario", method).exit_code, 0);
+    const QString out = path("merged.pdf");
+    QFile::remove(out);
+    // The plain source first: the protection is the first protected source's, wherever it is.
+    QStringList arguments{"merge", source, locked, "-o", out};
+    if (no_protect)
+        arguments << "--no-protect";
+    const CliRun run = run_cli(arguments, with_variable("ZELKORA_PASSWORD", typed));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(requires_password(out), !no_protect);
+    if (no_protect) {
+        QCOMPARE(poppler_page_sizes_of(out).size(), 10);
+        return;
+    }
+    QCOMPARE(poppler_page_sizes_of(out, "perché").size(), 10);
+    const auto supplied = [&](const QString& password) {
+        return QString::fromUtf8(tool_output("qpdf", {"--show-encryption", "--password=" + password, out}));
+    };
+    // The user password opens it as the user's; the owner's is still the owner's when it was
+    // given, and a password nobody knows when only the user's was.
+    QVERIFY(supplied("perché").contains("Supplied password is user password"));
+    QCOMPARE(supplied("proprietario").contains("Supplied password is owner password"),
+             typed == "proprietario");
 }
 
 void CliTest::protect_takes_its_new_password_the_same_ways() {

@@ -1,11 +1,15 @@
 // Protected documents written by another program go through every operation and come out as
 // documents: each output opens again with the password the source was opened with, in the engine
 // and in qpdf, and keeps the source's method, key length and permissions where it keeps them at all.
+// A source opened with its owner password gives outputs that keep both of its passwords.
 
 #include "engine/document.h"
 #include "engine/save.h"
 #include "ops/compress.h"
+#include "ops/kept_protection.h"
+#include "ops/merge.h"
 #include "ops/output_names.h"
+#include "ops/page_organiser.h"
 #include "ops/rotation.h"
 #include "ops/split.h"
 #include "ops/watermark.h"
@@ -23,7 +27,7 @@ namespace {
 // How qpdf protects a source: its method, object streams or not, the two passwords, extra
 // restrictions, and which password the user types to open it (empty when it opens without one).
 struct Protection {
-    QString method; // "rc4-40", "rc4-128", "aes-128", "aes-256"
+    QString method; // "rc4-40", "rc4-128", "aes-128", "aes-256", "aes-256-r5"
     bool object_streams = false;
     QString user;
     QString owner;
@@ -47,6 +51,8 @@ ToolRun qpdf_protect(const QString& source, const QString& target, const Protect
                   << "--use-aes=y";
     else
         arguments << "256";
+    if (p.method == "aes-256-r5")
+        arguments << "--force-R5";
     arguments << p.restrictions << "--" << source << target;
     return run_tool("qpdf", arguments);
 }
@@ -61,6 +67,27 @@ QStringList protection_lines(const QString& path, const QString& password) {
             line.contains(": not allowed") || line.startsWith("stream encryption method"))
             kept << line.trimmed();
     return kept;
+}
+
+// qpdf's permission lines alone, unlocked with `password`.
+QStringList permission_lines(const QString& path, const QString& password) {
+    QStringList kept;
+    for (const QString& line : protection_lines(path, password))
+        if (line.contains("allowed"))
+            kept << line;
+    return kept;
+}
+
+// Which password qpdf takes `password` for in `path`: "owner", "user" or "" (neither, or it fails).
+QString supplied_password(const QString& path, const QString& password) {
+    const ToolRun shown = run_tool("qpdf", {"--password=" + password, "--show-encryption", path});
+    if (shown.exit_code != 0)
+        return {};
+    if (shown.output.contains("Supplied password is owner password"))
+        return "owner";
+    if (shown.output.contains("Supplied password is user password"))
+        return "user";
+    return {};
 }
 
 } // namespace
@@ -104,10 +131,28 @@ private slots:
              {"aes-256", true, "utente", "proprietario", {}, "proprietario"}},
             {"RC4-128, opened with the owner password",
              {"rc4-128", false, "utente", "proprietario", {}, "proprietario"}},
+            {"RC4-40, opened with the owner password",
+             {"rc4-40", false, "utente", "proprietario", {"--print=n"}, "proprietario"}},
+            {"AES-128, opened with the owner password",
+             {"aes-128", true, "perché", "proprietario", {"--modify=none", "--extract=n"}, "proprietario"}},
+            {"AES-256, restricted, opened with the owner password",
+             {"aes-256",
+              true,
+              "perché",
+              "proprietario",
+              {"--print=none", "--modify=none", "--extract=n"},
+              "proprietario"}},
+            {"AES-256 revision 5, opened with the owner password",
+             {"aes-256-r5", false, "utente", "proprietario", {"--print=low"}, "proprietario"}},
+            {"RC4-128, owner password only, opened with it",
+             {"rc4-128", false, "", "proprietario", {"--print=none"}, "proprietario"}},
+            {"AES-256, owner password only, opened with it",
+             {"aes-256", true, "", "proprietario", {"--modify=none"}, "proprietario"}},
         };
         for (const auto& [name, protection] : sources)
-            for (const char* operation : {"rotation", "watermark", "text box", "signature", "compress",
-                                          "save keeping object numbers", "extract", "split"})
+            for (const char* operation :
+                 {"rotation", "watermark", "text box", "signature", "compress", "save keeping object numbers",
+                  "delete pages", "extract", "split", "merge"})
                 QTest::addRow("%s, %s", name, operation) << protection << QString(operation);
     }
     void outputs_open_with_the_sources_password() {
@@ -121,7 +166,7 @@ private slots:
 
         engine::Document doc = engine::Document::open(source);
         QCOMPARE(doc.needs_password(), asks);
-        if (asks)
+        if (!protection.typed.isEmpty())
             QVERIFY(doc.authenticate(engine::Secret(protection.typed)));
 
         const QString out = path("out.pdf");
@@ -149,6 +194,13 @@ private slots:
                 engine::SaveOptions options;
                 options.garbage = 1;
                 engine::save_document(doc, out, options);
+            } else if (operation == "delete pages") {
+                delete_pages(doc, {1}, out);
+                pages = 2;
+            } else if (operation == "merge") {
+                merge_documents({&doc, &doc}, out, kept_encryption(doc, engine::Secret(protection.typed)));
+                pages = 6;
+                same_protection = false;
             } else if (operation == "extract") {
                 extract_pages(doc, 1, 2, out, engine::Secret(protection.typed));
                 pages = 2;
@@ -180,13 +232,22 @@ private slots:
                 QCOMPARE(protection_lines(written, protection.typed),
                          protection_lines(source, protection.typed));
         }
-        // Opened with the owner's password, the file written anew keeps it as its owner password;
-        // the user's, which was never given, is not there to be kept.
-        if (same_protection && protection.typed == protection.owner && operation != "compress" &&
-            operation != "save keeping object numbers") {
-            const ToolRun shown =
-                run_tool("qpdf", {"--password=" + protection.typed, "--show-encryption", out});
-            QVERIFY2(shown.output.contains("Supplied password is owner password"), qPrintable(shown.output));
+        // Opened with the owner's password, every output keeps both of the source's passwords: the
+        // user's (empty stays empty) opens it as the user's, with the source's permissions, and the
+        // owner's is still the owner's.
+        if (protection.typed != protection.owner)
+            return;
+        for (const QString& written : std::as_const(outputs)) {
+            QCOMPARE(requires_password(written), asks);
+            QCOMPARE(supplied_password(written, protection.owner), QString("owner"));
+            QCOMPARE(supplied_password(written, protection.user), QString("user"));
+            const ToolRun check = run_tool("qpdf", {"--password=" + protection.user, "--check", written});
+            QVERIFY2(check.exit_code == 0, qPrintable(written + "\n" + check.output));
+            QCOMPARE(permission_lines(written, protection.user), permission_lines(source, protection.user));
+            engine::Document back = engine::Document::open(written);
+            if (asks)
+                QVERIFY(back.authenticate(engine::Secret(protection.user)));
+            QCOMPARE(back.page_count(), pages);
         }
     }
 };

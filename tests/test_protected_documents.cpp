@@ -300,15 +300,20 @@ private slots:
 
     void merge_of_protected_files_asks_about_protection_data() {
         QTest::addColumn<bool>("protect");
-        QTest::newRow("Sì") << true;
-        QTest::newRow("No") << false;
+        QTest::addColumn<QString>("typed"); // the password given for other.pdf
+        QTest::newRow("Sì") << true << "perché";
+        QTest::newRow("No") << false << "perché";
+        QTest::newRow("Sì, opened with the owner password") << true << "proprietario";
     }
     void merge_of_protected_files_asks_about_protection() {
         QFETCH(bool, protect);
+        QFETCH(QString, typed);
+        // The prompt's answer is blanked where it is held once taken as a password.
+        const bool owner_given = typed == "proprietario";
         const QString out = path(protect ? "out_protected_join.pdf" : "out_open_join.pdf");
         prompt().path_lists << QStringList{plain, other, protected_pdf_path()};
         prompt().paths << out;
-        prompt().texts << QString("perché") << QString(PROTECTED_PASSWORD);
+        prompt().texts << typed << QString(PROTECTED_PASSWORD);
         prompt().answers << protect;
         w().merge_pdf();
         QVERIFY(prompt().boxes().isEmpty());
@@ -325,12 +330,15 @@ private slots:
         QCOMPARE(page_widths(out, protect ? "perché" : QString()),
                  (QList<int>{400, 401, 402, 400, 401, 402, 300, 300}));
         if (protect) {
-            // The first source's opening password opens it, and is not its owner password.
+            // The first source's opening password opens it, and is not its owner password; its
+            // owner password is the owner's again only when it was the password given.
             const ToolRun shown = run_tool("qpdf", {"--show-encryption", "--password=perché", out});
             QVERIFY(shown.output.contains("Supplied password is user password"));
             QVERIFY(!shown.output.contains("Supplied password is owner password"));
-            QVERIFY(!run_tool("qpdf", {"--show-encryption", "--password=proprietario", out})
-                         .output.contains("Supplied password is owner password"));
+            QCOMPARE(run_tool("qpdf", {"--show-encryption", "--password=proprietario", out})
+                         .output.contains("Supplied password is owner password"),
+                     owner_given);
+            QCOMPARE(run_tool("qpdf", {"--password=perché", "--check", out}).exit_code, 0);
         }
         // The window reopens the merged file with the password it was protected with.
         QCOMPARE(w().current_pdf, out);
