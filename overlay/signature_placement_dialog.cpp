@@ -4,6 +4,7 @@
 #include "overlay/drag_handling.h"
 #include "overlay/draggable_signature.h"
 #include "overlay/item_limits.h"
+#include "overlay/signature_options.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -34,8 +35,9 @@ SignaturePlacementDialog::SignaturePlacementDialog(const QString& pdf_path, int 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Dimensione firma:"));
     size_slider = new QSlider(Qt::Horizontal);
-    size_slider->setRange(40, 700);
-    size_slider->setValue(std::max(40, std::min(700, int(initial_width))));
+    size_slider->setRange(SignatureOptions::WIDTH_LOW, SignatureOptions::WIDTH_HIGH);
+    size_slider->setValue(
+        std::clamp(int(initial_width), SignatureOptions::WIDTH_LOW, SignatureOptions::WIDTH_HIGH));
     row->addWidget(size_slider, 1);
     size_value = new QLabel(QString::number(size_slider->value()));
     row->addWidget(size_value);
