@@ -96,7 +96,8 @@ void OptionLimitsTest::initTestCase() {
     split = std::make_unique<SplitDialog>(PAGES);
     signature = std::make_unique<SignatureDialog>(prompt, PAGES);
     // A written signature: its slider keeps the signature's own span whatever the page.
-    placement = std::make_unique<SignaturePlacementDialog>(source, 0, "Firma");
+    placement =
+        std::make_unique<SignaturePlacementDialog>(SignaturePlacement{.pdf_path = source, .text = "Firma"});
 }
 
 void OptionLimitsTest::cleanupTestCase() {
