@@ -87,16 +87,19 @@ void MainWindow::sign_pdf() {
                 apply_signature(doc, page_index, rect, image, out);
             });
         };
-        const QPoint start(options.x, options.y);
-        const PageRenderer renderer = current_page_renderer(*this);
+        SignaturePlacement where{.pdf_path = current_pdf,
+                                 .page_index = page_index,
+                                 .font_size = options.font_size,
+                                 .width = double(options.width),
+                                 .start = QPoint(options.x, options.y),
+                                 .renderer = current_page_renderer(*this)};
         if (const QString problem = signature_options_problem(options); !problem.isEmpty()) {
             prompt().message(this, MessageKind::Warning, "Firma mancante", problem);
             return;
         }
         if (options.written) {
-            const QString text = options.text.trimmed();
-            SignaturePlacementDialog placement(current_pdf, page_index, text, options.font_size, {},
-                                               options.width, this, start, renderer);
+            where.text = options.text.trimmed();
+            SignaturePlacementDialog placement(where, this);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
             const RasterText picture = placement.export_text_signature_png();
@@ -107,8 +110,8 @@ void MainWindow::sign_pdf() {
         } else {
             // The path as typed or picked, untrimmed.
             const QString image = options.file;
-            SignaturePlacementDialog placement(current_pdf, page_index, {}, options.font_size, image,
-                                               options.width, this, start, renderer);
+            where.image_path = image;
+            SignaturePlacementDialog placement(where, this);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
             if (!stamp(QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image))

@@ -95,6 +95,20 @@ std::vector<std::pair<int, int>> ranges_of(const std::vector<int>& pages) {
     return ranges;
 }
 
+// The watermark's positions as the command line takes them: the dialog's names in lower case.
+QStringList position_words() {
+    QStringList words;
+    for (const char* name : WatermarkOptions::POSITION_NAMES)
+        words << QString(name).toLower();
+    return words;
+}
+
+// "a, b o c".
+QString in_words(const QStringList& words) {
+    return words.size() < 2 ? words.join(QString())
+                            : words.mid(0, words.size() - 1).join(", ") + " o " + words.last();
+}
+
 int merge(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({{"-o", true}, {"--no-protect", false}}));
     const QString target = args.required("-o");
@@ -187,18 +201,17 @@ int watermark(const QStringList& words) {
     WatermarkOptions options;
     options.text = args.required("--text");
     // The limits of the window's own dialog.
-    options.size = args.number("--size", 48, 8, 120);
-    options.opacity = args.number("--opacity", 18, 5, 70);
-    options.angle = args.number("--angle", 35, -90, 90);
-    const QString position = args.value("--position", "centro");
-    if (position == "centro")
-        options.position = WatermarkPosition::Centre;
-    else if (position == "alto")
-        options.position = WatermarkPosition::Top;
-    else if (position == "basso")
-        options.position = WatermarkPosition::Bottom;
-    else
-        usage(QString("--position vuole centro, alto o basso, non «%1»").arg(position));
+    options.size =
+        args.number("--size", options.size, WatermarkOptions::SIZE_LOW, WatermarkOptions::SIZE_HIGH);
+    options.opacity = args.number("--opacity", options.opacity, WatermarkOptions::OPACITY_LOW,
+                                  WatermarkOptions::OPACITY_HIGH);
+    options.angle =
+        args.number("--angle", options.angle, WatermarkOptions::ANGLE_LOW, WatermarkOptions::ANGLE_HIGH);
+    const QStringList positions = position_words();
+    const QString position = args.value("--position", positions.value(int(options.position)));
+    if (!positions.contains(position))
+        usage(QString("--position vuole %1, non «%2»").arg(in_words(positions), position));
+    options.position = WatermarkPosition(positions.indexOf(position));
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
     ProgressLine line("Pagina");
     write_watermark(doc, options, target, reported_on(line));
@@ -361,6 +374,35 @@ QString help_text(const QString& usage_line, const QString& what, const QString&
     return text;
 }
 
+// The watermark's help, its numbers and words those the subcommand takes.
+QString watermark_help() {
+    const WatermarkOptions defaults;
+    const QStringList positions = position_words();
+    const QString position = positions.value(int(defaults.position));
+    // A number option's line: its range and its default.
+    const auto range = [](int low, int high, int initial) {
+        return QString("da %1 a %2 (predefinito %3)\n").arg(low).arg(high).arg(initial);
+    };
+    return help_text(
+        QString("watermark IN.pdf --text TESTO [--size %1] [--opacity %2] [--angle %3] "
+                "[--position %4] -o OUT.pdf")
+            .arg(defaults.size)
+            .arg(defaults.opacity)
+            .arg(defaults.angle)
+            .arg(positions.join('|')),
+        "Scrive il testo su ogni pagina, in rosso semitrasparente.",
+        "  --text TESTO          il testo della filigrana\n"
+        "  --size PUNTI          " +
+            range(WatermarkOptions::SIZE_LOW, WatermarkOptions::SIZE_HIGH, defaults.size) +
+            "  --opacity PERCENTO    " +
+            range(WatermarkOptions::OPACITY_LOW, WatermarkOptions::OPACITY_HIGH, defaults.opacity) +
+            "  --angle GRADI         " +
+            range(WatermarkOptions::ANGLE_LOW, WatermarkOptions::ANGLE_HIGH, defaults.angle) +
+            QString("  --position POSIZIONE  %1 (predefinito %2)\n").arg(in_words(positions), position) +
+            "  -o OUT.pdf            il file da scrivere\n",
+        true);
+}
+
 } // namespace
 
 const std::vector<Subcommand>& subcommands() {
@@ -394,18 +436,7 @@ const std::vector<Subcommand>& subcommands() {
              "  -o OUT.pdf            il file da scrivere\n",
              true),
          rotate},
-        {"watermark", "scrive una filigrana di testo su ogni pagina",
-         help_text("watermark IN.pdf --text TESTO [--size 48] [--opacity 18] [--angle 35] "
-                   "[--position centro|alto|basso] -o OUT.pdf",
-                   "Scrive il testo su ogni pagina, in rosso semitrasparente.",
-                   "  --text TESTO          il testo della filigrana\n  --size PUNTI          da 8 a 120 "
-                   "(predefinito 48)\n"
-                   "  --opacity PERCENTO    da 5 a 70 (predefinito 18)\n  --angle GRADI         da -90 a 90 "
-                   "(predefinito 35)\n"
-                   "  --position POSIZIONE  centro, alto o basso (predefinito centro)\n  -o OUT.pdf          "
-                   "  il file da scrivere\n",
-                   true),
-         watermark},
+        {"watermark", "scrive una filigrana di testo su ogni pagina", watermark_help(), watermark},
         {"stamp", "appone un'immagine (una firma) su una pagina",
          help_text(
              "stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",

@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <array>
+
 namespace engine {
 class Document;
 }
@@ -19,6 +21,14 @@ struct WatermarkOptions {
     int opacity = 18;                         // hundredths of full opacity
     int angle = 35;                           // degrees counter-clockwise, about the baseline start
     WatermarkPosition position = WatermarkPosition::Centre;
+
+    // The values the dialog and the command line accept, both ends included.
+    static constexpr int SIZE_LOW = 8, SIZE_HIGH = 120;
+    static constexpr int OPACITY_LOW = 5, OPACITY_HIGH = 70;
+    static constexpr int ANGLE_LOW = -90, ANGLE_HIGH = 90;
+    // The positions' names in WatermarkPosition's order, as the dialog lists them; the command line
+    // takes them in lower case.
+    static constexpr std::array<const char*, 3> POSITION_NAMES{"Centro", "Alto", "Basso"};
 };
 
 // Where the baseline starts on a page shown `page` points wide and high, from its top-left corner:

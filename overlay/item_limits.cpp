@@ -32,9 +32,9 @@ SliderLimits signature_width_limits(double scale, QSize room) {
         return limits;
     // What the room shows, in whole points; a page narrower than a point still offers one.
     const double shown = std::max(1.0, std::floor(room_inside(room, SIGNATURE_FRAME).width() / scale));
-    const double low = std::max(40.0, std::ceil(NARROWEST_SIGNATURE / scale));
-    // The slider's span keeps its proportions (700 / 40) where its low end moves up.
-    const double high = std::min(shown, low * 700.0 / 40.0);
+    const double low = std::max(double(SignatureOptions::WIDTH_LOW), std::ceil(NARROWEST_SIGNATURE / scale));
+    // The slider's span keeps its proportions where its low end moves up.
+    const double high = std::min(shown, low * SignatureOptions::WIDTH_HIGH / SignatureOptions::WIDTH_LOW);
     limits.high = int(std::min(high, 1e6));
     limits.low = int(std::min(low, double(limits.high)));
     return limits;

@@ -3,6 +3,8 @@
 // metres across, every item fits inside the preview that shows it, so the stamp made from what
 // was seen stays on the page and no picture is made larger than the preview itself.
 
+#include "overlay/signature_options.h"
+
 #include <QSize>
 
 // The signature's frame and padding: the item is this much larger than its content each way.
@@ -20,11 +22,12 @@ QSize room_inside(QSize room, int frame);
 QSize fit_image(QSize image, double wanted, QSize room);
 
 // Slider limits, in points, for an image signature's width on a page shown at `scale` preview
-// pixels per point in `room` pixels of content: from 40 points (or what makes NARROWEST_SIGNATURE
-// pixels, when more) up to what the room shows, and never more than the slider's own span of
-// 40 to 700 points would give on a page shown at 1 pixel per point. Low never exceeds high.
+// pixels per point in `room` pixels of content: from the signature's narrowest width (or what
+// makes NARROWEST_SIGNATURE pixels, when more) up to what the room shows, and never more than the
+// signature's span of widths would give on a page shown at 1 pixel per point. Low never exceeds
+// high.
 struct SliderLimits {
-    int low = 40;
-    int high = 700;
+    int low = SignatureOptions::WIDTH_LOW;
+    int high = SignatureOptions::WIDTH_HIGH;
 };
 SliderLimits signature_width_limits(double scale, QSize room);

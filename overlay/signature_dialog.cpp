@@ -15,10 +15,9 @@
 
 namespace {
 
-QSpinBox* spin_box(int minimum, int maximum, int value) {
+QSpinBox* spin_box(int minimum, int maximum) {
     auto* box = new QSpinBox;
     box->setRange(minimum, maximum);
-    box->setValue(value);
     return box;
 }
 
@@ -36,8 +35,7 @@ SignatureDialog::SignatureDialog(Prompt& prompt, int max_page, QWidget* parent)
     auto* form = new QFormLayout(this);
 
     mode = new QComboBox;
-    mode->addItems({"Firma da immagine", WRITTEN_SIGNATURE});
-    mode->setCurrentIndex(0);
+    mode->addItems({SignatureOptions::IMAGE_KIND, SignatureOptions::WRITTEN_KIND});
     form->addRow("Tipo firma", mode);
 
     file = new QLineEdit;
@@ -47,17 +45,17 @@ SignatureDialog::SignatureDialog(Prompt& prompt, int max_page, QWidget* parent)
     file_row->addWidget(pick_btn);
     form->addRow("Immagine firma", file_row);
 
-    text = new QLineEdit("Firma");
+    text = new QLineEdit;
     form->addRow("Testo firma", text);
-    page = spin_box(1, std::max(1, max_page), 1);
+    page = spin_box(SignatureOptions::PAGE_LOW, std::max(SignatureOptions::PAGE_LOW, max_page));
     form->addRow("Pagina", page);
-    width = spin_box(40, 700, 180);
+    width = spin_box(SignatureOptions::WIDTH_LOW, SignatureOptions::WIDTH_HIGH);
     form->addRow("Larghezza firma", width);
-    font_size = spin_box(10, 96, 34);
+    font_size = spin_box(SignatureOptions::FONT_SIZE_LOW, SignatureOptions::FONT_SIZE_HIGH);
     form->addRow("Dimensione testo", font_size);
-    x = spin_box(0, 2000, 80);
+    x = spin_box(SignatureOptions::PLACE_LOW, SignatureOptions::PLACE_HIGH);
     form->addRow("Distanza da sinistra", x);
-    y = spin_box(0, 2000, 80);
+    y = spin_box(SignatureOptions::PLACE_LOW, SignatureOptions::PLACE_HIGH);
     form->addRow("Distanza dall'alto", y);
 
     hint = new QLabel("Per la firma scritta, dopo Attiva potrai spostarla con il mouse sulla pagina.");
@@ -70,6 +68,8 @@ SignatureDialog::SignatureDialog(Prompt& prompt, int max_page, QWidget* parent)
     connect(pick_btn, &QPushButton::clicked, this, &SignatureDialog::pick);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    set_options(SignatureOptions{});
 }
 
 void SignatureDialog::pick() {
@@ -80,7 +80,7 @@ void SignatureDialog::pick() {
 
 SignatureOptions SignatureDialog::options() const {
     SignatureOptions o;
-    o.written = mode->currentText() == WRITTEN_SIGNATURE;
+    o.written = mode->currentText() == SignatureOptions::WRITTEN_KIND;
     o.file = file->text();
     o.text = text->text();
     o.page = page->value();
@@ -92,7 +92,8 @@ SignatureOptions SignatureDialog::options() const {
 }
 
 void SignatureDialog::set_options(const SignatureOptions& options) {
-    mode->setCurrentIndex(mode->findText(options.written ? WRITTEN_SIGNATURE : "Firma da immagine"));
+    mode->setCurrentIndex(
+        mode->findText(options.written ? SignatureOptions::WRITTEN_KIND : SignatureOptions::IMAGE_KIND));
     file->setText(options.file);
     text->setText(options.text);
     page->setValue(options.page);

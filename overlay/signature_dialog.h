@@ -2,6 +2,8 @@
 // "Firma grafica": what to sign with (an image file or a written text), on which page, at which
 // width, text size and starting place. It only gathers the choices; sign_pdf reads them.
 
+#include "overlay/signature_options.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -14,20 +16,7 @@ class QPushButton;
 class QSpinBox;
 
 inline const char* const SIGN_ERROR_TITLE = "Errore firma";
-inline const char* const WRITTEN_SIGNATURE = "Firma scritta";
-
-// The dialog's choices as values.
-struct SignatureOptions {
-    bool written = false; // a written text, else an image file
-    QString file;         // the image's path as typed or picked, untrimmed
-    QString text = QStringLiteral("Firma");
-    int page = 1;       // 1-based
-    int width = 180;    // points
-    int font_size = 34; // points
-    int x = 80;         // the starting place on the page's preview, in pixels
-    int y = 80;
-    bool operator==(const SignatureOptions&) const = default;
-};
+inline const char* const WRITTEN_SIGNATURE = SignatureOptions::WRITTEN_KIND;
 
 // What the user has still to give before signing, as the "Firma mancante" warning says it; empty
 // when the options can be signed with.

@@ -14,15 +14,14 @@
 
 #include <algorithm>
 
-SignaturePlacementDialog::SignaturePlacementDialog(const QString& pdf_path, int page_index,
-                                                   const QString& text, int font_size,
-                                                   const QString& image_path, double initial_width,
-                                                   QWidget* parent, QPoint start, PageRenderer renderer)
-    : QDialog(parent), pdf_w(initial_width), base_font_size(font_size), image_path(image_path), text(text) {
+SignaturePlacementDialog::SignaturePlacementDialog(const SignaturePlacement& placement, QWidget* parent)
+    : QDialog(parent), pdf_w(placement.width), base_font_size(placement.font_size),
+      image_path(placement.image_path), text(placement.text) {
     setWindowTitle("Posiziona e ridimensiona firma");
     resize(920, 800);
-    if (!renderer)
-        renderer = file_page_renderer(pdf_path);
+    const double initial_width = placement.width;
+    const PageRenderer renderer =
+        placement.renderer ? placement.renderer : file_page_renderer(placement.pdf_path);
 
     auto* layout = new QVBoxLayout(this);
     auto* help =
@@ -34,14 +33,15 @@ SignaturePlacementDialog::SignaturePlacementDialog(const QString& pdf_path, int 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Dimensione firma:"));
     size_slider = new QSlider(Qt::Horizontal);
-    size_slider->setRange(40, 700);
-    size_slider->setValue(std::max(40, std::min(700, int(initial_width))));
+    size_slider->setRange(SignatureOptions::WIDTH_LOW, SignatureOptions::WIDTH_HIGH);
+    size_slider->setValue(
+        std::clamp(int(initial_width), SignatureOptions::WIDTH_LOW, SignatureOptions::WIDTH_HIGH));
     row->addWidget(size_slider, 1);
     size_value = new QLabel(QString::number(size_slider->value()));
     row->addWidget(size_value);
     layout->addLayout(row);
 
-    const PagePreview shown = preview_of(renderer(page_index, this));
+    const PagePreview shown = preview_of(renderer(placement.page_index, this));
     scale = shown.scale;
     preview = make_preview_area(layout);
     overlay = shown.overlay;
@@ -64,7 +64,7 @@ SignaturePlacementDialog::SignaturePlacementDialog(const QString& pdf_path, int 
     }
     sig = new DraggableSignature(text, image_path, overlay);
     sig->set_preview_size(first_size, base_font_size);
-    sig->move(clamp_to_parent(start, sig->size(), overlay->size()));
+    sig->move(clamp_to_parent(placement.start, sig->size(), overlay->size()));
     sig->show();
 
     connect(size_slider, &QSlider::valueChanged, this, &SignaturePlacementDialog::update_signature_size);

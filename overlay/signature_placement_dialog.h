@@ -4,6 +4,7 @@
 // where the signature's content was seen, inside its dashed frame.
 
 #include "overlay/page_preview.h"
+#include "overlay/signature_options.h"
 #include "overlay/text_raster.h"
 
 #include <QDialog>
@@ -16,16 +17,27 @@ class DraggableSignature;
 class QLabel;
 class QSlider;
 
+// What the dialog starts from: the signature, the page it goes on, and where it is first shown.
+struct SignaturePlacement {
+    // The document; opened here when there is no `renderer` to draw its page.
+    QString pdf_path;
+    int page_index = 0; // 0-based
+    // The written signature, in `font_size` points; shown when there is no `image_path`.
+    QString text;
+    int font_size = SignatureOptions().font_size;
+    QString image_path;
+    // The first size on the slider, in points; the place in preview pixels, kept inside the page.
+    double width = SignatureOptions().width;
+    QPoint start{SignatureOptions().x, SignatureOptions().y};
+    PageRenderer renderer;
+};
+
 class SignaturePlacementDialog : public QDialog {
     Q_OBJECT
 public:
-    // Image mode when `image_path` is given, text mode otherwise. The signature starts at `start`
-    // preview pixels, kept inside the page. The page is rendered through `renderer` (by default
-    // `pdf_path` is opened here); throws engine::Error when it cannot be.
-    SignaturePlacementDialog(const QString& pdf_path, int page_index, const QString& text, int font_size = 34,
-                             const QString& image_path = {}, double initial_width = 180,
-                             QWidget* parent = nullptr, QPoint start = QPoint(80, 80),
-                             PageRenderer renderer = {});
+    // Image mode when the placement has an image path, text mode otherwise. Throws engine::Error
+    // when the page cannot be rendered.
+    explicit SignaturePlacementDialog(const SignaturePlacement& placement, QWidget* parent = nullptr);
 
     double pdf_x = 80;
     double pdf_y = 80;

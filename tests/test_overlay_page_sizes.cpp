@@ -128,8 +128,10 @@ void OverlayPageSizesTest::items_fit_and_land_where_seen() {
         QRectF rect;
         QString picture = image;
         {
-            SignaturePlacementDialog dialog(source, 0, image.isEmpty() ? "Mario Rossi" : QString(), 34, image,
-                                            180, nullptr, QPoint(10, 10));
+            SignaturePlacementDialog dialog({.pdf_path = source,
+                                             .text = image.isEmpty() ? "Mario Rossi" : QString(),
+                                             .image_path = image,
+                                             .start = QPoint(10, 10)});
             QVERIFY(dialog.size_slider->minimum() <= dialog.size_slider->maximum());
             if (slider >= 0)
                 dialog.size_slider->setValue(slider);

@@ -244,8 +244,9 @@ void SignatureTest::slider_sizes() {
     QFETCH(int, value);
     QFETCH(int, expected);
     const QString path = document("narrow.pdf", {PageSpec{380, 500}});
-    SignaturePlacementDialog d(path, 0, image ? QString() : "Firma", 34,
-                               image ? dir.filePath("firma.png") : QString());
+    SignaturePlacementDialog d({.pdf_path = path,
+                                .text = image ? QString() : "Firma",
+                                .image_path = image ? dir.filePath("firma.png") : QString()});
     QCOMPARE(d.windowTitle(), QString("Posiziona e ridimensiona firma"));
     QCOMPARE(d.scale, 2.0);
     QCOMPARE(d.size_slider->minimum(), 40);
@@ -271,7 +272,7 @@ void SignatureTest::slider_sizes() {
 void SignatureTest::acceptance_on_a_page_of_380_points() {
     const QString path = document("narrow.pdf", {PageSpec{380, 500}});
     {
-        SignaturePlacementDialog d(path, 0, {}, 34, dir.filePath("firma.png"), 180);
+        SignaturePlacementDialog d({.pdf_path = path, .image_path = dir.filePath("firma.png")});
         QCOMPARE(d.pdf_x, 80.0);
         QCOMPARE(d.pdf_w, 180.0);
         QCOMPARE(d.pdf_h, 60.0);
@@ -288,7 +289,7 @@ void SignatureTest::acceptance_on_a_page_of_380_points() {
         QCOMPARE(d.pdf_h, 180.0 * 144 / 360);
     }
     {
-        SignaturePlacementDialog d(path, 0, "Firma", 34, {}, 180);
+        SignaturePlacementDialog d({.pdf_path = path, .text = "Firma"});
         d.sig->move(100, 120);
         d.accept();
         const QRect content = d.sig->content_rect();
@@ -309,7 +310,7 @@ void SignatureTest::acceptance_on_a_page_of_380_points() {
 
 void SignatureTest::script_face_is_the_substitute() {
     const QString path = document("face.pdf", pages_of(1));
-    SignaturePlacementDialog d(path, 0, "Mario Rossi", 34, {}, 180);
+    SignaturePlacementDialog d({.pdf_path = path, .text = "Mario Rossi"});
     QCOMPARE(d.sig->font().family(), QString("Segoe Script"));
     // The face actually drawn, on the preview and so in the stamp, which is drawn in the same font.
     QCOMPARE(QFontInfo(d.sig->font()).family(), face_expected());
@@ -596,7 +597,7 @@ void SignatureTest::huge_image_stays_bounded() {
         QVERIFY(image.save(huge, "PNG", 9));
     }
     const QString path = document("huge.pdf", pages_of(1));
-    SignaturePlacementDialog d(path, 0, {}, 34, huge, 180);
+    SignaturePlacementDialog d({.pdf_path = path, .image_path = huge});
     QVERIFY(d.sig->image_mode());
     QVERIFY(std::max(d.sig->original_pixmap.width(), d.sig->original_pixmap.height()) <= 4096);
     for (const int value : {40, 300, 700, 41}) {

@@ -66,8 +66,10 @@ void SignaturePlacementTest::lands_where_the_preview_showed_it() {
     QString picture;
     double scale = 0;
     {
-        SignaturePlacementDialog dialog(source, 0, image.isEmpty() ? "Mario Rossi" : QString(), 34, image,
-                                        180, nullptr, QPoint(150, 230));
+        SignaturePlacementDialog dialog({.pdf_path = source,
+                                         .text = image.isEmpty() ? "Mario Rossi" : QString(),
+                                         .image_path = image,
+                                         .start = QPoint(150, 230)});
         dialog.size_slider->setValue(slider);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

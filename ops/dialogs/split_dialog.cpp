@@ -17,18 +17,18 @@ SplitDialog::SplitDialog(int max_page, QWidget* parent) : QDialog(parent) {
     setWindowTitle("Dividi PDF");
     auto* form = new QFormLayout(this);
 
-    // A document without pages still gives a range: 1 is then the only value.
+    // A document without pages still gives a range: its lowest page is then the only value.
     start = new QSpinBox;
-    start->setRange(1, max_page);
-    start->setValue(1);
+    start->setRange(SplitOptions::PAGE_LOW, max_page);
+    start->setValue(SplitOptions().start);
     form->addRow("Pagina iniziale", start);
 
     end = new QSpinBox;
-    end->setRange(1, max_page);
+    end->setRange(SplitOptions::PAGE_LOW, max_page);
     end->setValue(max_page);
     form->addRow("Pagina finale", end);
 
-    single_pages = new QCheckBox("Salva ogni pagina come file singolo");
+    single_pages = new QCheckBox(SplitOptions::SINGLE_PAGES_CHOICE);
     form->addRow(single_pages);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

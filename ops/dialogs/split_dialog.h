@@ -12,6 +12,11 @@ struct SplitOptions {
     int end = 1;
     bool single_pages = false; // one file per page into a folder, else one extract
     bool operator==(const SplitOptions&) const = default;
+
+    // The lowest page either end takes; the highest is the document's last.
+    static constexpr int PAGE_LOW = 1;
+    // The choice between the two ways, as the dialog words it.
+    static constexpr const char* SINGLE_PAGES_CHOICE = "Salva ogni pagina come file singolo";
 };
 
 // The choices as the split uses them: the range in order, whichever end the user gave first.

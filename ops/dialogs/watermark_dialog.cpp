@@ -7,36 +7,38 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
+
 WatermarkDialog::WatermarkDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Filigrana testo");
     auto* form = new QFormLayout(this);
 
-    text = new QLineEdit("Zelkora");
+    text = new QLineEdit;
     form->addRow("Testo", text);
 
     size = new QSpinBox;
-    size->setRange(8, 120);
-    size->setValue(48);
+    size->setRange(WatermarkOptions::SIZE_LOW, WatermarkOptions::SIZE_HIGH);
     form->addRow("Dimensione", size);
 
     opacity = new QSlider(Qt::Horizontal);
-    opacity->setRange(5, 70);
-    opacity->setValue(18);
+    opacity->setRange(WatermarkOptions::OPACITY_LOW, WatermarkOptions::OPACITY_HIGH);
     form->addRow("Opacità", opacity);
 
     angle = new QSpinBox;
-    angle->setRange(-90, 90);
-    angle->setValue(35);
+    angle->setRange(WatermarkOptions::ANGLE_LOW, WatermarkOptions::ANGLE_HIGH);
     form->addRow("Angolo", angle);
 
     position = new QComboBox;
-    position->addItems({"Centro", "Alto", "Basso"});
+    for (const char* name : WatermarkOptions::POSITION_NAMES)
+        position->addItem(name);
     form->addRow("Posizione", position);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+
+    set_options(WatermarkOptions{});
 }
 
 WatermarkOptions WatermarkDialog::options() const {
@@ -45,9 +47,8 @@ WatermarkOptions WatermarkDialog::options() const {
     o.size = size->value();
     o.opacity = opacity->value();
     o.angle = angle->value();
-    o.position = position->currentIndex() == 1   ? WatermarkPosition::Top
-                 : position->currentIndex() == 2 ? WatermarkPosition::Bottom
-                                                 : WatermarkPosition::Centre;
+    // The list holds the positions in their own order; nothing chosen is the first.
+    o.position = WatermarkPosition(std::max(0, position->currentIndex()));
     return o;
 }
 
@@ -56,7 +57,6 @@ void WatermarkDialog::set_options(const WatermarkOptions& options) {
     size->setValue(options.size);
     opacity->setValue(options.opacity);
     angle->setValue(options.angle);
-    position->setCurrentIndex(options.position == WatermarkPosition::Top      ? 1
-                              : options.position == WatermarkPosition::Bottom ? 2
-                                                                              : 0);
+    const int index = int(options.position);
+    position->setCurrentIndex(index >= 0 && index < position->count() ? index : 0);
 }
