@@ -49,11 +49,14 @@ void copy_bytes(const QString& source, engine::ReplacementFile& out) {
 void compress_document(engine::Document& doc, const QString& source, const QString& target,
                        const engine::RewriteBudget& budget) {
     engine::ReplacementFile out(target);
+    // A file whose bytes are damaged, or whose page tree had to be read anew, is never copied as it
+    // was: the copy would keep what other readers reject.
+    const bool damaged = engine::was_repaired(doc) || doc.page_tree_rewritten();
     // Content MuPDF cannot rewrite, or cannot rewrite within the budget, is kept as it was.
     engine::rewrite_contents(doc, budget);
     engine::write_document(doc, out, engine::SaveOptions{4, true, false, {}});
     const qint64 source_size = QFileInfo(source).size();
-    if (out.size() >= source_size && source_size > 0 && !engine::was_repaired(doc))
+    if (out.size() >= source_size && source_size > 0 && !damaged)
         copy_bytes(source, out);
     out.commit();
 }

@@ -5,6 +5,7 @@
 #include "tests/support/independent_reader.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pdf_tools.h"
+#include "tests/support/raw_pdf.h"
 #include "tests/support/tool_run.h"
 
 #include <QDir>
@@ -94,6 +95,8 @@ private slots:
     void initTestCase();
     void every_subcommand_data();
     void every_subcommand();
+    void damaged_page_tree_data();
+    void damaged_page_tree();
     void output_onto_its_input();
     void protected_input_through_each_route();
     void protect_takes_its_new_password_the_same_ways();
@@ -204,6 +207,51 @@ void CliTest::every_subcommand() {
     } else {
         QCOMPARE(run.out, expected);
     }
+}
+
+// A tree that claims 30 pages among null kids: what is written holds the two pages read, in a
+// tree qpdf accepts, even where the output would be no smaller than the file (compress then keeps
+// the file's own bytes when they are sound).
+void CliTest::damaged_page_tree_data() {
+    QTest::addColumn<QByteArray>("pages_node");
+    QTest::addColumn<QString>("row");
+    const QList<std::pair<const char*, QByteArray>> trees{
+        {"a null first kid", "<< /Type /Pages /Count 30 /Kids [null 3 0 R 4 0 R] >>"},
+        {"a null between", "<< /Type /Pages /Count 30 /Kids [3 0 R null null 4 0 R null] >>"},
+        {"as many kids as counted", "<< /Type /Pages /Count 3 /Kids [3 0 R null 4 0 R] >>"},
+    };
+    const QList<std::pair<const char*, QString>> commands{
+        {"compress", "compress {in} -o {out}"},
+        {"rotate", "rotate {in} --angle 90 -o {out}"},
+        {"watermark", "watermark {in} --text Bozza -o {out}"},
+        {"stamp", "stamp {in} --image {img} --page 2 --x 10 --y 10 --width 50 -o {out}"},
+    };
+    for (const auto& [tree, node] : trees)
+        for (const auto& [command, row] : commands)
+            QTest::addRow("%s, %s", command, tree) << node << row;
+}
+
+void CliTest::damaged_page_tree() {
+    QFETCH(QByteArray, pages_node);
+    QFETCH(QString, row);
+    const QString damaged = path("damaged.pdf");
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf_from_objects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", pages_node, blank_page(200), blank_page(300)}));
+    }
+    QVERIFY(!qpdf_check(damaged));
+    QFile::remove(path("out.pdf"));
+    QStringList arguments = words(row, dir.path());
+    arguments[1] = damaged;
+    const CliRun run = run_cli(arguments);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(qpdf_check(path("out.pdf")));
+    QList<int> widths;
+    for (const QSizeF& size : poppler_page_sizes_of(path("out.pdf")))
+        widths << qRound(size.width());
+    QCOMPARE(joined(widths), QString("200,300")); // pdfinfo gives the sizes before any rotation
 }
 
 void CliTest::output_onto_its_input() {
