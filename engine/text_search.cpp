@@ -1,6 +1,7 @@
 #include "engine/text_search.h"
 
 #include "engine/context.h"
+#include "engine/document.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/page_tree.h"
@@ -90,6 +91,27 @@ PageTextSearch::PageTextSearch(const Document& doc) : doc_(doc) {
 PageTextSearch::~PageTextSearch() {
     if (numbered_)
         detail::forget_page_numbers(context(), detail::pdf_of(doc_));
+}
+
+QList<int> find_text_pages(const Document& doc, const QString& text, const WorkProgress& progress) {
+    QList<int> hits;
+    const int pages = doc.page_count();
+    const PageTextSearch search(doc);
+    for (int index = 0; index < pages; ++index) {
+        progress.step(index + 1, pages);
+        // One place is enough to make a page a hit; where the others are is not used.
+        int found = 0;
+        try {
+            found = search.count(index, text, 1);
+        } catch (const OverBudget& e) {
+            // Said with the page's number, so the user knows which page stopped the search.
+            throw Error("la pagina " + std::to_string(index + 1) + " è troppo complessa per la ricerca (" +
+                        e.limit() + ")");
+        }
+        if (found > 0)
+            hits.append(index + 1);
+    }
+    return hits;
 }
 
 int PageTextSearch::count(int index, const QString& needle, int limit, const CancelFlag* cancel) const {

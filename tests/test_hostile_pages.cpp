@@ -16,7 +16,6 @@
 #include "tests/support/hostile_pdf.h"
 #include "tests/support/windows_left.h"
 #include "view/print_job.h"
-#include "view/text_search.h"
 
 #include <QImageReader>
 #include <QPrinter>
@@ -113,7 +112,7 @@ private slots:
         const QString path = write_file(dir.path(), "forms.pdf", forms_drawing_forms_pdf(8, 16, 2));
         const engine::Document doc = engine::Document::open(path);
         QCOMPARE(doc.page_count(), 3);
-        const QString failure = outcome([&] { find_text_pages(doc, "testo"); });
+        const QString failure = outcome([&] { engine::find_text_pages(doc, "testo"); });
         QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la ricerca (più di"),
                  qPrintable(failure));
     }

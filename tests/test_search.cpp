@@ -1,13 +1,13 @@
 // "🔍 Cerca testo": the question, the hit list, the move to the first hit, and bad input.
 
 #include "engine/document.h"
+#include "engine/text_search.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
-#include "view/text_search.h"
 
 #include <QPushButton>
 #include <QScrollBar>
@@ -198,9 +198,9 @@ private slots:
     void find_text_pages_in_order() {
         const QString path = write_file(dir.path(), "ordine.pdf", build_pdf(pages_with(20, {19, 2, 11})));
         const engine::Document doc = engine::Document::open(path);
-        QCOMPARE(find_text_pages(doc, WORD), (QList<int>{2, 11, 19}));
-        QCOMPARE(find_text_pages(doc, "Pagina 20"), (QList<int>{20}));
-        QCOMPARE(find_text_pages(doc, "assente"), QList<int>{});
+        QCOMPARE(engine::find_text_pages(doc, WORD), (QList<int>{2, 11, 19}));
+        QCOMPARE(engine::find_text_pages(doc, "Pagina 20"), (QList<int>{20}));
+        QCOMPARE(engine::find_text_pages(doc, "assente"), QList<int>{});
     }
 };
 
