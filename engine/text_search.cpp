@@ -18,6 +18,49 @@ using detail::guarded;
 
 namespace {
 
+bool is_hyphen(int c) {
+    // hyphen-minus, soft hyphen, hyphen, non-breaking hyphen: those MuPDF joins lines at
+    return c == '-' || c == 0xAD || c == 0x2010 || c == 0x2011;
+}
+
+// A word broken by a hyphen at the end of a line is one word to the search: each line of a block
+// that ends in a hyphen loses it and is continued by the next line. MuPDF 1.21 can do this while it
+// reads (FZ_STEXT_DEHYPHENATE), but it unlinks the hyphen without dropping the font the character
+// holds, so every such line end kept its font, and the font's file, for the rest of the program:
+// 50 searches of a long text held tens of megabytes. Done here on the finished page, the hyphen's
+// font is dropped with it. Plain C calls only, none of which throws.
+void join_hyphenated_lines(fz_context* ctx, fz_stext_page* page) {
+    for (fz_stext_block* block = page->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        fz_stext_line* line = block->u.t.first_line;
+        while (line && line->next) {
+            fz_stext_char* last = line->last_char;
+            // As MuPDF does, a line that is a hyphen alone stays.
+            if (!last || last == line->first_char || !is_hyphen(last->c)) {
+                line = line->next;
+                continue;
+            }
+            fz_stext_char* before = line->first_char;
+            while (before->next != last)
+                before = before->next;
+            fz_drop_font(ctx, last->font);
+            last->font = nullptr;
+            fz_stext_line* next = line->next;
+            before->next = next->first_char;
+            line->last_char = next->first_char ? next->last_char : before;
+            line->bbox = fz_union_rect(line->bbox, next->bbox);
+            line->next = next->next;
+            if (next->next)
+                next->next->prev = line;
+            else
+                block->u.t.last_line = line;
+            // The line's characters now belong to `line`, dropped with the page; the joined line may
+            // end in a hyphen again, so it is looked at once more.
+        }
+    }
+}
+
 int search(const Document& doc, int index, const QString& needle, int limit, bool numbered,
            const CancelFlag* cancel) {
     pdf_document* pdf = detail::pdf_of(doc);
@@ -44,8 +87,9 @@ int search(const Document& doc, int index, const QString& needle, int limit, boo
     }
     const detail::PageOwner page(raw_page);
 
-    // What fz_search_page does, with a cookie: its own reading of the text takes none, and a
-    // page whose contents never end must not hold the search for ever.
+    // What fz_search_page does, with a cookie (its own reading of the text takes none, and a page
+    // whose contents never end must not hold the search for ever) and lines joined at hyphens
+    // without MuPDF's dehyphenation, which leaks fonts.
     detail::WorkCookie cookie(page_work_budget(), cancel);
     fz_cookie* raw_cookie = cookie.get();
     fz_page* p = page.get();
@@ -54,13 +98,14 @@ int search(const Document& doc, int index, const QString& needle, int limit, boo
     int found = 0;
     try {
         cookie.run(ctx, [&] {
-            const fz_stext_options options{FZ_STEXT_DEHYPHENATE};
+            const fz_stext_options options{0};
             stext = fz_new_stext_page(ctx, fz_bound_page(ctx, p));
             device = fz_new_stext_device(ctx, stext, &options);
             fz_run_page_contents(ctx, p, device, fz_identity, raw_cookie);
             fz_close_device(ctx, device);
             fz_drop_device(ctx, device);
             device = nullptr;
+            join_hyphenated_lines(ctx, stext);
             found = fz_search_stext_page(ctx, stext, text.constData(), mark_out, quad_out, places);
         });
     } catch (...) {
