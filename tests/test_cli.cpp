@@ -8,6 +8,7 @@
 #include "tests/support/raw_pdf.h"
 #include "tests/support/tool_run.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -411,6 +412,12 @@ void CliTest::failures_data() {
                                     << "cartella";
     QTest::newRow("missing folder for pages") << "split {in} -d {dir}/manca"
                                               << "cartella";
+    // The toolkit's own warnings about a damaged picture ("libpng error: …") stay off standard error.
+    QTest::newRow("damaged picture to stamp")
+        << "stamp {in} --image {dir}/rotta.png --page 1 --x 10 --y 10 --width 50 -o {out}"
+        << "impossibile inserire l'immagine a pagina 1: immagine illeggibile o danneggiata";
+    QTest::newRow("damaged picture to convert") << "images-to-pdf {dir}/rotta.png -o {out}"
+                                                << "i dati dell'immagine sono danneggiati";
 }
 
 void CliTest::failures() {
@@ -420,9 +427,25 @@ void CliTest::failures() {
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("solo testo, nessun PDF\n");
     text.close();
+    // A PNG whose pixel data is not what its header says: the header reads, the picture does not.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(&buffer, "PNG"));
+    }
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    png.replace(data, 8, QByteArray(8, '\0'));
+    QFile broken(path("rotta.png"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(png);
+    broken.close();
     const CliRun run = run_cli(words(row, dir.path()));
     QCOMPARE(run.status, 1);
     QVERIFY2(one_reason_line(run) && run.err.contains(reason), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("libpng") && !run.err.contains("QBuffer"), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
 }
 
