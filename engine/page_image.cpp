@@ -1,4 +1,5 @@
 #include "engine/page_image.h"
+#include "engine/image_bombs.h"
 
 #include "engine/context.h"
 #include "engine/descriptor_output.h"
@@ -54,6 +55,7 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
     fz_page* raw_page = nullptr;
     guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
     const detail::PageOwner page(raw_page);
+    detail::refuse_picture_bombs(ctx, page.get());
     const float s = float(scale);
 
     detail::WorkCookie cookie(page_work_budget(), cancel);

@@ -4,6 +4,7 @@
 #include "engine/document.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/image_bombs.h"
 #include "engine/page_tree.h"
 #include "engine/work_cookie.h"
 
@@ -86,6 +87,7 @@ int search(const Document& doc, int index, const QString& needle, int limit, boo
         guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
     }
     const detail::PageOwner page(raw_page);
+    detail::refuse_picture_bombs(ctx, page.get());
 
     // What fz_search_page does, with a cookie (its own reading of the text takes none, and a page
     // whose contents never end must not hold the search for ever) and lines joined at hyphens

@@ -39,6 +39,10 @@ QByteArray hostile(const QString& kind) {
         return content_bomb_pdf(96 << 20);
     if (kind == "huge declared image")
         return huge_declared_image_pdf();
+    if (kind == "JPEG 2000 bomb")
+        return jpx_bomb_pdf();
+    if (kind == "JBIG2 bomb")
+        return jbig2_bomb_pdf();
     return deep_reference_chain_pdf();
 }
 
@@ -71,14 +75,23 @@ private slots:
         // Whether the page is sure to pass the budget; the others may also end in a failure of
         // their own.
         QTest::addColumn<bool>("too_complex");
-        QTest::newRow("forms drawing forms") << "forms drawing forms" << true;
-        QTest::newRow("content bomb") << "content bomb" << true;
-        QTest::newRow("huge declared image") << "huge declared image" << false;
-        QTest::newRow("deep reference chain") << "deep reference chain" << false;
+        // The reason given, when the page is refused before it is drawn.
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("forms drawing forms") << "forms drawing forms" << true << QString();
+        QTest::newRow("content bomb") << "content bomb" << true << QString();
+        QTest::newRow("huge declared image") << "huge declared image" << false << QString();
+        QTest::newRow("deep reference chain") << "deep reference chain" << false << QString();
+        // Their decoders see neither the budget nor "Annulla": refused by their declared size.
+        QTest::newRow("JPEG 2000 bomb")
+            << "JPEG 2000 bomb" << true
+            << "la pagina è troppo complessa (un'immagine di 20000 × 20000 pixel)";
+        QTest::newRow("JBIG2 bomb") << "JBIG2 bomb" << true
+                                    << "la pagina è troppo complessa (un'immagine di 40000 × 40000 pixel)";
     }
     void work_ends_within_its_budget() {
         QFETCH(QString, kind);
         QFETCH(bool, too_complex);
+        QFETCH(QString, reason);
         const QString path = write_file(dir.path(), kind + ".pdf", hostile(kind));
         const engine::Document doc = engine::Document::open(path);
         QCOMPARE(doc.page_count(), 1);
@@ -92,8 +105,11 @@ private slots:
             engine::write_page_image(doc, 0, 2.0, engine::PageImageFormat::Png, dir.filePath(kind + ".png"));
         });
         if (too_complex) {
-            for (const QString& result : {drawn, searched, rasterised, pictured})
+            for (const QString& result : {drawn, searched, rasterised, pictured}) {
                 QVERIFY2(result.startsWith("la pagina è troppo complessa"), qPrintable(result));
+                if (!reason.isEmpty())
+                    QCOMPARE(result, reason);
+            }
             // Once past its budget, the page is not read again: the same answer comes at once.
             QVERIFY_THROWS_EXCEPTION(engine::OverBudget, session.render_area(0, 2.0, QRect(0, 0, 50, 50)));
         }
