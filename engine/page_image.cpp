@@ -1,11 +1,11 @@
 #include "engine/page_image.h"
-#include "engine/image_bombs.h"
 
 #include "engine/context.h"
 #include "engine/descriptor_output.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/file_failure.h"
+#include "engine/image_bombs.h"
 #include "engine/page_raster.h"
 #include "engine/replace_file.h"
 #include "engine/work_cookie.h"

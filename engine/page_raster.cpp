@@ -1,6 +1,6 @@
 #include "engine/page_raster.h"
-#include "engine/image_bombs.h"
 
+#include "engine/image_bombs.h"
 #include "engine/work_cookie.h"
 
 namespace engine::detail {

@@ -1,8 +1,8 @@
 #include "engine/render_session.h"
-#include "engine/image_bombs.h"
 
 #include "engine/context.h"
 #include "engine/error.h"
+#include "engine/image_bombs.h"
 #include "engine/memory_budget.h"
 #include "engine/page_tree.h"
 #include "engine/unlock.h"
