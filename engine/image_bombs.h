@@ -14,8 +14,9 @@
 
 namespace engine::detail {
 
-// What one picture may take once decoded.
-constexpr std::size_t MOST_DECODED_PICTURE = std::size_t(1) << 30;
+// What one picture may take once decoded: room for a JPEG 2000 scan of an A2 sheet at 600 dpi
+// (OpenJPEG holds four bytes a sample), none for the gigabytes a few hundred bytes can declare.
+constexpr std::size_t MOST_DECODED_PICTURE = std::size_t(2) << 30;
 
 // Throws OverBudget, naming the picture's size, when a JPEG 2000 or JBIG2 picture that `page`
 // draws (from its resources, through the forms it draws, each once) would take more than

@@ -100,8 +100,8 @@ private slots:
         QTest::addColumn<bool>("sign"); // the signature's placement, else the text boxes
         QTest::addColumn<QString>("size");
         const QList<std::tuple<const char*, QByteArray, QString>> bombs{
-            {"JPEG 2000", jpx_bomb_pdf(), "20000 × 20000"},
-            {"JBIG2", jbig2_bomb_pdf(), "40000 × 40000"},
+            {"JPEG 2000", jpx_bomb_pdf(), "30000 × 30000"},
+            {"JBIG2", jbig2_bomb_pdf(), "60000 × 60000"},
         };
         for (const auto& [name, file, size] : bombs) {
             QTest::addRow("%s, text boxes", name) << file << false << size;

@@ -43,6 +43,10 @@ QByteArray hostile(const QString& kind) {
         return jpx_bomb_pdf();
     if (kind == "JBIG2 bomb")
         return jbig2_bomb_pdf();
+    if (kind == "JPEG 2000 bomb, in its header only")
+        return jpx_bomb_pdf(30000, 30000, false);
+    if (kind == "JBIG2 bomb, in its header only")
+        return jbig2_bomb_pdf(60000, 60000, false);
     return deep_reference_chain_pdf();
 }
 
@@ -84,9 +88,15 @@ private slots:
         // Their decoders see neither the budget nor "Annulla": refused by their declared size.
         QTest::newRow("JPEG 2000 bomb")
             << "JPEG 2000 bomb" << true
-            << "la pagina è troppo complessa (un'immagine di 20000 × 20000 pixel)";
+            << "la pagina è troppo complessa (un'immagine di 30000 × 30000 pixel)";
         QTest::newRow("JBIG2 bomb") << "JBIG2 bomb" << true
-                                    << "la pagina è troppo complessa (un'immagine di 40000 × 40000 pixel)";
+                                    << "la pagina è troppo complessa (un'immagine di 60000 × 60000 pixel)";
+        QTest::newRow("JPEG 2000 bomb, in its header only")
+            << "JPEG 2000 bomb, in its header only" << true
+            << "la pagina è troppo complessa (un'immagine di 30000 × 30000 pixel)";
+        QTest::newRow("JBIG2 bomb, in its header only")
+            << "JBIG2 bomb, in its header only" << true
+            << "la pagina è troppo complessa (un'immagine di 60000 × 60000 pixel)";
     }
     void work_ends_within_its_budget() {
         QFETCH(QString, kind);

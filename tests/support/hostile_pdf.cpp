@@ -90,7 +90,12 @@ QByteArray picture_page_pdf(const QByteArray& entries, const QByteArray& data) {
 
 } // namespace
 
-QByteArray jpx_bomb_pdf(int width, int height) {
+QByteArray declared_size(int width, int height, bool dictionary_too) {
+    return "/Width " + QByteArray::number(dictionary_too ? width : 100) + " /Height " +
+           QByteArray::number(dictionary_too ? height : 100);
+}
+
+QByteArray jpx_bomb_pdf(int width, int height, bool dictionary_too) {
     // SOC, then SIZ for one 8-bit component in one tile, COD (5 levels, reversible), QCD, one tile
     // part with a few bytes of data, EOC.
     QByteArray code = QByteArray("\xFF\x4F\xFF\x51", 4) + be16(41) + be16(0) + be32(quint32(width)) +
@@ -101,17 +106,17 @@ QByteArray jpx_bomb_pdf(int width, int height) {
     const QByteArray body(64, '\x00');
     code += QByteArray("\xFF\x90", 2) + be16(10) + be16(0) + be32(quint32(12 + 2 + body.size())) +
             QByteArray("\x00\x01", 2) + QByteArray("\xFF\x93", 2) + body + QByteArray("\xFF\xD9", 2);
-    return picture_page_pdf("/Width " + QByteArray::number(width) + " /Height " + QByteArray::number(height) +
+    return picture_page_pdf(declared_size(width, height, dictionary_too) +
                                 " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode",
                             code);
 }
 
-QByteArray jbig2_bomb_pdf(int width, int height) {
+QByteArray jbig2_bomb_pdf(int width, int height, bool dictionary_too) {
     // A page information segment (number 0, type 48, on page 1, 19 bytes), then an end of page.
     QByteArray segments = be32(0) + QByteArray("\x30\x00\x01", 3) + be32(19) + be32(quint32(width)) +
                           be32(quint32(height)) + be32(0) + be32(0) + QByteArray(1, '\x00') + be16(0);
     segments += be32(1) + QByteArray("\x31\x00\x01", 3) + be32(0);
-    return picture_page_pdf("/Width " + QByteArray::number(width) + " /Height " + QByteArray::number(height) +
+    return picture_page_pdf(declared_size(width, height, dictionary_too) +
                                 " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
                             segments);
 }
