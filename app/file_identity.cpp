@@ -23,6 +23,7 @@ std::optional<FileIdentity> stat_identity(const QString& path) {
     identity.inode = std::uint64_t(facts.st_ino);
     identity.size = std::int64_t(facts.st_size);
     identity.modified_ns = std::int64_t(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec;
+    identity.changed_ns = std::int64_t(facts.st_ctim.tv_sec) * 1'000'000'000 + facts.st_ctim.tv_nsec;
     return identity;
 }
 
@@ -63,7 +64,7 @@ bool file_replaced(const FileIdentity& then) {
     if (!now)
         return false;
     if (now->device == then.device && now->inode == then.inode && now->size == then.size &&
-        now->modified_ns == then.modified_ns)
+        now->modified_ns == then.modified_ns && now->changed_ns == then.changed_ns)
         return false;
     if (now->size != then.size)
         return true;

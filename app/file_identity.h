@@ -14,6 +14,7 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modified_ns = 0; // last modification, nanoseconds since the epoch
+    std::int64_t changed_ns = 0;  // last change of the inode (st_ctime), which no program can set back
     QByteArray digest;            // of the contents (content_digest)
 };
 
@@ -26,7 +27,9 @@ std::optional<FileIdentity> file_identity(const QString& path);
 QByteArray content_digest(const QString& path);
 
 // True when the file at `then.path` is no longer the one `then` describes: another file took its
-// place or it was rewritten, with other contents. The same device, inode, size and modification
-// time mean the same file, read no further; otherwise the same size and digest (a copy put back
-// as it was) still do. False when the file is gone or cannot be read: opening it says why.
+// place or it was rewritten, with other contents. The same device, inode, size, modification
+// time and change time mean the same file, read no further; otherwise the same size and digest
+// (a copy put back as it was) still do. The change time is what catches a file rewritten in place
+// with its size and modification time set back as they were. False when the file is gone or
+// cannot be read: opening it says why.
 bool file_replaced(const FileIdentity& then);

@@ -27,6 +27,8 @@
 
 namespace {
 
+const QString MOVE_TITLE = QStringLiteral("Sposta pagine");
+const QString INSERT_TITLE = QStringLiteral("Inserisci pagine da PDF");
 const QString ORGANISE_ERROR_TITLE = QStringLiteral("Errore organizzazione pagine");
 const QString INSERT_ERROR_TITLE = QStringLiteral("Errore inserimento pagine");
 const QString EXTRACT_ERROR_TITLE = QStringLiteral("Errore divisione PDF");
@@ -100,9 +102,10 @@ void follow_pages(MainWindow& window, const std::vector<int>& order, int in_view
 }
 
 // One edit of the pages: the guards every edit passes, the work into the work file of `kind`, the
-// work file shown. True when the work file is shown.
-bool organise(MainWindow& window, const QString& kind, const QString& title, const std::vector<int>& selected,
-              const OrganiseWork& work) {
+// work file shown. Its progress display is titled with the operation's `name`, a failure with
+// `error_title`. True when the work file is shown.
+bool organise(MainWindow& window, const QString& kind, const QString& name, const QString& error_title,
+              const std::vector<int>& selected, const OrganiseWork& work) {
     if (!window.confirm_signed_edit())
         return false;
     const int in_view = page_in_view(*window.viewer);
@@ -111,7 +114,7 @@ bool organise(MainWindow& window, const QString& kind, const QString& title, con
         std::vector<int> order;
         const DocumentSource source = window.current_source();
         // On a thread of its own; the document is closed before the work file is shown.
-        if (!window.run_work(title, WorkCount::Pages, [&](const engine::WorkProgress&) {
+        if (!window.run_work(name, WorkCount::Pages, [&](const engine::WorkProgress&) {
                 engine::Document doc = source.open();
                 order = work(doc, target);
             }))
@@ -120,7 +123,7 @@ bool organise(MainWindow& window, const QString& kind, const QString& title, con
         follow_pages(window, order, in_view, selected);
         return true;
     } catch (const std::exception& failure) {
-        show_error(window.prompt(), &window, title, failure);
+        show_error(window.prompt(), &window, error_title, failure);
         return false;
     }
 }
@@ -186,7 +189,7 @@ private:
             changed = order[i] != int(i);
         if (!changed || !window_.require_pdf())
             return;
-        const bool done = organise(window_, "move", ORGANISE_ERROR_TITLE, moved,
+        const bool done = organise(window_, "move", MOVE_TITLE, ORGANISE_ERROR_TITLE, moved,
                                    [&](engine::Document& doc, const QString& target) {
                                        reorder_pages(doc, order, target);
                                        return order;
@@ -246,7 +249,7 @@ void MainWindow::delete_selected_pages() {
         prompt_->message(this, MessageKind::Warning, "Elimina pagine", KEEP_ONE_PAGE);
         return;
     }
-    organise(*this, "delete", ORGANISE_ERROR_TITLE, *selected,
+    organise(*this, "delete", "Elimina pagine", ORGANISE_ERROR_TITLE, *selected,
              [&](engine::Document& doc, const QString& target) {
                  std::vector<int> order = order_without(doc.page_count(), *selected);
                  delete_pages(doc, *selected, target);
@@ -258,7 +261,7 @@ void MainWindow::duplicate_selected_pages() {
     const auto selected = chosen_pages(*this, "Duplica pagine");
     if (!selected)
         return;
-    organise(*this, "duplicate", ORGANISE_ERROR_TITLE, *selected,
+    organise(*this, "duplicate", "Duplica pagine", ORGANISE_ERROR_TITLE, *selected,
              [&](engine::Document& doc, const QString& target) {
                  std::vector<int> order = order_duplicating(doc.page_count(), *selected);
                  duplicate_pages(doc, *selected, target);
@@ -267,10 +270,11 @@ void MainWindow::duplicate_selected_pages() {
 }
 
 void MainWindow::turn_selected_pages(int degrees) {
-    const auto selected = chosen_pages(*this, degrees < 0 ? "Ruota a sinistra" : "Ruota a destra");
+    const QString name = degrees < 0 ? QStringLiteral("Ruota a sinistra") : QStringLiteral("Ruota a destra");
+    const auto selected = chosen_pages(*this, name);
     if (!selected)
         return;
-    organise(*this, "rotate", "Errore rotazione", *selected,
+    organise(*this, "rotate", name, "Errore rotazione", *selected,
              [&](engine::Document& doc, const QString& target) {
                  turn_pages(doc, *selected, degrees, target);
                  return std::vector<int>();
@@ -278,10 +282,10 @@ void MainWindow::turn_selected_pages(int degrees) {
 }
 
 void MainWindow::move_selected_pages(int before) {
-    const auto selected = chosen_pages(*this, "Sposta pagine");
+    const auto selected = chosen_pages(*this, MOVE_TITLE);
     if (!selected)
         return;
-    organise(*this, "move", ORGANISE_ERROR_TITLE, *selected,
+    organise(*this, "move", MOVE_TITLE, ORGANISE_ERROR_TITLE, *selected,
              [&](engine::Document& doc, const QString& target) {
                  std::vector<int> order = order_moving(doc.page_count(), *selected, before);
                  move_pages(doc, *selected, before, target);
@@ -305,7 +309,7 @@ void MainWindow::insert_pages_from_pdf() {
     const int after = selected.empty() ? viewer->page_count() - 1 : selected.back();
     if (!confirm_signed_edit())
         return;
-    const QString path = prompt_->open_file(this, "Inserisci pagine da PDF", "PDF (*.pdf)");
+    const QString path = prompt_->open_file(this, INSERT_TITLE, "PDF (*.pdf)");
     if (path.isEmpty())
         return;
     try {
@@ -314,22 +318,23 @@ void MainWindow::insert_pages_from_pdf() {
         const DocumentSource from(path, std::move(password));
         if (!opens)
             return;
-        organise(*this, "insert", INSERT_ERROR_TITLE, {}, [&](engine::Document& doc, const QString& target) {
-            // The inserted file is opened by the work itself, on the work's own thread.
-            engine::Document source = from.open();
-            const int inserted = source.page_count();
-            const int count = doc.page_count();
-            insert_pages_from(doc, source, after, target);
-            std::vector<int> order;
-            for (int i = 0; i < count; ++i) {
-                order.push_back(i);
-                if (i == after)
-                    order.insert(order.end(), size_t(inserted), -1);
-            }
-            if (after < 0)
-                order.insert(order.begin(), size_t(inserted), -1);
-            return order;
-        });
+        organise(*this, "insert", INSERT_TITLE, INSERT_ERROR_TITLE, {},
+                 [&](engine::Document& doc, const QString& target) {
+                     // The inserted file is opened by the work itself, on the work's own thread.
+                     engine::Document source = from.open();
+                     const int inserted = source.page_count();
+                     const int count = doc.page_count();
+                     insert_pages_from(doc, source, after, target);
+                     std::vector<int> order;
+                     for (int i = 0; i < count; ++i) {
+                         order.push_back(i);
+                         if (i == after)
+                             order.insert(order.end(), size_t(inserted), -1);
+                     }
+                     if (after < 0)
+                         order.insert(order.begin(), size_t(inserted), -1);
+                     return order;
+                 });
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, INSERT_ERROR_TITLE, failure);
     }

@@ -5,11 +5,11 @@
 #include "app/shared_routines.h"
 #include "app/utf8_text.h"
 #include "engine/document.h"
+#include "engine/text_search.h"
 #include "view/page_in_view.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 #include "view/print_job.h"
-#include "view/text_search.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -80,7 +80,7 @@ void MainWindow::search_text() {
         const DocumentSource source = current_source();
         if (!run_work("Cerca testo", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
                 const engine::Document doc = source.open();
-                hits = find_text_pages(doc, *text, progress);
+                hits = engine::find_text_pages(doc, *text, progress);
             }))
             return;
         if (hits.isEmpty()) {

@@ -1,15 +1,17 @@
 // Measures text search and printing, each beside MuPDF's own `mutool draw` on the same file:
 // searching a 2,000-page document for a word found on every tenth page against mutool extracting
 // the text of every page, and printing 100 pages to a PDF file through QPrinter at its high
-// resolution against mutool rendering the same pages at the print scale. Prints one
+// resolution against mutool rendering the same pages at the print scale; and the command line's
+// `zelkora-pdf search` of a 16,000-page document against `pdftotext` of the same file. Prints one
 // `name: value` line per figure on standard output; progress and problems go to standard error.
 
 #include "bench/bench_support.h"
 #include "engine/document.h"
+#include "engine/text_search.h"
 #include "view/print_job.h"
-#include "view/text_search.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,8 @@ namespace {
 
 constexpr int SEARCH_PAGES = 2000;
 constexpr int PRINT_PAGES = 100;
+constexpr int CLI_SEARCH_PAGES = 16000;
+constexpr int CLI_RUNS = 3;
 constexpr int RUNS = 5;
 const QString WORD = QStringLiteral("segnalibro");
 
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
             QElapsedTimer clock;
             clock.start();
             const engine::Document doc = engine::Document::open(search_pdf);
-            hits = find_text_pages(doc, WORD).size();
+            hits = engine::find_text_pages(doc, WORD).size();
             const double ms = bench::elapsed_ms(clock);
             search_ms = search_ms < 0 ? ms : std::min(search_ms, ms);
             if (auto mutool_run = mutool_draw_ms(mutool, {"-F", "txt", "-o", "/dev/null", search_pdf}))
@@ -97,6 +101,44 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "search failed: %s\n", e.what());
         return 1;
+    }
+
+    // The command line's search of every page of a long document, as a user runs it (a process that
+    // opens the file, searches and prints the pages found), beside pdftotext writing the text of
+    // every page of the same file; the quickest of a few runs of each, taken in turn.
+    note("searching from the command line...");
+    {
+        const QString long_pdf = dir.filePath("lungo.pdf");
+        try {
+            QList<PageSpec> pages = bench::mixed_pages(CLI_SEARCH_PAGES);
+            for (int i = 0; i < pages.size(); i += 10)
+                pages[i].text = "Riga con la parola " + WORD;
+            write_pdf(long_pdf, pages);
+        } catch (const std::exception& e) {
+            note(e.what());
+            return 1;
+        }
+        const QString cli = QCoreApplication::applicationDirPath() + "/../zelkora-pdf";
+        const QString pdftotext = bench::reference_tool("pdftotext", "poppler-utils");
+        double cli_ms = -1;
+        double pdftotext_ms = -1;
+        for (int run = 0; run < CLI_RUNS; ++run) {
+            const double ms = bench::tool_ms(cli, {"search", long_pdf, WORD});
+            if (ms >= 0)
+                cli_ms = cli_ms < 0 ? ms : std::min(cli_ms, ms);
+            if (!pdftotext.isEmpty()) {
+                const double theirs = bench::tool_ms(pdftotext, {long_pdf, "/dev/null"});
+                if (theirs >= 0)
+                    pdftotext_ms = pdftotext_ms < 0 ? theirs : std::min(pdftotext_ms, theirs);
+            }
+        }
+        bench::count_figure("cli_search_pages", CLI_SEARCH_PAGES);
+        bench::figure("cli_search_ms", cli_ms);
+        if (pdftotext_ms > 0) {
+            bench::figure("pdftotext_ms", pdftotext_ms);
+            if (cli_ms > 0)
+                std::printf("cli_search_to_pdftotext_ratio: %.2f\n", cli_ms / pdftotext_ms);
+        }
     }
 
     // Printing 100 pages to a PDF file at the printer's high resolution (1,200 dpi), with the

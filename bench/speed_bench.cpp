@@ -14,12 +14,12 @@
 
 #include "bench/bench_support.h"
 #include "engine/document.h"
+#include "engine/text_search.h"
 #include "ops/compress.h"
 #include "ops/rotation.h"
 #include "ops/split.h"
 #include "ops/watermark.h"
 #include "overlay/stamping.h"
-#include "view/text_search.h"
 
 #include <QApplication>
 #include <QDir>
@@ -226,7 +226,7 @@ Figures run_at(int pages, const QString& folder) {
          ours_ms(runs,
                  [&] {
                      const engine::Document doc = engine::Document::open(source);
-                     hits = int(find_text_pages(doc, WORD).size());
+                     hits = int(engine::find_text_pages(doc, WORD).size());
                  }),
          tool_ms(runs, "pdftotext", {"-q", source, at("text.txt")}), figures);
     bench::count_figure("search_pages_found", hits);

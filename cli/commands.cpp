@@ -321,15 +321,11 @@ int search(const QStringList& words) {
     if (text.isEmpty())
         usage("il testo da cercare è vuoto");
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    const int total = doc.page_count();
     QStringList found;
     {
         ProgressLine progress("Pagina");
-        for (int i = 0; i < total; ++i) {
-            progress.step(i + 1, total);
-            if (engine::count_text_on_page(doc, i, text) > 0)
-                found << QString::number(i + 1);
-        }
+        for (int page : engine::find_text_pages(doc, text, reported_on(progress)))
+            found << QString::number(page);
     }
     if (found.isEmpty())
         return 1;

@@ -2,12 +2,14 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/own_errors.h"
 #include "engine/error_details.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -33,14 +35,24 @@ void print_to(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// The toolkit's own warnings (a picture's decoder complaining, "libpng error: …", "QBuffer::seek: …")
+// are English and say nothing the failure's Italian reason does not: standard error carries only
+// the tool's own lines.
+void quiet_toolkit(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
 int fail(int status, const QString& reason) {
-    print_to(stderr, QString("zelkora-pdf: %1\n").arg(QString(reason).replace('\n', ' ')));
+    print_to(own_errors(), QString("zelkora-pdf: %1\n").arg(QString(reason).replace('\n', ' ')));
     return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    own_errors();
+    qInstallMessageHandler(quiet_toolkit);
     QCoreApplication app(argc, argv);
     QStringList words = app.arguments().mid(1);
     if (words.isEmpty())

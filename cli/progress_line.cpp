@@ -1,5 +1,7 @@
 #include "cli/progress_line.h"
 
+#include "cli/own_errors.h"
+
 #include <QLocale>
 
 #include <cstdio>
@@ -9,8 +11,8 @@ ProgressLine::ProgressLine(QString what) : what_(std::move(what)), terminal_(isa
 
 ProgressLine::~ProgressLine() {
     if (shown_) {
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
+        std::fputs("\r\033[K", own_errors());
+        std::fflush(own_errors());
     }
 }
 
@@ -21,7 +23,7 @@ void ProgressLine::step(int done, int total) {
     const QLocale italian(QLocale::Italian, QLocale::Italy);
     const QByteArray line =
         QString("\r%1 %2 di %3").arg(what_, italian.toString(done), italian.toString(total)).toUtf8();
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
+    std::fputs(line.constData(), own_errors());
+    std::fflush(own_errors());
     shown_ = true;
 }

@@ -32,6 +32,7 @@ struct Document::Owners {
     // measuring them needs no second walk. Declared after `doc`, so dropped before it.
     detail::KeptObjects pages;
     bool pages_read = false;
+    bool tree_rewritten = false; // the page tree in memory is not the file's (engine/page_tree.h)
     // The password that unlocked it, for writing its protection anew when MuPDF cannot keep it
     // (engine/rewritten_protection.h); wiped with the document.
     Secret password;
@@ -141,8 +142,13 @@ void Document::require_readable() const {
         read_page_tree();
 }
 
+bool Document::page_tree_rewritten() const {
+    require_readable();
+    return owners_->tree_rewritten;
+}
+
 void Document::read_page_tree() const {
-    owners_->pages = detail::normalize_page_tree(context(), owners_->doc.get());
+    owners_->pages = detail::normalize_page_tree(context(), owners_->doc.get(), &owners_->tree_rewritten);
     owners_->pages_read = true;
     // A file with nothing MuPDF can recognise still "opens" after repair, with no pages at all:
     // that is not a document anyone can read.

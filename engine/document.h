@@ -50,6 +50,10 @@ public:
     // read on the first query about pages, which throws engine::Error when it holds no readable
     // page.
     int page_count() const;
+    // True when that reading is not the file's own tree (listings repeated, or a tree that lies
+    // about its pages, rebuilt in memory): a copy of the file's bytes would keep the tree other
+    // readers reject, so whatever is written from the document is written from that reading.
+    bool page_tree_rewritten() const;
 
     // The rectangle of every page in points, the page's rotation applied (MuPDF's page bounds),
     // read from the page tree without loading page contents: cheap even for thousands of pages.

@@ -48,6 +48,8 @@ ErrorKind kind_of_engine_message(const std::string& message) {
         {"not a pdf", ErrorKind::NotPdf},
         {"pixmap", ErrorKind::PageNotDrawable},
         {"too large", ErrorKind::PageNotDrawable},
+        {"too wide", ErrorKind::PageNotDrawable},
+        {"too high", ErrorKind::PageNotDrawable},
         {"overly", ErrorKind::PageNotDrawable},
         {"cannot load page", ErrorKind::PageNotDrawable},
         {"cannot render", ErrorKind::PageNotDrawable},

@@ -86,4 +86,10 @@ QString describe(const Error& error) {
                                   message);
 }
 
+QString brief(const Error& error) {
+    if (error.kind() == ErrorKind::Described || dynamic_cast<const FileError*>(&error))
+        return QString::fromUtf8(error.what());
+    return kind_text(error.kind());
+}
+
 } // namespace engine

@@ -16,4 +16,9 @@ QString kind_text(ErrorKind kind);
 // naming the file when known, with MuPDF's own text after it in parentheses.
 QString describe(const Error& error);
 
+// The words for a failure where there is no room for details, such as a page's frame in the view:
+// a message the program wrote and a FileError's sentence as they are, a MuPDF failure as the words
+// for its kind alone (MuPDF's own text is English, and is left out).
+QString brief(const Error& error);
+
 } // namespace engine

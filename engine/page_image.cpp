@@ -5,6 +5,7 @@
 #include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/file_failure.h"
+#include "engine/image_bombs.h"
 #include "engine/page_raster.h"
 #include "engine/replace_file.h"
 #include "engine/work_cookie.h"
@@ -54,6 +55,7 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
     fz_page* raw_page = nullptr;
     guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
     const detail::PageOwner page(raw_page);
+    detail::refuse_picture_bombs(ctx, page.get());
     const float s = float(scale);
 
     detail::WorkCookie cookie(page_work_budget(), cancel);

@@ -1,5 +1,6 @@
 #include "engine/page_raster.h"
 
+#include "engine/image_bombs.h"
 #include "engine/work_cookie.h"
 
 namespace engine::detail {
@@ -9,6 +10,7 @@ PixmapOwner render_rgb_pixmap(fz_context* ctx, pdf_document* pdf, int index, dou
     fz_page* raw_page = nullptr;
     guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
     const PageOwner page(raw_page);
+    refuse_picture_bombs(ctx, page.get());
     const float s = float(scale);
     // What fz_new_pixmap_from_page does, with a cookie, which it takes none of.
     WorkCookie cookie(page_work_budget(), cancel);

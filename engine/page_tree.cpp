@@ -246,15 +246,17 @@ PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
 
 } // namespace
 
-KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc) {
+KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc, bool* rewritten) {
     PageTreeScan scan = scan_page_tree(ctx, doc);
+    const int count = int(scan.pages.size());
+    if (rewritten)
+        *rewritten = !scan.repeats.empty() || (!scan.agrees_with_mupdf && count > 0);
     if (!scan.repeats.empty()) {
         pdf_obj** pages = scan.pages.mutable_data();
         const Repeat* repeats = scan.repeats.data();
         const int repeated = int(scan.repeats.size());
         guarded(ctx, [&] { separate_repeats(ctx, doc, pages, repeats, repeated); });
     }
-    const int count = int(scan.pages.size());
     if (!scan.agrees_with_mupdf && count > 0)
         guarded(ctx, [&] { flatten(ctx, doc, scan.pages.data(), count); });
     return std::move(scan.pages);

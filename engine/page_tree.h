@@ -50,8 +50,9 @@ private:
 // numbering disagrees with the tree, rebuilds it as one level holding the pages found (inherited
 // attributes copied onto each page first). Gives the pages found, in the order MuPDF's page
 // numbers then follow too. Throws engine::Cancelled, nothing changed, when the work of the
-// calling thread (WorkScope) is cancelled during the scan.
-KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc);
+// calling thread (WorkScope) is cancelled during the scan. `rewritten`, when given, is set to
+// whether the tree in memory was changed from the file's (repeats separated or the tree rebuilt).
+KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc, bool* rewritten = nullptr);
 
 } // namespace engine::detail
 

@@ -2,6 +2,7 @@
 
 #include "engine/context.h"
 #include "engine/error.h"
+#include "engine/image_bombs.h"
 #include "engine/memory_budget.h"
 #include "engine/page_tree.h"
 #include "engine/unlock.h"
@@ -115,6 +116,7 @@ struct RenderSession::State {
             detail::WorkCookie cookie(budget, cancel);
             fz_cookie* raw_cookie = cookie.get();
             try {
+                detail::refuse_picture_bombs(c, page);
                 // The list is made here rather than by fz_new_display_list_from_page, which takes
                 // no cookie: a page whose contents never end must be stoppable while it is read.
                 cookie.run(c, [&] {

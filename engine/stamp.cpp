@@ -3,6 +3,7 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/error_text.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -145,9 +146,16 @@ void stamp_images(Document& doc, const std::vector<ImageStamp>& stamps) {
             pdf_obj* object = detail::page_object(doc, page);
             detail::guarded(ctx, [&] { stamp_page(ctx, pdf, object, first, count); });
         } catch (const Error& e) {
+            // MuPDF's reason is English: it follows the Italian one, in parentheses.
+            QString reason = QString::fromUtf8(e.what());
+            if (e.kind() != ErrorKind::Described)
+                reason = QString("%1 (%2)").arg(e.kind() == ErrorKind::OutOfMemory
+                                                    ? kind_text(ErrorKind::OutOfMemory)
+                                                    : QStringLiteral("immagine illeggibile o danneggiata"),
+                                                reason);
             throw Error(QString("impossibile inserire l'immagine a pagina %1: %2")
                             .arg(page + 1)
-                            .arg(QString::fromUtf8(e.what()))
+                            .arg(reason)
                             .toStdString());
         }
     }

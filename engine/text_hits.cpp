@@ -2,6 +2,7 @@
 
 #include "engine/context.h"
 #include "engine/error.h"
+#include "engine/image_bombs.h"
 #include "engine/page_tree.h"
 #include "engine/unlock.h"
 
@@ -149,6 +150,12 @@ std::vector<TextHit> TextHitSession::hits(int index, const QString& needle) {
         guarded(ctx, [&] { page = detail::load_numbered_page(ctx, doc, listed, index); });
     } else {
         guarded(ctx, [&] { page = fz_load_page(ctx, &doc->super, index); });
+    }
+    try {
+        detail::refuse_picture_bombs(ctx, page);
+    } catch (...) {
+        fz_drop_page(ctx, page);
+        throw;
     }
     // The page's text as MuPDF's own page search reads it (default options, no transform), but
     // read under the cookie so that a cancelled search stops part-way through a long page.

@@ -1,8 +1,10 @@
 #include "engine/text_search.h"
 
 #include "engine/context.h"
+#include "engine/document.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/image_bombs.h"
 #include "engine/page_tree.h"
 #include "engine/work_cookie.h"
 
@@ -16,6 +18,49 @@ using detail::context;
 using detail::guarded;
 
 namespace {
+
+bool is_hyphen(int c) {
+    // hyphen-minus, soft hyphen, hyphen, non-breaking hyphen: those MuPDF joins lines at
+    return c == '-' || c == 0xAD || c == 0x2010 || c == 0x2011;
+}
+
+// A word broken by a hyphen at the end of a line is one word to the search: each line of a block
+// that ends in a hyphen loses it and is continued by the next line. MuPDF 1.21 can do this while it
+// reads (FZ_STEXT_DEHYPHENATE), but it unlinks the hyphen without dropping the font the character
+// holds, so every such line end kept its font, and the font's file, for the rest of the program:
+// 50 searches of a long text held tens of megabytes. Done here on the finished page, the hyphen's
+// font is dropped with it. Plain C calls only, none of which throws.
+void join_hyphenated_lines(fz_context* ctx, fz_stext_page* page) {
+    for (fz_stext_block* block = page->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        fz_stext_line* line = block->u.t.first_line;
+        while (line && line->next) {
+            fz_stext_char* last = line->last_char;
+            // As MuPDF does, a line that is a hyphen alone stays.
+            if (!last || last == line->first_char || !is_hyphen(last->c)) {
+                line = line->next;
+                continue;
+            }
+            fz_stext_char* before = line->first_char;
+            while (before->next != last)
+                before = before->next;
+            fz_drop_font(ctx, last->font);
+            last->font = nullptr;
+            fz_stext_line* next = line->next;
+            before->next = next->first_char;
+            line->last_char = next->first_char ? next->last_char : before;
+            line->bbox = fz_union_rect(line->bbox, next->bbox);
+            line->next = next->next;
+            if (next->next)
+                next->next->prev = line;
+            else
+                block->u.t.last_line = line;
+            // The line's characters now belong to `line`, dropped with the page; the joined line may
+            // end in a hyphen again, so it is looked at once more.
+        }
+    }
+}
 
 int search(const Document& doc, int index, const QString& needle, int limit, bool numbered,
            const CancelFlag* cancel) {
@@ -42,9 +87,11 @@ int search(const Document& doc, int index, const QString& needle, int limit, boo
         guarded(ctx, [&] { raw_page = fz_load_page(ctx, &pdf->super, index); });
     }
     const detail::PageOwner page(raw_page);
+    detail::refuse_picture_bombs(ctx, page.get());
 
-    // What fz_search_page does, with a cookie: its own reading of the text takes none, and a
-    // page whose contents never end must not hold the search for ever.
+    // What fz_search_page does, with a cookie (its own reading of the text takes none, and a page
+    // whose contents never end must not hold the search for ever) and lines joined at hyphens
+    // without MuPDF's dehyphenation, which leaks fonts.
     detail::WorkCookie cookie(page_work_budget(), cancel);
     fz_cookie* raw_cookie = cookie.get();
     fz_page* p = page.get();
@@ -53,13 +100,14 @@ int search(const Document& doc, int index, const QString& needle, int limit, boo
     int found = 0;
     try {
         cookie.run(ctx, [&] {
-            const fz_stext_options options{FZ_STEXT_DEHYPHENATE};
+            const fz_stext_options options{0};
             stext = fz_new_stext_page(ctx, fz_bound_page(ctx, p));
             device = fz_new_stext_device(ctx, stext, &options);
             fz_run_page_contents(ctx, p, device, fz_identity, raw_cookie);
             fz_close_device(ctx, device);
             fz_drop_device(ctx, device);
             device = nullptr;
+            join_hyphenated_lines(ctx, stext);
             found = fz_search_stext_page(ctx, stext, text.constData(), mark_out, quad_out, places);
         });
     } catch (...) {
@@ -90,6 +138,27 @@ PageTextSearch::PageTextSearch(const Document& doc) : doc_(doc) {
 PageTextSearch::~PageTextSearch() {
     if (numbered_)
         detail::forget_page_numbers(context(), detail::pdf_of(doc_));
+}
+
+QList<int> find_text_pages(const Document& doc, const QString& text, const WorkProgress& progress) {
+    QList<int> hits;
+    const int pages = doc.page_count();
+    const PageTextSearch search(doc);
+    for (int index = 0; index < pages; ++index) {
+        progress.step(index + 1, pages);
+        // One place is enough to make a page a hit; where the others are is not used.
+        int found = 0;
+        try {
+            found = search.count(index, text, 1);
+        } catch (const OverBudget& e) {
+            // Said with the page's number, so the user knows which page stopped the search.
+            throw Error("la pagina " + std::to_string(index + 1) + " è troppo complessa per la ricerca (" +
+                        e.limit() + ")");
+        }
+        if (found > 0)
+            hits.append(index + 1);
+    }
+    return hits;
 }
 
 int PageTextSearch::count(int index, const QString& needle, int limit, const CancelFlag* cancel) const {

@@ -2,7 +2,9 @@
 // MuPDF's text search of one page.
 
 #include "engine/work_budget.h"
+#include "engine/work_progress.h"
 
+#include <QList>
 #include <QString>
 
 namespace engine {
@@ -36,5 +38,13 @@ private:
     const Document& doc_;
     bool numbered_ = false; // the table of page numbers is this search's own
 };
+
+// The 1-based numbers of the pages of `doc` that hold `text`, in ascending order, each page once
+// however many times the text occurs on it: the one search of every page, for the window's
+// "Cerca testo" and the command line's `search`, through a PageTextSearch. The text is searched
+// exactly as given; every page is searched. Throws engine::Error when a page cannot be searched
+// (a page past its budget named by its number): no partial list is given then. `progress` counts
+// the pages and can stop the search between them (engine::Cancelled).
+QList<int> find_text_pages(const Document& doc, const QString& text, const WorkProgress& progress = {});
 
 } // namespace engine

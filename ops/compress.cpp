@@ -52,8 +52,12 @@ void compress_document(engine::Document& doc, const QString& source, const QStri
     // Content MuPDF cannot rewrite, or cannot rewrite within the budget, is kept as it was.
     engine::rewrite_contents(doc, budget);
     engine::write_document(doc, out, engine::SaveOptions{4, true, false, {}});
+    // A file whose bytes are damaged (MuPDF may find it only while the save reads every object), or
+    // whose page tree had to be read anew, is never copied as it was: the copy would keep what
+    // other readers reject.
+    const bool damaged = engine::was_repaired(doc) || doc.page_tree_rewritten();
     const qint64 source_size = QFileInfo(source).size();
-    if (out.size() >= source_size && source_size > 0 && !engine::was_repaired(doc))
+    if (out.size() >= source_size && source_size > 0 && !damaged)
         copy_bytes(source, out);
     out.commit();
 }

@@ -5,8 +5,10 @@
 #include "tests/support/independent_reader.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pdf_tools.h"
+#include "tests/support/raw_pdf.h"
 #include "tests/support/tool_run.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -94,6 +96,8 @@ private slots:
     void initTestCase();
     void every_subcommand_data();
     void every_subcommand();
+    void damaged_page_tree_data();
+    void damaged_page_tree();
     void output_onto_its_input();
     void protected_input_through_each_route();
     void merge_keeps_the_first_protection_data();
@@ -206,6 +210,51 @@ void CliTest::every_subcommand() {
     } else {
         QCOMPARE(run.out, expected);
     }
+}
+
+// A tree that claims 30 pages among null kids: what is written holds the two pages read, in a
+// tree qpdf accepts, even where the output would be no smaller than the file (compress then keeps
+// the file's own bytes when they are sound).
+void CliTest::damaged_page_tree_data() {
+    QTest::addColumn<QByteArray>("pages_node");
+    QTest::addColumn<QString>("row");
+    const QList<std::pair<const char*, QByteArray>> trees{
+        {"a null first kid", "<< /Type /Pages /Count 30 /Kids [null 3 0 R 4 0 R] >>"},
+        {"a null between", "<< /Type /Pages /Count 30 /Kids [3 0 R null null 4 0 R null] >>"},
+        {"as many kids as counted", "<< /Type /Pages /Count 3 /Kids [3 0 R null 4 0 R] >>"},
+    };
+    const QList<std::pair<const char*, QString>> commands{
+        {"compress", "compress {in} -o {out}"},
+        {"rotate", "rotate {in} --angle 90 -o {out}"},
+        {"watermark", "watermark {in} --text Bozza -o {out}"},
+        {"stamp", "stamp {in} --image {img} --page 2 --x 10 --y 10 --width 50 -o {out}"},
+    };
+    for (const auto& [tree, node] : trees)
+        for (const auto& [command, row] : commands)
+            QTest::addRow("%s, %s", command, tree) << node << row;
+}
+
+void CliTest::damaged_page_tree() {
+    QFETCH(QByteArray, pages_node);
+    QFETCH(QString, row);
+    const QString damaged = path("damaged.pdf");
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf_from_objects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", pages_node, blank_page(200), blank_page(300)}));
+    }
+    QVERIFY(!qpdf_check(damaged));
+    QFile::remove(path("out.pdf"));
+    QStringList arguments = words(row, dir.path());
+    arguments[1] = damaged;
+    const CliRun run = run_cli(arguments);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY(qpdf_check(path("out.pdf")));
+    QList<int> widths;
+    for (const QSizeF& size : poppler_page_sizes_of(path("out.pdf")))
+        widths << qRound(size.width());
+    QCOMPARE(joined(widths), QString("200,300")); // pdfinfo gives the sizes before any rotation
 }
 
 void CliTest::output_onto_its_input() {
@@ -409,6 +458,12 @@ void CliTest::failures_data() {
                                     << "cartella";
     QTest::newRow("missing folder for pages") << "split {in} -d {dir}/manca"
                                               << "cartella";
+    // The toolkit's own warnings about a damaged picture ("libpng error: …") stay off standard error.
+    QTest::newRow("damaged picture to stamp")
+        << "stamp {in} --image {dir}/rotta.png --page 1 --x 10 --y 10 --width 50 -o {out}"
+        << "impossibile inserire l'immagine a pagina 1: immagine illeggibile o danneggiata";
+    QTest::newRow("damaged picture to convert") << "images-to-pdf {dir}/rotta.png -o {out}"
+                                                << "i dati dell'immagine sono danneggiati";
 }
 
 void CliTest::failures() {
@@ -418,9 +473,25 @@ void CliTest::failures() {
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("solo testo, nessun PDF\n");
     text.close();
+    // A PNG whose pixel data is not what its header says: the header reads, the picture does not.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(&buffer, "PNG"));
+    }
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    png.replace(data, 8, QByteArray(8, '\0'));
+    QFile broken(path("rotta.png"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(png);
+    broken.close();
     const CliRun run = run_cli(words(row, dir.path()));
     QCOMPARE(run.status, 1);
     QVERIFY2(one_reason_line(run) && run.err.contains(reason), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("libpng") && !run.err.contains("QBuffer"), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include "view/pdf_viewer.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -130,6 +131,22 @@ private slots:
         QCOMPARE(found, pages);
         QCOMPARE(bar().counter->text(), QString("%1 di %2").arg(count ? 1 : 0).arg(count));
         QCOMPARE(bar().current(), count ? 0 : -1);
+    }
+
+    // A document the bar cannot read says so in Italian, the engine's own words after it.
+    void a_file_that_cannot_be_read_is_said_in_italian() {
+        const QString gone = dir.filePath("sostituito.pdf");
+        write_pdf(gone, known_pages());
+        open_through_window(*f, gone);
+        {
+            QFile file(gone);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("solo testo, nessun PDF\n");
+        }
+        find("alfa");
+        QCOMPARE(bar().counter->text(), QString("Ricerca non riuscita"));
+        const QString reason = bar().counter->toolTip();
+        QVERIFY2(reason.startsWith("il file non è un file PDF ("), qPrintable(reason));
     }
 
     void accents_and_case_are_ignored_data() {

@@ -3,12 +3,14 @@
 
 #include "engine/memory_budget.h"
 #include "engine/work_budget.h"
+#include "overlay/signature_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostile_pdf.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/windows_left.h"
 #include "view/pdf_viewer.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -88,6 +90,48 @@ private slots:
                  qPrintable(boxes[0].text));
         QCOMPARE(w().current_pdf, hostile);
         QCOMPARE(w().viewer->page_count(), 2);
+    }
+
+    // The text-box and signature dialogs draw their page off the window's thread: a picture of a
+    // few hundred bytes that declares gigabytes of pixels is refused before it is decoded, under
+    // the operation's title, within the page's usual budget.
+    void dialogs_refuse_a_picture_bomb_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("sign"); // the signature's placement, else the text boxes
+        QTest::addColumn<QString>("size");
+        const QList<std::tuple<const char*, QByteArray, QString>> bombs{
+            {"JPEG 2000", jpx_bomb_pdf(), "30000 × 30000"},
+            {"JBIG2", jbig2_bomb_pdf(), "60000 × 60000"},
+        };
+        for (const auto& [name, file, size] : bombs) {
+            QTest::addRow("%s, text boxes", name) << file << false << size;
+            QTest::addRow("%s, signature", name) << file << true << size;
+        }
+    }
+    void dialogs_refuse_a_picture_bomb() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, sign);
+        QFETCH(QString, size);
+        const QString bomb = write_file(dir.path(), "bomba.pdf", file);
+        open(bomb);
+        if (sign) {
+            prompt().dialogs << [](QDialog& d) {
+                SignatureOptions written;
+                written.written = true;
+                dynamic_cast<SignatureDialog&>(d).set_options(written);
+                return int(QDialog::Accepted);
+            };
+            w().sign_pdf();
+        } else {
+            w().simple_edit_pdf();
+        }
+        const QList<Shown> boxes = prompt().boxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QString(sign ? "Errore firma" : "Errore modifica PDF"));
+        QVERIFY2(boxes[0].text.contains("la pagina è troppo complessa (un'immagine di " + size + " pixel)"),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(w().current_pdf, bomb);
+        QVERIFY(!w().dirty);
     }
 };
 

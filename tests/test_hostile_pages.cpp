@@ -16,7 +16,6 @@
 #include "tests/support/hostile_pdf.h"
 #include "tests/support/windows_left.h"
 #include "view/print_job.h"
-#include "view/text_search.h"
 
 #include <QImageReader>
 #include <QPrinter>
@@ -40,6 +39,14 @@ QByteArray hostile(const QString& kind) {
         return content_bomb_pdf(96 << 20);
     if (kind == "huge declared image")
         return huge_declared_image_pdf();
+    if (kind == "JPEG 2000 bomb")
+        return jpx_bomb_pdf();
+    if (kind == "JBIG2 bomb")
+        return jbig2_bomb_pdf();
+    if (kind == "JPEG 2000 bomb, in its header only")
+        return jpx_bomb_pdf(30000, 30000, false);
+    if (kind == "JBIG2 bomb, in its header only")
+        return jbig2_bomb_pdf(60000, 60000, false);
     return deep_reference_chain_pdf();
 }
 
@@ -72,14 +79,29 @@ private slots:
         // Whether the page is sure to pass the budget; the others may also end in a failure of
         // their own.
         QTest::addColumn<bool>("too_complex");
-        QTest::newRow("forms drawing forms") << "forms drawing forms" << true;
-        QTest::newRow("content bomb") << "content bomb" << true;
-        QTest::newRow("huge declared image") << "huge declared image" << false;
-        QTest::newRow("deep reference chain") << "deep reference chain" << false;
+        // The reason given, when the page is refused before it is drawn.
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("forms drawing forms") << "forms drawing forms" << true << QString();
+        QTest::newRow("content bomb") << "content bomb" << true << QString();
+        QTest::newRow("huge declared image") << "huge declared image" << false << QString();
+        QTest::newRow("deep reference chain") << "deep reference chain" << false << QString();
+        // Their decoders see neither the budget nor "Annulla": refused by their declared size.
+        QTest::newRow("JPEG 2000 bomb")
+            << "JPEG 2000 bomb" << true
+            << "la pagina è troppo complessa (un'immagine di 30000 × 30000 pixel)";
+        QTest::newRow("JBIG2 bomb") << "JBIG2 bomb" << true
+                                    << "la pagina è troppo complessa (un'immagine di 60000 × 60000 pixel)";
+        QTest::newRow("JPEG 2000 bomb, in its header only")
+            << "JPEG 2000 bomb, in its header only" << true
+            << "la pagina è troppo complessa (un'immagine di 30000 × 30000 pixel)";
+        QTest::newRow("JBIG2 bomb, in its header only")
+            << "JBIG2 bomb, in its header only" << true
+            << "la pagina è troppo complessa (un'immagine di 60000 × 60000 pixel)";
     }
     void work_ends_within_its_budget() {
         QFETCH(QString, kind);
         QFETCH(bool, too_complex);
+        QFETCH(QString, reason);
         const QString path = write_file(dir.path(), kind + ".pdf", hostile(kind));
         const engine::Document doc = engine::Document::open(path);
         QCOMPARE(doc.page_count(), 1);
@@ -93,8 +115,11 @@ private slots:
             engine::write_page_image(doc, 0, 2.0, engine::PageImageFormat::Png, dir.filePath(kind + ".png"));
         });
         if (too_complex) {
-            for (const QString& result : {drawn, searched, rasterised, pictured})
+            for (const QString& result : {drawn, searched, rasterised, pictured}) {
                 QVERIFY2(result.startsWith("la pagina è troppo complessa"), qPrintable(result));
+                if (!reason.isEmpty())
+                    QCOMPARE(result, reason);
+            }
             // Once past its budget, the page is not read again: the same answer comes at once.
             QVERIFY_THROWS_EXCEPTION(engine::OverBudget, session.render_area(0, 2.0, QRect(0, 0, 50, 50)));
         }
@@ -113,7 +138,7 @@ private slots:
         const QString path = write_file(dir.path(), "forms.pdf", forms_drawing_forms_pdf(8, 16, 2));
         const engine::Document doc = engine::Document::open(path);
         QCOMPARE(doc.page_count(), 3);
-        const QString failure = outcome([&] { find_text_pages(doc, "testo"); });
+        const QString failure = outcome([&] { engine::find_text_pages(doc, "testo"); });
         QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la ricerca (più di"),
                  qPrintable(failure));
     }

@@ -79,6 +79,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(1), 30000);
         QVERIFY(viewer->page_message(1).isEmpty());
     }
+
+    // A page MuPDF refuses to draw says so in Italian in its frame, not in MuPDF's English ("image
+    // is too wide").
+    void page_that_cannot_be_drawn_says_so_in_italian() {
+        viewer->load_pdf(write_file(dir.path(), "wide.pdf", huge_declared_image_pdf(70000, 10)));
+        QCOMPARE(viewer->page_count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer->page_message(0).isEmpty(), WORK_WAIT_MS);
+        QCOMPARE(viewer->page_message(0),
+                 QString("Impossibile mostrare la pagina 1:\npagina non disegnabile"));
+    }
 };
 
 QTEST_MAIN(HostileViewTest)

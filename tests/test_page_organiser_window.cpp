@@ -139,22 +139,26 @@ void PageOrganiserWindowTest::menu_actions_edit_the_pages_data() {
     QTest::addColumn<Rows>("widths");
     QTest::addColumn<Rows>("rotations");
     QTest::addColumn<Rows>("selected_after");
+    QTest::addColumn<QString>("progress"); // the title of the work's progress display
     const Rows flat{0, 0, 0, 0, 0};
     QTest::newRow("delete") << "Elimina pagine" << Rows{1, 3} << "delete" << Rows{100, 102, 104}
-                            << Rows{0, 0, 0} << Rows{};
+                            << Rows{0, 0, 0} << Rows{} << QString("Elimina pagine");
     QTest::newRow("duplicate the last")
         << "Duplica pagine" << Rows{4} << "duplicate" << Rows{100, 101, 102, 103, 104, 104}
-        << Rows{0, 0, 0, 0, 0, 0} << Rows{4};
+        << Rows{0, 0, 0, 0, 0, 0} << Rows{4} << QString("Duplica pagine");
     QTest::newRow("turn left") << "Ruota a sinistra" << Rows{0, 2} << "rotate"
-                               << Rows{100, 101, 102, 103, 104} << Rows{270, 0, 270, 0, 0} << Rows{0, 2};
+                               << Rows{100, 101, 102, 103, 104} << Rows{270, 0, 270, 0, 0} << Rows{0, 2}
+                               << QString("Ruota a sinistra");
     QTest::newRow("turn right") << "Ruota a destra" << Rows{4} << "rotate" << Rows{100, 101, 102, 103, 104}
-                                << Rows{0, 0, 0, 0, 90} << Rows{4};
+                                << Rows{0, 0, 0, 0, 90} << Rows{4} << QString("Ruota a destra");
     QTest::newRow("to the start") << "Sposta all'inizio" << Rows{2, 4} << "move"
-                                  << Rows{102, 104, 100, 101, 103} << flat << Rows{0, 1};
+                                  << Rows{102, 104, 100, 101, 103} << flat << Rows{0, 1}
+                                  << QString("Sposta pagine");
     QTest::newRow("to the end") << "Sposta alla fine" << Rows{0, 1} << "move" << Rows{102, 103, 104, 100, 101}
-                                << flat << Rows{3, 4};
+                                << flat << Rows{3, 4} << QString("Sposta pagine");
     QTest::newRow("the last to the end")
-        << "Sposta alla fine" << Rows{4} << "move" << Rows{100, 101, 102, 103, 104} << flat << Rows{4};
+        << "Sposta alla fine" << Rows{4} << "move" << Rows{100, 101, 102, 103, 104} << flat << Rows{4}
+        << QString("Sposta pagine");
 }
 
 void PageOrganiserWindowTest::menu_actions_edit_the_pages() {
@@ -164,10 +168,13 @@ void PageOrganiserWindowTest::menu_actions_edit_the_pages() {
     QFETCH(Rows, widths);
     QFETCH(Rows, rotations);
     QFETCH(Rows, selected_after);
+    QFETCH(QString, progress);
     const QString base = open_pages(5);
     select_rows(*w().thumbs, selected);
+    f->prompt->progress_titles.clear();
     page_action(w(), action)->trigger();
     QCOMPARE(f->prompt->boxes(), QList<Shown>());
+    QCOMPARE(f->prompt->progress_titles, QStringList{progress});
     const QString work = w().temp_pdf(kind);
     QCOMPARE(w().current_pdf, work);
     QCOMPARE(w().original_pdf, base);
@@ -267,8 +274,10 @@ void PageOrganiserWindowTest::dragging_entries_moves_their_pages() {
     // The list moves the dragged rows itself, as a drop of the first two entries after the fourth
     // does.
     select_rows(*w().thumbs, {0, 1});
+    f->prompt->progress_titles.clear();
     QVERIFY(w().thumbs->model()->moveRows(QModelIndex(), 0, 2, QModelIndex(), 4));
     QTRY_COMPARE_WITH_TIMEOUT(w().current_pdf, w().temp_pdf("move"), WORK_WAIT_MS);
+    QCOMPARE(f->prompt->progress_titles, QStringList{"Sposta pagine"});
     QCOMPARE(poppler_widths(w().current_pdf), (QList<int>{102, 103, 100, 101, 104}));
     QCOMPARE(qpdf_structure(w().current_pdf).widths, (QList<int>{102, 103, 100, 101, 104}));
     QCOMPARE(w().thumbs->model()->index(0, 0).data().toString(), QString("Pagina 1"));

@@ -17,6 +17,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 const Shown REPLACED_QUESTION{
@@ -61,6 +64,8 @@ void ReplacedFileTest::operations_on_a_replaced_file_data() {
     QTest::addColumn<Run>("run");
     QTest::addColumn<Answers>("answers");
     QTest::addColumn<bool>("in_place"); // rewritten in place, not renamed over
+    // rewritten in place with as many bytes, its modification time then set back as it was
+    QTest::addColumn<bool>("times_put_back");
     QTest::addColumn<bool>("reload");
     const QList<std::tuple<const char*, Run, Answers>> operations{
         {"rotate", &MainWindow::rotate_pages,
@@ -92,17 +97,20 @@ void ReplacedFileTest::operations_on_a_replaced_file_data() {
          [](ScriptedPrompt& p, const QString& folder) { p.paths << QDir(folder).filePath("out.pdf"); }},
     };
     for (const auto& [name, run, answers] : operations) {
-        QTest::addRow("%s, kept", name) << run << answers << false << false;
-        QTest::addRow("%s, reloaded", name) << run << answers << false << true;
+        QTest::addRow("%s, kept", name) << run << answers << false << false << false;
+        QTest::addRow("%s, reloaded", name) << run << answers << false << false << true;
     }
     const auto& [name, run, answers] = operations.first();
-    QTest::addRow("%s, rewritten in place", name) << run << answers << true << false;
+    QTest::addRow("%s, rewritten in place", name) << run << answers << true << false << false;
+    QTest::addRow("%s, rewritten in place, size and time put back", name)
+        << run << answers << true << true << false;
 }
 
 void ReplacedFileTest::operations_on_a_replaced_file() {
     QFETCH(Run, run);
     QFETCH(Answers, answers);
     QFETCH(bool, in_place);
+    QFETCH(bool, times_put_back);
     QFETCH(bool, reload);
     QTemporaryDir dir;
     const QString folder = dir.filePath("output");
@@ -114,13 +122,24 @@ void ReplacedFileTest::operations_on_a_replaced_file() {
     open_through_window(*f, shown_file);
     QCOMPARE(w.viewer->page_count(), 3);
 
-    // Another program puts a different document of 7 pages in its place.
-    const QByteArray other = build_pdf(pages_of(7, 400, 500));
+    // Another program puts a different document of 7 pages in its place (of 3 other pages, as many
+    // bytes as the first, when it sets the file's times back).
+    const QByteArray other =
+        times_put_back ? build_pdf(pages_of(3, 400, 500)) : build_pdf(pages_of(7, 400, 500));
+    const QByteArray before = bytes_of(shown_file);
+    struct stat facts {};
+    QCOMPARE(::stat(QFile::encodeName(shown_file).constData(), &facts), 0);
     if (in_place) {
         QFile file(shown_file);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(other), other.size());
-    } else {
+    }
+    if (times_put_back) {
+        QCOMPARE(other.size(), before.size());
+        QVERIFY(other != before);
+        const timespec times[2] = {facts.st_atim, facts.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(shown_file).constData(), times, 0), 0);
+    } else if (!in_place) {
         const QString beside = dir.filePath("download.part");
         QFile file(beside);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -149,7 +168,7 @@ void ReplacedFileTest::operations_on_a_replaced_file() {
     QCOMPARE(w.current_pdf, shown_file);
     QCOMPARE(w.original_pdf, shown_file);
     QVERIFY(!w.dirty);
-    QCOMPARE(w.viewer->page_count(), reload ? 7 : 3);
+    QCOMPARE(w.viewer->page_count(), reload && !times_put_back ? 7 : 3);
     QCOMPARE(w.current_file_replaced(), !reload);
 }
 

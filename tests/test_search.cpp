@@ -1,14 +1,16 @@
 // "🔍 Cerca testo": the question, the hit list, the move to the first hit, and bad input.
 
 #include "engine/document.h"
+#include "engine/text_search.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/raw_pdf.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
-#include "view/text_search.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -31,6 +33,25 @@ QString listed(const QList<int>& pages) {
     for (int p : pages)
         numbers << QString::number(p);
     return "Trovato nelle pagine: " + numbers.join(", ");
+}
+
+// Two pages in Helvetica whose lines end in hyphens that break words ("esem-" / "pio"), the second
+// page's word broken by a soft hyphen.
+QByteArray hyphenated_pdf() {
+    const QByteArray font =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    auto page = [](int contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents " +
+               QByteArray::number(contents) + " 0 R /Resources << /Font << /F 5 0 R >> >> >>";
+    };
+    auto stream = [](const QByteArray& text) {
+        return "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream";
+    };
+    return pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R >>",
+                             "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page(6), page(7), font,
+                             stream("BT /F 12 Tf 20 150 Td 14 TL (Un esem-) Tj T* (pio di testo) Tj "
+                                    "T* (diviso a ca-) Tj T* (po) Tj ET"),
+                             stream("BT /F 12 Tf 20 150 Td 14 TL (altro esem\\255) Tj T* (pio) Tj ET")});
 }
 
 QList<int> range(int first, int last) {
@@ -195,12 +216,30 @@ private slots:
     }
 
     // The plain search without a window: the same document gives the same pages in page order.
+    // A word broken by a hyphen at a line end is found whole, and every search drops what it read:
+    // MuPDF's own joining of such lines kept the hyphen's font for ever, which LeakSanitizer
+    // reports when the program ends (and the window grew with each search).
+    void a_word_broken_at_a_line_end_is_found() {
+        const QString path = dir.filePath("sillabe.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(hyphenated_pdf());
+        file.close();
+        for (int round = 0; round < 20; ++round) {
+            // Opened anew each time, as each search of the window opens its own copy.
+            const engine::Document doc = engine::Document::open(path);
+            QCOMPARE(engine::find_text_pages(doc, "esempio"), (QList<int>{1, 2}));
+            QCOMPARE(engine::find_text_pages(doc, "capo"), QList<int>{1});
+            QCOMPARE(engine::find_text_pages(doc, "esem-"), QList<int>{});
+        }
+    }
+
     void find_text_pages_in_order() {
         const QString path = write_file(dir.path(), "ordine.pdf", build_pdf(pages_with(20, {19, 2, 11})));
         const engine::Document doc = engine::Document::open(path);
-        QCOMPARE(find_text_pages(doc, WORD), (QList<int>{2, 11, 19}));
-        QCOMPARE(find_text_pages(doc, "Pagina 20"), (QList<int>{20}));
-        QCOMPARE(find_text_pages(doc, "assente"), QList<int>{});
+        QCOMPARE(engine::find_text_pages(doc, WORD), (QList<int>{2, 11, 19}));
+        QCOMPARE(engine::find_text_pages(doc, "Pagina 20"), (QList<int>{20}));
+        QCOMPARE(engine::find_text_pages(doc, "assente"), QList<int>{});
     }
 };
 

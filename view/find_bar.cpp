@@ -1,5 +1,6 @@
 #include "view/find_bar.h"
 
+#include "engine/error_details.h"
 #include "view/pdf_viewer.h"
 
 #include <QEvent>
@@ -129,7 +130,7 @@ void FindBar::search_now() {
                 Qt::QueuedConnection);
         });
     } catch (const std::exception& e) {
-        failure_ = QString::fromUtf8(e.what());
+        failure_ = error_details(e);
     }
     update_counter();
 }

@@ -1,9 +1,11 @@
 #include "view/render_worker.h"
 
 #include "engine/error.h"
+#include "engine/error_text.h"
 #include "engine/render_session.h"
 
 #include <condition_variable>
+#include <new>
 
 namespace {
 
@@ -11,6 +13,15 @@ namespace {
 std::mutex retired_mutex;
 std::condition_variable retired_ended;
 int retired_running = 0;
+
+// What a page's frame says of a failure: Italian words, never MuPDF's or the library's English.
+QString frame_text(const std::exception& failure) {
+    if (const auto* error = dynamic_cast<const engine::Error*>(&failure))
+        return engine::brief(*error);
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return engine::kind_text(engine::ErrorKind::OutOfMemory);
+    return engine::kind_text(engine::ErrorKind::EngineFailure);
+}
 
 } // namespace
 
@@ -45,7 +56,7 @@ void RenderWorker::run() {
     try {
         session_->open(path_, password_);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = frame_text(e);
     }
     password_.clear();
 
@@ -63,10 +74,10 @@ void RenderWorker::run() {
                 tile.error = QString::fromUtf8(e.what());
                 tile.too_complex = true;
             } catch (const engine::Error& e) {
-                tile.error = QString::fromUtf8(e.what());
+                tile.error = frame_text(e);
                 tile.too_complex = e.kind() == engine::ErrorKind::OutOfMemory;
             } catch (const std::exception& e) {
-                tile.error = QString::fromUtf8(e.what());
+                tile.error = frame_text(e);
             }
         }
         deliver(std::move(tile));

@@ -1,5 +1,7 @@
 #include "view/text_finder.h"
 
+#include "engine/error_details.h"
+
 #include <mutex>
 
 namespace {
@@ -45,7 +47,7 @@ void TextFinder::run() {
     } catch (const std::exception& e) {
         password_.clear();
         if (!session_->cancelled())
-            deliver_(PageResult{-1, {}, QString::fromUtf8(e.what()), true});
+            deliver_(PageResult{-1, {}, error_details(e), true});
         drop_session();
         return;
     }
@@ -59,7 +61,7 @@ void TextFinder::run() {
             result.hits = session_->hits(page, needle_);
         } catch (const std::exception& e) {
             // A page that cannot be read holds no place; the other pages are still searched.
-            result.error = QString::fromUtf8(e.what());
+            result.error = error_details(e);
         }
         if (session_->cancelled())
             break;

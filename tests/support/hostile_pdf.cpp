@@ -72,6 +72,55 @@ QByteArray huge_declared_image_pdf(int width, int height) {
                                     flate(QByteArray(4096, '\x7f')))});
 }
 
+namespace {
+
+QByteArray be16(int value) {
+    return QByteArray(1, char((value >> 8) & 0xFF)) + char(value & 0xFF);
+}
+
+QByteArray be32(quint32 value) {
+    return be16(int(value >> 16)) + be16(int(value & 0xFFFF));
+}
+
+QByteArray picture_page_pdf(const QByteArray& entries, const QByteArray& data) {
+    return pdf_from_objects({CATALOG, PAGES, page("/Contents 4 0 R /Resources << /XObject << /I 5 0 R >> >>"),
+                             stream("", "q 180 0 0 180 10 10 cm /I Do Q"),
+                             stream("/Type /XObject /Subtype /Image " + entries, data)});
+}
+
+} // namespace
+
+QByteArray declared_size(int width, int height, bool dictionary_too) {
+    return "/Width " + QByteArray::number(dictionary_too ? width : 100) + " /Height " +
+           QByteArray::number(dictionary_too ? height : 100);
+}
+
+QByteArray jpx_bomb_pdf(int width, int height, bool dictionary_too) {
+    // SOC, then SIZ for one 8-bit component in one tile, COD (5 levels, reversible), QCD, one tile
+    // part with a few bytes of data, EOC.
+    QByteArray code = QByteArray("\xFF\x4F\xFF\x51", 4) + be16(41) + be16(0) + be32(quint32(width)) +
+                      be32(quint32(height)) + be32(0) + be32(0) + be32(quint32(width)) +
+                      be32(quint32(height)) + be32(0) + be32(0) + be16(1) + QByteArray("\x07\x01\x01", 3);
+    code += QByteArray("\xFF\x52", 2) + be16(12) + QByteArray("\x00\x00\x00\x01\x00\x05\x04\x04\x00\x01", 10);
+    code += QByteArray("\xFF\x5C", 2) + be16(19) + QByteArray(1, '\x40') + QByteArray(16, '\x48');
+    const QByteArray body(64, '\x00');
+    code += QByteArray("\xFF\x90", 2) + be16(10) + be16(0) + be32(quint32(12 + 2 + body.size())) +
+            QByteArray("\x00\x01", 2) + QByteArray("\xFF\x93", 2) + body + QByteArray("\xFF\xD9", 2);
+    return picture_page_pdf(declared_size(width, height, dictionary_too) +
+                                " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode",
+                            code);
+}
+
+QByteArray jbig2_bomb_pdf(int width, int height, bool dictionary_too) {
+    // A page information segment (number 0, type 48, on page 1, 19 bytes), then an end of page.
+    QByteArray segments = be32(0) + QByteArray("\x30\x00\x01", 3) + be32(19) + be32(quint32(width)) +
+                          be32(quint32(height)) + be32(0) + be32(0) + QByteArray(1, '\x00') + be16(0);
+    segments += be32(1) + QByteArray("\x31\x00\x01", 3) + be32(0);
+    return picture_page_pdf(declared_size(width, height, dictionary_too) +
+                                " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+                            segments);
+}
+
 QByteArray deep_reference_chain_pdf(int length) {
     QList<QByteArray> objects{CATALOG, PAGES, page("/Contents 4 0 R")};
     for (int i = 0; i < length; ++i)

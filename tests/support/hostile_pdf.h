@@ -12,6 +12,11 @@ QByteArray forms_drawing_forms_pdf(int depth = 8, int fan_out = 16, int honest_p
 QByteArray content_bomb_pdf(qsizetype inflated = 256 << 20);
 // A page showing an image that declares `width` × `height` RGB pixels over a few bytes of data.
 QByteArray huge_declared_image_pdf(int width = 60000, int height = 60000);
+// Pages showing a picture of a few hundred bytes that declares `width` × `height` pixels in its own
+// header, and in its dictionary unless `dictionary_too` is false (which then says 100 × 100): a
+// JPEG 2000 codestream (one component) and a JBIG2 stream (a page information segment).
+QByteArray jpx_bomb_pdf(int width = 30000, int height = 30000, bool dictionary_too = true);
+QByteArray jbig2_bomb_pdf(int width = 60000, int height = 60000, bool dictionary_too = true);
 // A page whose contents are reached through a chain of `length` indirect objects, each naming
 // the next.
 QByteArray deep_reference_chain_pdf(int length = 20000);
