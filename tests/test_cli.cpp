@@ -102,6 +102,8 @@ private slots:
     void usage_errors();
     void failures_data();
     void failures();
+    void page_files_are_replaced_only_when_asked_data();
+    void page_files_are_replaced_only_when_asked();
     void help_and_version();
 };
 
@@ -376,6 +378,48 @@ void CliTest::failures() {
     QCOMPARE(run.status, 1);
     QVERIFY2(one_reason_line(run) && run.err.contains(reason), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
+}
+
+// A folder that already holds a file of a name the subcommand would write: without --overwrite
+// nothing is written and the failure says why; with it, the files are replaced.
+void CliTest::page_files_are_replaced_only_when_asked_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("other"); // a file the subcommand writes where nothing was
+    QTest::newRow("split") << "split {in} --pages 2-4 -d {dir}"
+                           << "pagina_3.pdf"
+                           << "pagina_2.pdf";
+    QTest::newRow("pdf-to-images") << "pdf-to-images {in} -d {dir} --dpi 10"
+                                   << "pagina_005.png"
+                                   << "pagina_001.png";
+}
+
+void CliTest::page_files_are_replaced_only_when_asked() {
+    QFETCH(QString, row);
+    QFETCH(QString, present);
+    QFETCH(QString, other);
+    QTemporaryDir folder;
+    const QString earlier = QDir(folder.path()).filePath(present);
+    QFile file(earlier);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("di prima");
+    file.close();
+
+    CliRun run = run_cli(words(row, folder.path()));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(one_reason_line(run) && run.err.contains("contiene già 1 file con gli stessi nomi") &&
+                 run.err.contains("--overwrite"),
+             qPrintable(run.err));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{present});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("di prima"));
+    file.close();
+
+    run = run_cli(words(row + " --overwrite", folder.path()));
+    QVERIFY2(run.status == 0 && run.err.isEmpty(), qPrintable(run.err));
+    QVERIFY(QFile::exists(QDir(folder.path()).filePath(other)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() != QByteArray("di prima"));
 }
 
 void CliTest::help_and_version() {
