@@ -1,5 +1,6 @@
 // zelkora-pdf: the window's operations for batch work, without a window or a display.
 
+#include "app/run_folder.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "engine/error_details.h"
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
         print_to(stdout, command->help);
         return 0;
     }
+    // As the window does: what runs that were killed left half done is taken back first, and this
+    // run records the files it makes beside their targets in a folder of its own.
+    remove_stale_run_folders();
+    const RunFolder run_folder;
     try {
         return command->run(words);
     } catch (const UsageError& e) {
