@@ -138,7 +138,9 @@ void throw_file_failure(FileAction action, const QString& path, int saved_errno,
             file_failure_kind(action, code));
     }
     const ErrorKind kind = probe_file_failure(action, path);
-    throw FileError(file_failure_text(action, path, kind, system_text).toStdString(), kind);
+    // The toolkit's text for a failure it has no reason for says nothing the sentence does not.
+    const QString said = system_text == QLatin1String("Unknown error") ? QString() : system_text;
+    throw FileError(file_failure_text(action, path, kind, said).toStdString(), kind);
 }
 
 } // namespace engine

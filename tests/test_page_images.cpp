@@ -126,12 +126,12 @@ private slots:
         // Squares of random greys: a picture no compression makes small.
         QByteArray noise;
         QRandomGenerator generator(5);
-        for (int y = 0; y < 300; y += 4)
-            for (int x = 0; x < 300; x += 4)
+        for (int y = 0; y < 600; y += 4)
+            for (int x = 0; x < 600; x += 4)
                 noise += QByteArray::number(generator.bounded(100) / 100.0) + " g " + QByteArray::number(x) +
                          " " + QByteArray::number(y) + " 4 4 re f\n";
         QList<PageSpec> pages = pages_of(4, 100, 50);
-        pages[2] = PageSpec{300, 300};
+        pages[2] = PageSpec{600, 600};
         pages[2].content_prefix = "q " + noise + "Q\n";
         const QString pdf = dir.filePath(QString("noisy_%1.pdf").arg(++serial));
         write_pdf(pdf, pages);
