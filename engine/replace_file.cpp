@@ -294,6 +294,8 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
     }
     try {
         size_t renamed = 0;
+        if (detail::after_grouped_rename)
+            detail::after_grouped_rename(renamed);
         for (const auto& file : files) {
             file->rename_into_place(false);
             if (detail::after_grouped_rename)

@@ -120,8 +120,8 @@ namespace detail {
 // Called once the new file exists, before anything is written to it; tests set it to play someone
 // who swaps its name between creation and rename. Null in the program.
 extern void (*after_replacement_created)(const QString& part_path);
-// Called after each rename of commit_together with how many are done; tests set it to play a run
-// killed between two renames. Null in the program.
+// Called by commit_together before its first rename (with 0) and after each, with how many are
+// done; tests set it to play a run killed between two renames. Null in the program.
 extern void (*after_grouped_rename)(size_t renamed);
 } // namespace detail
 

@@ -160,10 +160,12 @@ private slots:
     void a_split_cut_short_in_its_renames_is_undone_data() {
         QTest::addColumn<int>("renamed"); // of the five page files
         QTest::addColumn<bool>("killed"); // otherwise the next rename fails
+        QTest::newRow("killed with the old files aside, before any rename") << 0 << true;
         QTest::newRow("killed after the first rename") << 1 << true;
         QTest::newRow("killed after a replaced file's rename") << 2 << true;
         QTest::newRow("killed after four") << 4 << true;
         QTest::newRow("killed after the last, before the end") << 5 << true;
+        QTest::newRow("failed before any rename") << 0 << false;
         QTest::newRow("failed after the first") << 1 << false;
         QTest::newRow("failed after four") << 4 << false;
     }
@@ -251,14 +253,19 @@ private slots:
             QVERIFY(run.waitForFinished(120000));
             QCOMPARE(run.exitCode(), 0);
         } else {
+            const QStringList killed = run_folders(runs);
+            QCOMPARE(killed.size(), 1);
             run.start(program, {});
             QVERIFY(run.waitForStarted());
-            // The window's own folder appears once the start's clean-up is done.
-            for (QDeadlineTimer deadline(60000);
-                 !deadline.hasExpired() &&
-                 !(run_folders(runs).size() == 1 && folder_contents(folder) == before);
-                 QTest::qWait(20)) {
+            // The window's own folder, with its lock, appears once the start's clean-up is done.
+            const auto started = [&] {
+                const QStringList now = run_folders(runs);
+                return now.size() == 1 && now != killed &&
+                       QFile::exists(QDir(runs).filePath(now[0] + "/run.lock"));
+            };
+            for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && !started(); QTest::qWait(20)) {
             }
+            QVERIFY(started());
             QCOMPARE(::kill(pid_t(run.processId()), SIGTERM), 0);
             QVERIFY(run.waitForFinished(60000));
         }
