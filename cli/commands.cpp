@@ -167,8 +167,8 @@ int split(const QStringList& words) {
         names << page_file_name(page + 1);
     refuse_replacing(folder, names, args);
     ProgressLine line("File");
-    for (const auto& [first, last] : ranges_of(pages))
-        split_pages(doc, first, last, folder, used, reported_on(line));
+    // One split for every range, so that the files of all of them take their names together.
+    split_pages(doc, pages, folder, used, reported_on(line));
     return 0;
 }
 
