@@ -180,6 +180,8 @@ void undo_unfinished_work(const QString& path) {
     }
     for (const auto& [group, files] : groups)
         for (const detail::GroupedRename& file : files) {
+            // A group's end stands for its files' being gone from beside their targets.
+            parts.remove(file.part);
             if (ended.contains(group))
                 detail::drop_kept(file);
             else

@@ -68,7 +68,9 @@ struct GroupedRename {
 // Entries of the journal installed, if any.
 void record_part(const QString& part, dev_t device, ino_t inode);
 void record_part_gone(const QString& part);
-// The group, before its first kept name is made; gives the group's number for record_group_done.
+// The group, before its first kept name is made; gives the group's number for record_group_done,
+// which says that all of them took their names (or were all put back), so no file of the group
+// needs a record_part_gone.
 quint64 record_group(const std::vector<GroupedRename>& files);
 void record_group_done(quint64 group);
 

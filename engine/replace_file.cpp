@@ -307,11 +307,10 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
         undo();
         throw;
     }
+    // The group's end says as well that its new files have their names: no line for each.
     detail::record_group_done(number);
     for (const detail::GroupedRename& file : group)
         detail::drop_kept(file);
-    for (const auto& file : files)
-        detail::record_part_gone(file->path_);
     ::fsync(files.back()->folder_);
     files.back()->release();
 }

@@ -11,9 +11,13 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -104,6 +108,7 @@ private slots:
     void failures();
     void page_files_are_replaced_only_when_asked_data();
     void page_files_are_replaced_only_when_asked();
+    void pictures_on_a_full_disk_are_removed();
     void help_and_version();
 };
 
@@ -420,6 +425,36 @@ void CliTest::page_files_are_replaced_only_when_asked() {
     QVERIFY(QFile::exists(QDir(folder.path()).filePath(other)));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() != QByteArray("di prima"));
+}
+
+// The window's picture writer: a disk that fills up at the third page leaves no picture of the
+// run, and the reason is the system's, in Italian.
+void CliTest::pictures_on_a_full_disk_are_removed() {
+    QByteArray noise;
+    QRandomGenerator generator(5);
+    for (int y = 0; y < 600; y += 4)
+        for (int x = 0; x < 600; x += 4)
+            noise += QByteArray::number(generator.bounded(100) / 100.0) + " g " + QByteArray::number(x) +
+                     " " + QByteArray::number(y) + " 4 4 re f\n";
+    QList<PageSpec> pages = pages_of(4, 100, 50);
+    pages[2] = PageSpec{600, 600};
+    pages[2].content_prefix = "q " + noise + "Q\n";
+    const QString noisy = path("noisy.pdf");
+    write_pdf(noisy, pages);
+    QTemporaryDir folder;
+    QProcess process;
+    // A full disk for the tool alone: no file of its may grow past 8,000 bytes.
+    process.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8000, 8000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(ZELKORA_INSTALLED_CLI, {"pdf-to-images", noisy, "-d", folder.path()});
+    QVERIFY(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains("pagina_003.png: disco pieno (file troppo grande)"), qPrintable(err));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 void CliTest::help_and_version() {
