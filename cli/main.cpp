@@ -1,9 +1,9 @@
 // zelkora-pdf: the window's operations for batch work, without a window or a display.
 
-#include "app/run_folder.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "engine/error_details.h"
+#include "engine/run_folder.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -6,7 +6,7 @@
 // files it replaced given back their names.
 //
 // The engine writes to the journal that is installed, if any; the program's run folder installs
-// its own (app/run_folder.h) and reads the journal of a run no longer alive before removing its
+// its own (engine/run_folder.h) and reads the journal of a run no longer alive before removing its
 // folder. Each entry is one line appended with one write, so a run killed at any moment leaves
 // every entry before it whole.
 

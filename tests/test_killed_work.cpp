@@ -3,10 +3,10 @@
 // that holds a run folder of its own and ends at once (_exit) where a test hook says; the next
 // start, of the window or the command line, then leaves the folder as it was before the work.
 
-#include "app/run_folder.h"
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/replace_file.h"
+#include "engine/run_folder.h"
 #include "ops/compress.h"
 #include "ops/split.h"
 #include "tests/support/pdf_builder.h"

@@ -1,4 +1,4 @@
-#include "app/run_folder.h"
+#include "engine/run_folder.h"
 
 #include "engine/part_journal.h"
 
