@@ -4,9 +4,9 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/program_end.h"
-#include "app/run_folder.h"
 #include "app/signal_exit.h"
 #include "app/start_document.h"
+#include "engine/run_folder.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -145,6 +145,9 @@ void MainWindow::split_pdf() {
             const QString folder = prompt_->existing_folder(this, "Cartella di destinazione");
             if (folder.isEmpty())
                 return;
+            const int taken = names_taken(folder, page_file_names(start - 1, end - 1));
+            if (taken > 0 && !prompt_->replace_files(this, "Dividi / Estrai", taken))
+                return;
             if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
                     const engine::Document doc = source.open();
                     split_pages(doc, start - 1, end - 1, folder, source.password(), progress);

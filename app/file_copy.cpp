@@ -23,10 +23,12 @@ bool same_file(const QString& a, const QString& b) {
 [[noreturn]] void fail(FileAction action, const QString& path, const QFileDevice& file, int saved_errno) {
     // The toolkit files a write that ran out of room under ResourceError.
     if (action == FileAction::Write && file.error() == QFileDevice::ResourceError)
-        throw engine::FileError(
-            engine::file_failure_text(action, path, engine::ErrorKind::DiskFull, file.errorString())
-                .toStdString(),
-            engine::ErrorKind::DiskFull);
+        throw engine::FileError(engine::file_failure_text(action, path, engine::ErrorKind::DiskFull,
+                                                          saved_errno != 0
+                                                              ? engine::system_reason(saved_errno)
+                                                              : engine::system_reason(ENOSPC))
+                                    .toStdString(),
+                                engine::ErrorKind::DiskFull);
     engine::throw_file_failure(action, path, saved_errno, file.errorString());
 }
 

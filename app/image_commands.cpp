@@ -5,7 +5,9 @@
 #include "app/shared_routines.h"
 #include "engine/document.h"
 #include "ops/images_to_pdf.h"
+#include "ops/output_names.h"
 #include "ops/page_images.h"
+#include "view/pdf_viewer.h"
 
 namespace {
 const QString IMAGES_ERROR_TITLE = QStringLiteral("Errore conversione immagini");
@@ -51,6 +53,10 @@ void MainWindow::pdf_to_images() {
         *choice == "JPG" ? engine::PageImageFormat::Jpeg : engine::PageImageFormat::Png;
     try {
         const DocumentSource source = current_source();
+        // The view shows the pages of the document's own page tree, one for each page written.
+        const int taken = names_taken(folder, page_image_names(viewer->page_count(), format));
+        if (taken > 0 && !prompt().replace_files(this, "PDF → Immagini", taken))
+            return;
         if (!run_work("PDF → Immagini", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
                 const engine::Document doc = source.open();
                 write_page_images(doc, folder, format, progress);

@@ -5,8 +5,8 @@
 #include "app/edit_history.h"
 #include "app/file_identity.h"
 #include "app/prompt.h"
-#include "app/run_folder.h"
 #include "engine/document.h"
+#include "engine/run_folder.h"
 
 #include <QDir>
 #include <QMainWindow>

@@ -14,6 +14,7 @@
 
 #include "view/page_list.h"
 #include <QAction>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 
@@ -344,14 +345,25 @@ void MainWindow::extract_selected_pages_pdf() {
     const auto selected = chosen_pages(*this, "Estrai pagine selezionate");
     if (!selected)
         return;
-    if (!confirm_discard())
-        return;
+    // An export: the document on show stays, its edits and their history with it, so there is
+    // nothing to save or drop first.
     const bool one_run = selected->back() - selected->front() + 1 == int(selected->size());
     const QString suggested = one_run ? extract_name(selected->front() + 1, selected->back() + 1)
                                       : QStringLiteral("estratto_pagine_selezionate.pdf");
     const QString target = ask_save(*prompt_, this, suggested);
     if (target.isEmpty())
         return;
+    // The document on show, and the user's own file its edits began from (the first step of the
+    // history), stay as they are: the extract goes to another file.
+    const auto same_file = [&](const QString& path) {
+        const QString known = QFileInfo(path).canonicalFilePath();
+        return !known.isEmpty() && known == QFileInfo(target).canonicalFilePath();
+    };
+    if (same_file(current_pdf) || same_file(original_pdf)) {
+        prompt_->message(this, MessageKind::Warning, "Estrai pagine selezionate",
+                         "Il file scelto è il documento aperto: scegli un altro nome.");
+        return;
+    }
     try {
         const DocumentSource source = current_source();
         if (!run_work("Estrai pagine selezionate", WorkCount::Pages, [&](const engine::WorkProgress&) {
@@ -360,10 +372,12 @@ void MainWindow::extract_selected_pages_pdf() {
                 extract_selected_pages(doc, *selected, target, source.password());
             }))
             return;
-        new_base(target, password_);
     } catch (const std::exception& failure) {
         show_error(*prompt_, this, EXTRACT_ERROR_TITLE, failure);
+        return;
     }
+    prompt_->message(this, MessageKind::Information, "Completato",
+                     QString("Pagine estratte in:\n%1").arg(target));
 }
 
 void MainWindow::_show_thumbnails() {

@@ -29,6 +29,8 @@ public:
         failure = title + ": " + text;
     }
     bool question(QWidget*, const QString&, const QString&) override { return false; }
+    // A benchmark splits or converts into the same folder round after round, replacing the last.
+    bool replace_files(QWidget*, const QString&, int) override { return true; }
     // A benchmark starts every round from the base document, its last edit dropped.
     SaveChoice save_changes(QWidget*, const QString&, const QString&, const QString&) override {
         return SaveChoice::Discard;

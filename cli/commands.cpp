@@ -83,6 +83,20 @@ std::vector<int> selected_pages(const QString& selection, int total) {
     }
 }
 
+// Files of the names a subcommand is about to write in `folder` are replaced only when the command
+// line says so: a batch run again on another document must not silently overwrite the pages of
+// the first.
+void refuse_replacing(const QString& folder, const QStringList& names, const Arguments& args) {
+    const int taken = names_taken(folder, names);
+    if (taken > 0 && !args.has("--overwrite"))
+        throw engine::Error(
+            QString("la cartella %1 contiene già %2 file con gli stessi nomi; --overwrite per "
+                    "sostituirli")
+                .arg(folder)
+                .arg(taken)
+                .toStdString());
+}
+
 // Consecutive pages as [first, last] ranges.
 std::vector<std::pair<int, int>> ranges_of(const std::vector<int>& pages) {
     std::vector<std::pair<int, int>> ranges;
@@ -159,7 +173,8 @@ int extract(const QStringList& words) {
 }
 
 int split(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({{"-d", true}, {"--pages", true}}));
+    const Arguments args =
+        parse_arguments(words, with_password({{"-d", true}, {"--pages", true}, {"--overwrite", false}}));
     expect_positional(args, 1, "il PDF da dividere");
     const QString folder = args.required("-d");
     if (!QFileInfo(folder).isDir())
@@ -167,9 +182,13 @@ int split(const QStringList& words) {
     engine::Secret used;
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
     const std::vector<int> pages = selected_pages(args.value("--pages", "tutte"), doc.page_count());
+    QStringList names;
+    for (int page : pages)
+        names << page_file_name(page + 1);
+    refuse_replacing(folder, names, args);
     ProgressLine line("File");
-    for (const auto& [first, last] : ranges_of(pages))
-        split_pages(doc, first, last, folder, used, reported_on(line));
+    // One split for every range, so that the files of all of them take their names together.
+    split_pages(doc, pages, folder, used, reported_on(line));
     return 0;
 }
 
@@ -291,8 +310,8 @@ int images_to_pdf(const QStringList& words) {
 }
 
 int pdf_to_images(const QStringList& words) {
-    const Arguments args =
-        parse_arguments(words, with_password({{"-d", true}, {"--format", true}, {"--dpi", true}}));
+    const Arguments args = parse_arguments(
+        words, with_password({{"-d", true}, {"--format", true}, {"--dpi", true}, {"--overwrite", false}}));
     expect_positional(args, 1, "il PDF da convertire");
     const QString folder = args.required("-d");
     const QString format = args.value("--format", "png");
@@ -304,13 +323,10 @@ int pdf_to_images(const QStringList& words) {
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
     const engine::PageImageFormat kind =
         format == "png" ? engine::PageImageFormat::Png : engine::PageImageFormat::Jpeg;
-    const QStringList names = page_image_names(doc.page_count(), kind);
-    const QDir dir(folder);
-    ProgressLine progress("Pagina");
-    for (int i = 0; i < names.size(); ++i) {
-        progress.step(i + 1, int(names.size()));
-        engine::write_page_image(doc, i, dpi / 72.0, kind, dir.filePath(names[i]));
-    }
+    refuse_replacing(folder, page_image_names(doc.page_count(), kind), args);
+    // The window's writer: a failure part-way removes the pictures this run made.
+    ProgressLine line("Pagina");
+    write_page_images(doc, folder, kind, dpi / 72.0, reported_on(line));
     return 0;
 }
 
@@ -418,10 +434,12 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          extract},
         {"split", "divide un PDF in un file per pagina",
-         help_text("split IN.pdf [--pages 3-5] -d CARTELLA",
+         help_text("split IN.pdf [--pages 3-5] -d CARTELLA [--overwrite]",
                    "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella.",
                    "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove "
-                   "scrivere i file\n",
+                   "scrivere i file\n"
+                   "  --overwrite           sostituisce i file pagina_N.pdf già nella cartella (senza,\n"
+                   "                        il comando non scrive nulla se ce n'è qualcuno)\n",
                    true),
          split},
         {"rotate", "ruota le pagine",
@@ -462,11 +480,13 @@ const std::vector<Subcommand>& subcommands() {
                    "  -o OUT.pdf            il file da scrivere\n", false),
          images_to_pdf},
         {"pdf-to-images", "converte le pagine in immagini",
-         help_text("pdf-to-images IN.pdf -d CARTELLA [--format png|jpg] [--dpi 144]",
+         help_text("pdf-to-images IN.pdf -d CARTELLA [--format png|jpg] [--dpi 144] [--overwrite]",
                    "Scrive ogni pagina come pagina_001.png, pagina_002.png, …",
                    "  -d CARTELLA           dove scrivere le immagini\n  --format png|jpg      il formato "
                    "(predefinito png)\n"
-                   "  --dpi PUNTI           la risoluzione, da 10 a 1200 (predefinito 144)\n",
+                   "  --dpi PUNTI           la risoluzione, da 10 a 1200 (predefinito 144)\n"
+                   "  --overwrite           sostituisce le immagini degli stessi nomi già nella cartella\n"
+                   "                        (senza, il comando non scrive nulla se ce n'è qualcuna)\n",
                    true),
          pdf_to_images},
         {"search", "cerca un testo nelle pagine",

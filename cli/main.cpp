@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/own_errors.h"
 #include "engine/error_details.h"
+#include "engine/run_folder.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
         print_to(stdout, command->help);
         return 0;
     }
+    // As the window does: what runs that were killed left half done is taken back first, and this
+    // run records the files it makes beside their targets in a folder of its own.
+    remove_stale_run_folders();
+    const RunFolder run_folder;
     try {
         return command->run(words);
     } catch (const UsageError& e) {

@@ -20,9 +20,11 @@ QString error_details(const std::exception& failure) {
         return engine_details(*error);
     if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
         const QString path = QString::fromStdU16String(error->path1().u16string());
-        return QString("impossibile accedere a %1: %2 (%3)")
-            .arg(path, engine::kind_text(engine::file_failure_kind(engine::FileAction::Read, error->code())),
-                 QString::fromLocal8Bit(error->code().message().c_str()));
+        const engine::ErrorKind kind = engine::file_failure_kind(engine::FileAction::Read, error->code());
+        const QString reason = engine::system_reason(error->code().value());
+        if (reason == engine::kind_text(kind))
+            return QString("impossibile accedere a %1: %2").arg(path, reason);
+        return QString("impossibile accedere a %1: %2 (%3)").arg(path, engine::kind_text(kind), reason);
     }
     if (dynamic_cast<const std::bad_alloc*>(&failure))
         return engine::kind_text(engine::ErrorKind::OutOfMemory);

@@ -21,13 +21,19 @@ ErrorKind file_failure_kind(FileAction action, const std::error_code& code);
 // FileSystemFailure when nothing shows.
 ErrorKind probe_file_failure(FileAction action, const QString& path);
 
+// The system's reason for the failure `saved_errno`, in Italian, as the system's own message would
+// say it in English ("spazio esaurito sul dispositivo"): the toolkit's texts are English, and on
+// some failures only "Unknown error".
+QString system_reason(int saved_errno);
+
 // "impossibile leggere|scrivere {path}: {what went wrong}", then the system's own text in
 // parentheses when there is one.
 QString file_failure_text(FileAction action, const QString& path, ErrorKind kind, const QString& system_text);
 
 [[noreturn]] void throw_file_failure(FileAction action, const QString& path, const std::error_code& code);
 // `saved_errno` is errno as it was right after the failing call, or 0 when the call does not set
-// it; the kind then comes from probe_file_failure.
+// it; the kind then comes from probe_file_failure and `system_text` is shown, otherwise the
+// system's reason for `saved_errno`.
 [[noreturn]] void throw_file_failure(FileAction action, const QString& path, int saved_errno,
                                      const QString& system_text);
 

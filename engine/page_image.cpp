@@ -39,6 +39,10 @@ void write_jpeg(fz_context* ctx, fz_pixmap* pixmap, ReplacementFile& out) {
     const bool written = writer.write(over_raster);
     const bool flushed = written && file.flush();
     const int saved_errno = errno;
+    // A write the file refused (a full disk) is the file's failure, worded by the system's reason;
+    // the writer itself only says "Unknown error" then.
+    if (!written && (saved_errno != 0 || file.error() != QFileDevice::NoError))
+        throw_file_failure(FileAction::Write, out.target(), saved_errno, file.errorString());
     if (!written)
         throw Error(
             QString("impossibile scrivere l'immagine JPEG: %1").arg(writer.errorString()).toStdString());

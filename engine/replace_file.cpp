@@ -3,6 +3,7 @@
 
 #include "engine/error.h"
 #include "engine/file_failure.h"
+#include "engine/part_journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 namespace engine {
 
 void (*detail::after_replacement_created)(const QString&) = nullptr;
+void (*detail::after_grouped_rename)(size_t) = nullptr;
 
 namespace {
 
@@ -52,12 +54,16 @@ QString followed(const QString& target) {
     fail(target, ELOOP);
 }
 
-QByteArray random_part_name() {
+QByteArray random_name(const char* ending) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray name = ".zelkora-";
     for (int i = 0; i < 6; ++i)
         name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return name + ".part";
+    return name + ending;
+}
+
+QByteArray random_part_name() {
+    return random_name(".part");
 }
 
 // The process's umask, read where the system shows it, so that nothing changes it even for a
@@ -143,6 +149,10 @@ ReplacementFile::ReplacementFile(const QString& target) : target_(target), final
             fail(target_, errno);
     }
     path_ = QFile::decodeName(folder + "/" + part);
+    // Recorded at once, so that a run killed from here on leaves a file the next start removes.
+    struct stat made;
+    if (::fstat(fd_, &made) == 0)
+        detail::record_part(path_, made.st_dev, made.st_ino);
     new_mode_ = 0666 & ~current_umask();
     if (detail::after_replacement_created)
         detail::after_replacement_created(path_);
@@ -163,8 +173,8 @@ ReplacementFile::~ReplacementFile() {
     struct stat there;
     const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
     if (::fstat(fd_, &mine) == 0 && ::fstatat(folder_, part.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_inode(mine, there))
-        ::unlinkat(folder_, part.constData(), 0);
+        same_inode(mine, there) && ::unlinkat(folder_, part.constData(), 0) == 0)
+        detail::record_part_gone(path_);
 }
 
 qint64 ReplacementFile::size() const {
@@ -215,32 +225,92 @@ void ReplacementFile::commit() {
     // with this object.
     WorkScope::current().check();
     rename_into_place(true);
+    detail::record_part_gone(path_);
     // The rename is done and cannot be taken back, so a folder that cannot be synced (some network
     // and special file systems refuse) is no failure of the save.
     ::fsync(folder_);
     release();
 }
 
+detail::GroupedRename ReplacementFile::planned_rename() const {
+    detail::GroupedRename plan;
+    plan.part = path_;
+    plan.target = final_;
+    plan.part_device = device_;
+    plan.part_inode = inode_;
+    struct stat st;
+    if (!set_aside_ && ::fstat(fd_, &st) == 0) {
+        plan.part_device = st.st_dev;
+        plan.part_inode = st.st_ino;
+    }
+    if (::lstat(QFile::encodeName(final_).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        plan.replaces = true;
+        plan.kept = QFileInfo(final_).absolutePath() + "/" + QFile::decodeName(random_name(".kept"));
+        plan.old_device = st.st_dev;
+        plan.old_inode = st.st_ino;
+    }
+    return plan;
+}
+
 void ReplacementFile::commit_together(const std::vector<std::unique_ptr<ReplacementFile>>& files) {
     WorkScope::current().check();
     if (files.empty())
         return;
+    ReplacementFile& first = *files.front();
+    if (first.set_aside_ && !first.take_back())
+        first.fail_swapped();
+
+    // All the files take their names, or none: each file a name replaces stays under a second
+    // name beside it (a hard link) until the last rename is done, and the journal names them all
+    // before the first, so a failure here, or the next start after a kill, puts every name back.
+    std::vector<detail::GroupedRename> group;
+    group.reserve(files.size());
+    for (const auto& file : files)
+        group.push_back(file->planned_rename());
+    const quint64 number = detail::record_group(group);
+    const auto undo = [&] {
+        for (const detail::GroupedRename& file : group)
+            detail::undo_grouped_rename(file);
+        detail::record_group_done(number);
+    };
+    for (detail::GroupedRename& file : group)
+        if (file.replaces)
+            // A file system without hard links keeps nothing aside: the renames are then one by
+            // one, as far as it allows.
+            file.kept_made = ::link(QFile::encodeName(file.target).constData(),
+                                    QFile::encodeName(file.kept).constData()) == 0;
+
     // One sync of the file system for all of them (a split of thousands of pages would otherwise
     // wait for the disk thousands of times), then the renames, then one sync of the folder: after
     // a power cut each replaced file holds its old bytes or its new ones, never an empty file.
     // Files that replace nothing risk nothing of the user's: they are not waited for.
-    ReplacementFile& first = *files.front();
-    if (first.set_aside_ && !first.take_back())
-        first.fail_swapped();
     const bool replaces =
-        std::any_of(files.begin(), files.end(), [](const auto& f) { return f->replaces_file_; });
-    if (replaces && ::syncfs(first.fd_) != 0)
-        fail(first.target_, errno);
-    for (const auto& file : files) {
-        file->rename_into_place(false);
-        if (file != files.back())
-            file->release();
+        std::any_of(files.begin(), files.end(), [](const auto& f) { return f->replaces_file_; }) ||
+        std::any_of(group.begin(), group.end(), [](const auto& f) { return f.replaces; });
+    if (replaces && ::syncfs(first.fd_) != 0) {
+        const int saved_errno = errno;
+        undo();
+        fail(first.target_, saved_errno);
     }
+    try {
+        size_t renamed = 0;
+        if (detail::after_grouped_rename)
+            detail::after_grouped_rename(renamed);
+        for (const auto& file : files) {
+            file->rename_into_place(false);
+            if (detail::after_grouped_rename)
+                detail::after_grouped_rename(++renamed);
+            if (file != files.back())
+                file->release();
+        }
+    } catch (...) {
+        undo();
+        throw;
+    }
+    // The group's end says as well that its new files have their names: no line for each.
+    detail::record_group_done(number);
+    for (const detail::GroupedRename& file : group)
+        detail::drop_kept(file);
     ::fsync(files.back()->folder_);
     files.back()->release();
 }

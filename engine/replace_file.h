@@ -20,6 +20,10 @@
 
 namespace engine {
 
+namespace detail {
+struct GroupedRename;
+}
+
 class ReplacementFile {
 public:
     // Creates an empty new file, named ".zelkora-XXXXXX.part" (short, whatever the target's name),
@@ -56,14 +60,16 @@ public:
     // engine::FileError; the target is untouched then. Throws engine::Cancelled, renaming nothing,
     // when the work of this thread (WorkScope) was cancelled.
     void commit();
-    // Commits every file of `files` as commit() does, with one sync of the file system before the
-    // first rename (only when one of them replaces an existing file) and one of the folder after
-    // the last, in place of a sync of each. A failure
-    // part-way leaves the files renamed before it in place. Throws engine::FileError, or
-    // engine::Cancelled renaming nothing.
+    // Commits every file of `files` as commit() does, all or none: with one sync of the file system
+    // before the first rename (only when one of them replaces an existing file) and one of the
+    // folder after the last, in place of a sync of each. The files they replace are kept under a
+    // second name until the last rename, so a failure part-way puts back the names renamed before
+    // it, and so does the next start after a run killed meanwhile (part_journal.h). Throws
+    // engine::FileError, or engine::Cancelled renaming nothing.
     static void commit_together(const std::vector<std::unique_ptr<ReplacementFile>>& files);
 
 private:
+    detail::GroupedRename planned_rename() const;
     void rename_into_place(bool sync);
     void release();
     [[noreturn]] void fail_swapped() const;
@@ -114,6 +120,9 @@ namespace detail {
 // Called once the new file exists, before anything is written to it; tests set it to play someone
 // who swaps its name between creation and rename. Null in the program.
 extern void (*after_replacement_created)(const QString& part_path);
+// Called by commit_together before its first rename (with 0) and after each, with how many are
+// done; tests set it to play a run killed between two renames. Null in the program.
+extern void (*after_grouped_rename)(size_t renamed);
 } // namespace detail
 
 } // namespace engine

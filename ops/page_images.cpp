@@ -17,7 +17,7 @@ QStringList page_image_names(int page_count, engine::PageImageFormat format) {
 }
 
 void write_page_images(const engine::Document& doc, const QString& folder, engine::PageImageFormat format,
-                       const engine::WorkProgress& progress) {
+                       double scale, const engine::WorkProgress& progress) {
     const QDir dir(folder);
     const QStringList names = page_image_names(doc.page_count(), format);
     QStringList made;
@@ -26,15 +26,20 @@ void write_page_images(const engine::Document& doc, const QString& folder, engin
             progress.step(i + 1, int(names.size()));
             const QString file = dir.filePath(names[i]);
             const bool existed = QFileInfo::exists(file);
-            engine::write_page_image(doc, i, PAGE_IMAGE_SCALE, format, file);
+            engine::write_page_image(doc, i, scale, format, file);
             if (!existed)
                 made << file;
         }
-    } catch (const engine::Cancelled&) {
-        // Stopped by the user: no new picture of this run stays. One it replaced cannot be given
-        // back, so those stay as written.
+    } catch (...) {
+        // Stopped by the user or by a failure (a full disk, a page that cannot be drawn): no new
+        // picture of this run stays, so the folder holds no half set of pages.
         for (const QString& file : made)
             QFile::remove(file);
         throw;
     }
+}
+
+void write_page_images(const engine::Document& doc, const QString& folder, engine::PageImageFormat format,
+                       const engine::WorkProgress& progress) {
+    write_page_images(doc, folder, format, PAGE_IMAGE_SCALE, progress);
 }

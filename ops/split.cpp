@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -32,6 +34,28 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
                                 .arg(last + 1)
                                 .arg(held)
                                 .toStdString());
+    std::vector<int> pages;
+    pages.reserve(size_t(last - first + 1));
+    for (int page = first; page <= last; ++page)
+        pages.push_back(page);
+    split_pages(source, pages, folder, password, progress);
+}
+
+void split_pages(const engine::Document& source, const std::vector<int>& pages, const QString& folder,
+                 const engine::Secret& password, const engine::WorkProgress& progress) {
+    const int held = int(source.page_bounds().size());
+    // Each page once: two files renamed onto one name would leave the first's file nowhere.
+    std::vector<bool> listed(size_t(std::max(held, 0)), false);
+    for (int page : pages) {
+        if (page < 0 || page >= held)
+            throw engine::Error(QString("pagina %1 non presente: il documento ha %2 pagine")
+                                    .arg(page + 1)
+                                    .arg(held)
+                                    .toStdString());
+        if (listed[size_t(page)])
+            throw engine::Error(QString("pagina %1 indicata due volte").arg(page + 1).toStdString());
+        listed[size_t(page)] = true;
+    }
     // Every file is written beside its name first and all take their names only at the end, so a
     // failure part-way (a full disk) removes what was written and leaves any file of the same name
     // that was there before as it was.
@@ -40,10 +64,12 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
     std::vector<std::unique_ptr<engine::ReplacementFile>> written;
     // Read once: each file takes the bookmarks that lead to its page.
     const engine::SourceBookmarks bookmarks(source);
-    for (int page = first; page <= last; ++page) {
+    const int total = int(pages.size());
+    for (int i = 0; i < total; ++i) {
+        const int page = pages[size_t(i)];
         // Stopped by the user, the files beside their names go with their owners: the folder is as
         // it was.
-        progress.step(page - first + 1, last - first + 1);
+        progress.step(i + 1, total);
         const QString target = dir.filePath(page_file_name(page + 1));
         written.push_back(std::make_unique<engine::ReplacementFile>(target));
         engine::PageWriter writer;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace engine {
 class Document;
 }
@@ -27,4 +29,8 @@ void extract_pages(const engine::Document& source, int first, int last, const QS
 // `progress` counts the files and can stop the work between them (engine::Cancelled), the folder
 // then as it was too.
 void split_pages(const engine::Document& source, int first, int last, const QString& folder,
+                 const engine::Secret& password = {}, const engine::WorkProgress& progress = {});
+// The same for the pages listed in `pages` (0-based, each once, in the order given), all their
+// files taking their names together, or none of them.
+void split_pages(const engine::Document& source, const std::vector<int>& pages, const QString& folder,
                  const engine::Secret& password = {}, const engine::WorkProgress& progress = {});

@@ -55,3 +55,7 @@ QString Prompt::existing_folder(QWidget* parent, const QString& caption) {
     remember(dialog_folders, kind, folder);
     return folder;
 }
+
+QString Prompt::replace_files_text(int count) {
+    return QString("La cartella contiene già %1 file con gli stessi nomi. Sostituirli?").arg(count);
+}

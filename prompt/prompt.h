@@ -86,6 +86,12 @@ public:
     virtual void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
     // A yes/no question; true for yes.
     virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Whether to replace the `count` files of a folder that bear the names a work is about to
+    // write there, asked once for all of them: replace_files_text(count), "Sì" or "No". True for
+    // "Sì"; closing the box answers "No".
+    virtual bool replace_files(QWidget* parent, const QString& title, int count) = 0;
+    // "La cartella contiene già N file con gli stessi nomi. Sostituirli?"
+    static QString replace_files_text(int count);
     // Whether to save changes before they are dropped: "Salva", "Non salvare" or "Annulla".
     // `detail` is a line below `text` naming the document. Closing the box answers "Annulla".
     virtual SaveChoice save_changes(QWidget* parent, const QString& title, const QString& text,

@@ -75,6 +75,19 @@ bool WidgetPrompt::question(QWidget* parent, const QString& title, const QString
            QMessageBox::Yes;
 }
 
+bool WidgetPrompt::replace_files(QWidget* parent, const QString& title, int count) {
+    QMessageBox box(QMessageBox::Question, title, replace_files_text(count),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    // No translation of the toolkit is installed, so the answers are worded here.
+    box.button(QMessageBox::Yes)->setText("Sì");
+    box.button(QMessageBox::No)->setText("No");
+    // Replacing what is there is never the answer a stray key press gives.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    return box.standardButton(box.clickedButton()) == QMessageBox::Yes;
+}
+
 SaveChoice WidgetPrompt::save_changes(QWidget* parent, const QString& title, const QString& text,
                                       const QString& detail) {
     QMessageBox box(QMessageBox::Warning, title, text,

@@ -24,6 +24,7 @@ public:
                                 const QStringList& items, int current) override;
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
+    bool replace_files(QWidget* parent, const QString& title, int count) override;
     SaveChoice save_changes(QWidget* parent, const QString& title, const QString& text,
                             const QString& detail) override;
     int run(QDialog& dialog) override;

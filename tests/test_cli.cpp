@@ -13,9 +13,13 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -108,6 +112,9 @@ private slots:
     void usage_errors();
     void failures_data();
     void failures();
+    void page_files_are_replaced_only_when_asked_data();
+    void page_files_are_replaced_only_when_asked();
+    void pictures_on_a_full_disk_are_removed();
     void help_and_version();
 };
 
@@ -493,6 +500,78 @@ void CliTest::failures() {
     QVERIFY2(one_reason_line(run) && run.err.contains(reason), qPrintable(run.err));
     QVERIFY2(!run.err.contains("libpng") && !run.err.contains("QBuffer"), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
+}
+
+// A folder that already holds a file of a name the subcommand would write: without --overwrite
+// nothing is written and the failure says why; with it, the files are replaced.
+void CliTest::page_files_are_replaced_only_when_asked_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("other"); // a file the subcommand writes where nothing was
+    QTest::newRow("split") << "split {in} --pages 2-4 -d {dir}"
+                           << "pagina_3.pdf"
+                           << "pagina_2.pdf";
+    QTest::newRow("pdf-to-images") << "pdf-to-images {in} -d {dir} --dpi 10"
+                                   << "pagina_005.png"
+                                   << "pagina_001.png";
+}
+
+void CliTest::page_files_are_replaced_only_when_asked() {
+    QFETCH(QString, row);
+    QFETCH(QString, present);
+    QFETCH(QString, other);
+    QTemporaryDir folder;
+    const QString earlier = QDir(folder.path()).filePath(present);
+    QFile file(earlier);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("di prima");
+    file.close();
+
+    CliRun run = run_cli(words(row, folder.path()));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(one_reason_line(run) && run.err.contains("contiene già 1 file con gli stessi nomi") &&
+                 run.err.contains("--overwrite"),
+             qPrintable(run.err));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{present});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("di prima"));
+    file.close();
+
+    run = run_cli(words(row + " --overwrite", folder.path()));
+    QVERIFY2(run.status == 0 && run.err.isEmpty(), qPrintable(run.err));
+    QVERIFY(QFile::exists(QDir(folder.path()).filePath(other)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() != QByteArray("di prima"));
+}
+
+// The window's picture writer: a disk that fills up at the third page leaves no picture of the
+// run, and the reason is the system's, in Italian.
+void CliTest::pictures_on_a_full_disk_are_removed() {
+    QByteArray noise;
+    QRandomGenerator generator(5);
+    for (int y = 0; y < 600; y += 4)
+        for (int x = 0; x < 600; x += 4)
+            noise += QByteArray::number(generator.bounded(100) / 100.0) + " g " + QByteArray::number(x) +
+                     " " + QByteArray::number(y) + " 4 4 re f\n";
+    QList<PageSpec> pages = pages_of(4, 100, 50);
+    pages[2] = PageSpec{600, 600};
+    pages[2].content_prefix = "q " + noise + "Q\n";
+    const QString noisy = path("noisy.pdf");
+    write_pdf(noisy, pages);
+    QTemporaryDir folder;
+    QProcess process;
+    // A full disk for the tool alone: no file of its may grow past 8,000 bytes.
+    process.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8000, 8000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(ZELKORA_INSTALLED_CLI, {"pdf-to-images", noisy, "-d", folder.path()});
+    QVERIFY(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains("pagina_003.png: disco pieno (file troppo grande)"), qPrintable(err));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 void CliTest::help_and_version() {

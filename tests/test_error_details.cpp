@@ -35,10 +35,6 @@ QString details_of(const std::function<void()>& work) {
     return "(nessun errore)";
 }
 
-QString system_text(std::errc code) {
-    return QString::fromLocal8Bit(std::make_error_code(code).message().c_str());
-}
-
 } // namespace
 
 class ErrorDetailsTest : public QObject {
@@ -141,9 +137,7 @@ private slots:
         QTest::newRow("file system library") << std::function<void()>([] {
             throw std::filesystem::filesystem_error("copy", std::filesystem::path("/doc/c.pdf"),
                                                     std::make_error_code(std::errc::permission_denied));
-        })
-                                             << "impossibile accedere a /doc/c.pdf: permesso negato (" +
-                                                    system_text(std::errc::permission_denied) + ")";
+        }) << "impossibile accedere a /doc/c.pdf: permesso negato";
     }
     void other_failures() {
         QFETCH(std::function<void()>, work);
@@ -152,45 +146,61 @@ private slots:
     }
 
     // The sentence for each kind of file-system failure, reading and writing.
+    // The sentence for each kind of file-system failure, reading and writing, with the system's
+    // reason in Italian where it says more than the sentence.
     void file_system_wording_data() {
         QTest::addColumn<engine::FileAction>("action");
         QTest::addColumn<std::errc>("code");
-        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("details");
         using engine::FileAction;
         using std::errc;
-        QTest::newRow("file not found") << FileAction::Read << errc::no_such_file_or_directory
-                                        << "impossibile leggere /doc/x.pdf: file non trovato";
-        QTest::newRow("folder not found") << FileAction::Write << errc::no_such_file_or_directory
-                                          << "impossibile scrivere /doc/x.pdf: la cartella non esiste";
+        QTest::newRow("file not found")
+            << FileAction::Read << errc::no_such_file_or_directory
+            << "impossibile leggere /doc/x.pdf: file non trovato (file o cartella inesistente)";
+        QTest::newRow("folder not found")
+            << FileAction::Write << errc::no_such_file_or_directory
+            << "impossibile scrivere /doc/x.pdf: la cartella non esiste (file o cartella inesistente)";
         QTest::newRow("permission denied") << FileAction::Write << errc::permission_denied
                                            << "impossibile scrivere /doc/x.pdf: permesso negato";
-        QTest::newRow("operation not permitted") << FileAction::Read << errc::operation_not_permitted
-                                                 << "impossibile leggere /doc/x.pdf: permesso negato";
-        QTest::newRow("disk full") << FileAction::Write << errc::no_space_on_device
-                                   << "impossibile scrivere /doc/x.pdf: disco pieno";
+        QTest::newRow("operation not permitted")
+            << FileAction::Read << errc::operation_not_permitted
+            << "impossibile leggere /doc/x.pdf: permesso negato (operazione non permessa)";
+        QTest::newRow("disk full")
+            << FileAction::Write << errc::no_space_on_device
+            << "impossibile scrivere /doc/x.pdf: disco pieno (spazio esaurito sul dispositivo)";
         QTest::newRow("file too large for the disk")
-            << FileAction::Write << errc::file_too_large << "impossibile scrivere /doc/x.pdf: disco pieno";
+            << FileAction::Write << errc::file_too_large
+            << "impossibile scrivere /doc/x.pdf: disco pieno (file troppo grande)";
         QTest::newRow("a folder") << FileAction::Read << errc::is_a_directory
                                   << "impossibile leggere /doc/x.pdf: è una cartella";
         QTest::newRow("a file where a folder should be")
             << FileAction::Write << errc::not_a_directory
-            << "impossibile scrivere /doc/x.pdf: una parte del percorso non è una cartella";
-        QTest::newRow("read-only disk") << FileAction::Write << errc::read_only_file_system
-                                        << "impossibile scrivere /doc/x.pdf: disco di sola lettura";
-        QTest::newRow("name too long") << FileAction::Write << errc::filename_too_long
-                                       << "impossibile scrivere /doc/x.pdf: nome troppo lungo";
+            << "impossibile scrivere /doc/x.pdf: una parte del percorso non è una cartella (non è una "
+               "cartella)";
+        QTest::newRow("read-only disk")
+            << FileAction::Write << errc::read_only_file_system
+            << "impossibile scrivere /doc/x.pdf: disco di sola lettura (file system di sola lettura)";
+        QTest::newRow("name too long")
+            << FileAction::Write << errc::filename_too_long
+            << "impossibile scrivere /doc/x.pdf: nome troppo lungo (nome del file troppo lungo)";
         QTest::newRow("in use") << FileAction::Write << errc::device_or_resource_busy
-                                << "impossibile scrivere /doc/x.pdf: file in uso da un altro programma";
+                                << "impossibile scrivere /doc/x.pdf: file in uso da un altro programma "
+                                   "(dispositivo o risorsa occupata)";
         QTest::newRow("anything else")
-            << FileAction::Read << errc::io_error << "impossibile leggere /doc/x.pdf: errore del file system";
+            << FileAction::Read << errc::io_error
+            << "impossibile leggere /doc/x.pdf: errore del file system (errore di input/output)";
+        QTest::newRow("a reason without its own words")
+            << FileAction::Read << errc::protocol_error
+            << QString("impossibile leggere /doc/x.pdf: errore del file system (errore di sistema %1)")
+                   .arg(int(errc::protocol_error));
     }
     void file_system_wording() {
         QFETCH(engine::FileAction, action);
         QFETCH(std::errc, code);
-        QFETCH(QString, sentence);
-        const QString details =
-            details_of([&] { engine::throw_file_failure(action, "/doc/x.pdf", std::make_error_code(code)); });
-        QCOMPARE(details, sentence + " (" + system_text(code) + ")");
+        QFETCH(QString, details);
+        QCOMPARE(
+            details_of([&] { engine::throw_file_failure(action, "/doc/x.pdf", std::make_error_code(code)); }),
+            details);
     }
 
     // Real failures of the two routines that write files, as the user meets them.

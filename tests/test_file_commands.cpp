@@ -144,8 +144,9 @@ private slots:
                                << " non è un file PDF (";
         QTest::newRow("missing") << "missing"
                                  << ": file non trovato (";
+        // The system's reason says the same, so it is not said twice.
         QTest::newRow("a folder named .pdf") << "folder"
-                                             << ": è una cartella (";
+                                             << ": è una cartella";
     }
     void merge_stops_at_an_unreadable_source() {
         QFETCH(QString, kind);

@@ -3,7 +3,9 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/error_details.h"
 #include "ops/page_images.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/windows_left.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +112,49 @@ private slots:
         QFile third(QDir(folder).filePath("pagina_003.png"));
         QVERIFY(third.open(QIODevice::ReadOnly));
         QCOMPARE(third.readAll(), QByteArray("page of a longer document"));
+    }
+
+    // A disk that fills up at the third page: the pictures this run made go again, the folder's
+    // other files stay, and the reason is the system's, in Italian.
+    void a_full_disk_leaves_no_pictures_data() {
+        QTest::addColumn<PageImageFormat>("format");
+        QTest::newRow("png") << PageImageFormat::Png;
+        QTest::newRow("jpg") << PageImageFormat::Jpeg;
+    }
+    void a_full_disk_leaves_no_pictures() {
+        QFETCH(PageImageFormat, format);
+        // Squares of random greys: a picture no compression makes small.
+        QByteArray noise;
+        QRandomGenerator generator(5);
+        for (int y = 0; y < 600; y += 4)
+            for (int x = 0; x < 600; x += 4)
+                noise += QByteArray::number(generator.bounded(100) / 100.0) + " g " + QByteArray::number(x) +
+                         " " + QByteArray::number(y) + " 4 4 re f\n";
+        QList<PageSpec> pages = pages_of(4, 100, 50);
+        pages[2] = PageSpec{600, 600};
+        pages[2].content_prefix = "q " + noise + "Q\n";
+        const QString pdf = dir.filePath(QString("noisy_%1.pdf").arg(++serial));
+        write_pdf(pdf, pages);
+        const QString folder = fresh_folder();
+        write_file(folder, "notes.txt", "mine");
+        const engine::Document doc = engine::Document::open(pdf);
+        QString details;
+        engine::ErrorKind kind = engine::ErrorKind::Described;
+        {
+            FileSizeLimit limit(8'000);
+            if (!limit.active())
+                QSKIP("the file size limit cannot be set here");
+            try {
+                write_page_images(doc, folder, format);
+            } catch (const engine::Error& failure) {
+                kind = failure.kind();
+                details = error_details(failure);
+            }
+        }
+        QCOMPARE(kind, engine::ErrorKind::DiskFull);
+        QVERIFY2(details.contains("file troppo grande"), qPrintable(details));
+        QVERIFY2(!details.contains("Unknown") && !details.contains("too large"), qPrintable(details));
+        QCOMPARE(files_in(folder), QStringList{"notes.txt"});
     }
 
     void unwritable_folder_is_reported_data() {

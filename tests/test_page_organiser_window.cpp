@@ -109,7 +109,7 @@ private slots:
     void refuses_deleting_every_page();
     void asks_for_a_selection();
     void inserts_a_protected_pdf_after_the_selection();
-    void extracts_the_selection_as_a_new_base();
+    void extracts_the_selection_and_keeps_the_document();
     void dragging_entries_moves_their_pages();
     void keeps_the_page_in_view();
     void context_menu_is_the_pages_menu();
@@ -255,18 +255,47 @@ void PageOrganiserWindowTest::inserts_a_protected_pdf_after_the_selection() {
     QCOMPARE(w().thumbs->count(), 5);
 }
 
-void PageOrganiserWindowTest::extracts_the_selection_as_a_new_base() {
-    open_pages(5);
-    select_rows(*w().thumbs, {1, 3, 4});
+// An export: the file is written from the document on show, edits included, and that document
+// stays, unsaved edits and their history with it; no question about saving them.
+void PageOrganiserWindowTest::extracts_the_selection_and_keeps_the_document() {
+    const QString base = open_pages(5);
+    select_rows(*w().thumbs, {0});
+    page_action(w(), "Elimina pagine")->trigger();
+    QCOMPARE(w().current_pdf, w().temp_pdf("delete"));
+    f->prompt->shown.clear();
+    const QString shown = w().current_pdf;
+    const FileStamp before = file_stamp(shown);
+    const int steps = w().history().size();
+
+    select_rows(*w().thumbs, {0, 2, 3});
     const QString target = dir.filePath("scelte.pdf");
     f->prompt->paths << target;
     page_action(w(), "Estrai pagine selezionate…")->trigger();
-    QCOMPARE(f->prompt->boxes(), QList<Shown>());
-    QCOMPARE(f->prompt->shown.first(), (Shown{"save_file", "Salva PDF", "estratto_pagine_selezionate.pdf"}));
-    QCOMPARE(w().current_pdf, target);
-    QCOMPARE(w().original_pdf, target);
-    QVERIFY(!w().dirty);
+    QCOMPARE(f->prompt->shown,
+             (QList<Shown>{{"save_file", "Salva PDF", "estratto_pagine_selezionate.pdf"},
+                           {"information", "Completato", "Pagine estratte in:\n" + target}}));
     QCOMPARE(poppler_widths(target), (QList<int>{101, 103, 104}));
+    QCOMPARE(w().current_pdf, shown);
+    QCOMPARE(w().original_pdf, base);
+    QVERIFY(w().dirty);
+    QCOMPARE(file_stamp(shown), before);
+    QCOMPARE(w().history().size(), steps);
+    // Neither the document on show nor the user's file its edits began from is written over.
+    for (const QString& own : {shown, base}) {
+        f->prompt->shown.clear();
+        const FileStamp kept = file_stamp(own);
+        select_rows(*w().thumbs, {1});
+        f->prompt->paths << own;
+        page_action(w(), "Estrai pagine selezionate…")->trigger();
+        QCOMPARE(f->prompt->boxes(), (QList<Shown>{{"warning", "Estrai pagine selezionate",
+                                                    "Il file scelto è il documento aperto: scegli un "
+                                                    "altro nome."}}));
+        QCOMPARE(file_stamp(own), kept);
+    }
+    QCOMPARE(w().current_pdf, shown);
+    QVERIFY(w().history().can_undo());
+    w().undo_edit();
+    QCOMPARE(w().thumbs->count(), 5);
 }
 
 void PageOrganiserWindowTest::dragging_entries_moves_their_pages() {

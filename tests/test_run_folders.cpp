@@ -1,7 +1,7 @@
 // The run's temporary folder and what killed runs leave: at start the program removes the folders
 // no live run holds, and nothing else.
 
-#include "app/run_folder.h"
+#include "engine/run_folder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -125,6 +125,31 @@ private slots:
                 engine::Document::open(QDir(folder).filePath(QString("pagina_%1.pdf").arg(p))).page_count(),
                 1);
     }
+
+    // Pages of several ranges (as the command line's --pages 1,3,5 gives them) are one split:
+    // a failure at the last file leaves none of the others either.
+    void a_list_of_pages_goes_together() {
+        QTemporaryDir work;
+        QList<PageSpec> pages(5);
+        pages[4].content_prefix = incompressible(400'000);
+        const QString source = work.filePath("source.pdf");
+        write_pdf(source, pages);
+        const QString folder = work.filePath("out");
+        QVERIFY(QDir().mkpath(folder));
+        const engine::Document doc = engine::Document::open(source);
+        {
+            FileSizeLimit limit(200'000);
+            if (!limit.active())
+                QSKIP("the file size limit cannot be set here");
+            QVERIFY_THROWS_EXCEPTION(engine::Error, split_pages(doc, std::vector<int>{0, 2, 4}, folder));
+        }
+        QCOMPARE(folder_contents(folder), (QMap<QString, QByteArray>{}));
+        split_pages(doc, std::vector<int>{0, 2, 4}, folder);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"pagina_1.pdf", "pagina_3.pdf", "pagina_5.pdf"}));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, split_pages(doc, std::vector<int>{1, 1}, folder));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, split_pages(doc, std::vector<int>{5}, folder));
+    }
 };
 
 QTEST_MAIN(SplitDiskFullTest)

@@ -157,6 +157,9 @@ private slots:
                 return int(QDialog::Accepted);
             };
             prompt().paths << (single ? dir.path() : target);
+            // The page file there is replaced once the user agrees.
+            if (single && QFile::exists(target))
+                prompt().replace_answers << true;
             w().split_pdf();
         }
         engine::testing::set_before_verify({});

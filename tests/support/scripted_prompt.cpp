@@ -75,6 +75,11 @@ bool ScriptedPrompt::question(QWidget*, const QString& title, const QString& tex
     return next(answers, "question", title, false);
 }
 
+bool ScriptedPrompt::replace_files(QWidget*, const QString& title, int count) {
+    shown.append({"replace_files", title, replace_files_text(count)});
+    return next(replace_answers, "replace_files", title, false);
+}
+
 SaveChoice ScriptedPrompt::save_changes(QWidget*, const QString& title, const QString& text,
                                         const QString& detail) {
     shown.append({"save_changes", title, text + "\n" + detail});

@@ -11,7 +11,8 @@
 
 struct Shown {
     QString kind; // "open_file", "open_files", "save_file", "existing_folder", "text", "integer",
-                  // "item", "information", "warning", "critical", "question", "save_changes",
+                  // "item", "information", "warning", "critical", "question", "replace_files",
+                  // "save_changes",
                   // "dialog"
     QString title;
     QString text; // a box's text, a file dialog's proposed name, an input's label; a save_changes
@@ -27,6 +28,7 @@ public:
     QList<std::optional<int>> integers;
     QList<std::optional<QString>> items;
     QList<bool> answers;            // questions
+    QList<bool> replace_answers;    // whether to replace files of the same names; none queued: No
     QList<SaveChoice> save_choices; // the question before changes are dropped; none queued: Annulla
     QList<std::function<int(QDialog&)>> dialogs;
 
@@ -67,6 +69,7 @@ public:
                                 const QStringList& choices, int current) override;
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text) override;
+    bool replace_files(QWidget* parent, const QString& title, int count) override;
     SaveChoice save_changes(QWidget* parent, const QString& title, const QString& text,
                             const QString& detail) override;
     int run(QDialog& dialog) override;

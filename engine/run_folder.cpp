@@ -1,4 +1,6 @@
-#include "app/run_folder.h"
+#include "engine/run_folder.h"
+
+#include "engine/part_journal.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,6 +16,7 @@
 namespace {
 
 const char LOCK_NAME[] = "run.lock";
+const char JOURNAL_NAME[] = "parts.journal";
 // A folder without a lock is one an earlier version made, or one a run is making this moment.
 constexpr qint64 UNLOCKED_AGE_SECONDS = 24 * 60 * 60;
 
@@ -37,9 +40,13 @@ RunFolder::RunFolder(const QString& parent) : dir_(parent + "/zelkora_pdf_XXXXXX
         ::unlinkat(dir, fresh, 0);
     }
     ::close(dir);
+    journal_ = std::make_unique<engine::PartJournal>(QDir(dir_.path()).filePath(JOURNAL_NAME));
+    engine::install_part_journal(journal_.get());
 }
 
 RunFolder::~RunFolder() {
+    // Nothing is recorded once the folder is going.
+    journal_.reset();
     // The folder goes first, its lock with it, so no other run starts removing it meanwhile.
     dir_.remove();
     if (lock_ >= 0)
@@ -87,8 +94,10 @@ void remove_stale_run_folders(const QString& parent) {
         if (!run_name.match(name).hasMatch())
             continue;
         int lock = -1;
-        if (abandoned(dir, QFile::encodeName(name), lock))
+        if (abandoned(dir, QFile::encodeName(name), lock)) {
+            engine::undo_unfinished_work(QDir(folder.filePath(name)).filePath(JOURNAL_NAME));
             QDir(folder.filePath(name)).removeRecursively();
+        }
         if (lock >= 0)
             ::close(lock);
     }

@@ -1,0 +1,278 @@
+// Work killed half-way, at the moments that matter: while a new file is being written beside its
+// target, and while a split renames its page files into place. The killed run is a child process
+// that holds a run folder of its own and ends at once (_exit) where a test hook says; the next
+// start, of the window or the command line, then leaves the folder as it was before the work.
+
+#include "engine/document.h"
+#include "engine/error.h"
+#include "engine/replace_file.h"
+#include "engine/run_folder.h"
+#include "ops/compress.h"
+#include "ops/split.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/pdf_tools.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int KILLED = 99;
+
+QMap<QString, QByteArray> folder_contents(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name, file.readAll());
+    }
+    return files;
+}
+
+QStringList run_folders(const QString& parent) {
+    return QDir(parent).entryList({"zelkora_pdf_*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Where the child ends: at the n-th new file made beside a target, or after the n-th rename of
+// a group; or, for a failure rather than a kill, where the n-th rename of a group throws.
+int stop_at = 0;
+int seen = 0;
+void end_at_creation(const QString&) {
+    if (++seen == stop_at)
+        ::_exit(KILLED);
+}
+void end_after_rename(size_t renamed) {
+    if (int(renamed) == stop_at)
+        ::_exit(KILLED);
+}
+void fail_after_rename(size_t renamed) {
+    if (int(renamed) == stop_at)
+        throw engine::Error("il disco non risponde");
+}
+
+// Runs `work` in a child process holding a run folder in `runs`; gives its exit status (KILLED
+// when a hook ended it, 0 when the work ran to its end).
+int run_in_child(const QString& runs, const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const RunFolder folder(runs);
+        try {
+            work();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QStringList leftovers(const QString& folder) {
+    return QDir(folder).entryList({".zelkora-*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+class KilledWorkTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString source;
+    int serial = 0;
+
+    // A folder of the user's as the work finds it: two page files of an earlier split and a file
+    // of the user's own.
+    QString users_folder() {
+        const QString folder = dir.filePath(QString("out_%1").arg(++serial));
+        if (!QDir().mkpath(folder))
+            qFatal("cannot make %s", qPrintable(folder));
+        write_bytes(QDir(folder).filePath("pagina_2.pdf"), "pagina 2 di prima");
+        write_bytes(QDir(folder).filePath("pagina_4.pdf"), "pagina 4 di prima");
+        write_bytes(QDir(folder).filePath("note.txt"), "appunti");
+        return folder;
+    }
+    QString fresh_runs() {
+        const QString runs = dir.filePath(QString("runs_%1").arg(++serial));
+        if (!QDir().mkpath(runs))
+            qFatal("cannot make %s", qPrintable(runs));
+        return runs;
+    }
+
+private slots:
+    void initTestCase() {
+        source = dir.filePath("five.pdf");
+        write_pdf(source, pages_from_width(5, 300));
+    }
+    void cleanup() {
+        engine::detail::after_replacement_created = nullptr;
+        engine::detail::after_grouped_rename = nullptr;
+        seen = 0;
+    }
+
+    void a_file_under_way_is_removed_at_the_next_start_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("at"); // the new file the run is killed at
+        QTest::newRow("compress onto a file") << "compress" << 1;
+        QTest::newRow("split, first page file") << "split" << 1;
+        QTest::newRow("split, fourth page file") << "split" << 4;
+    }
+    void a_file_under_way_is_removed_at_the_next_start() {
+        QFETCH(QString, operation);
+        QFETCH(int, at);
+        const QString folder = users_folder();
+        const QString runs = fresh_runs();
+        const QMap<QString, QByteArray> before = folder_contents(folder);
+        stop_at = at;
+        const int status = run_in_child(runs, [&] {
+            engine::detail::after_replacement_created = end_at_creation;
+            engine::Document doc = engine::Document::open(source);
+            if (operation == "compress")
+                compress_document(doc, source, QDir(folder).filePath("pagina_2.pdf"));
+            else
+                split_pages(doc, 0, 4, folder);
+        });
+        QCOMPARE(status, KILLED);
+        // What the kill leaves: the new files beside their targets, and the run's folder.
+        QCOMPARE(leftovers(folder).size(), at);
+        QCOMPARE(run_folders(runs).size(), 1);
+
+        remove_stale_run_folders(runs);
+        QCOMPARE(folder_contents(folder), before);
+        QCOMPARE(run_folders(runs), QStringList{});
+    }
+
+    void a_split_cut_short_in_its_renames_is_undone_data() {
+        QTest::addColumn<int>("renamed"); // of the five page files
+        QTest::addColumn<bool>("killed"); // otherwise the next rename fails
+        QTest::newRow("killed with the old files aside, before any rename") << 0 << true;
+        QTest::newRow("killed after the first rename") << 1 << true;
+        QTest::newRow("killed after a replaced file's rename") << 2 << true;
+        QTest::newRow("killed after four") << 4 << true;
+        QTest::newRow("killed after the last, before the end") << 5 << true;
+        QTest::newRow("failed before any rename") << 0 << false;
+        QTest::newRow("failed after the first") << 1 << false;
+        QTest::newRow("failed after four") << 4 << false;
+    }
+    void a_split_cut_short_in_its_renames_is_undone() {
+        QFETCH(int, renamed);
+        QFETCH(bool, killed);
+        const QString folder = users_folder();
+        const QString runs = fresh_runs();
+        const QMap<QString, QByteArray> before = folder_contents(folder);
+        stop_at = renamed;
+        if (!killed) {
+            // In this process: the split fails, and its renames are undone before it returns.
+            const RunFolder run(runs);
+            engine::detail::after_grouped_rename = fail_after_rename;
+            const engine::Document doc = engine::Document::open(source);
+            QVERIFY_THROWS_EXCEPTION(engine::Error, split_pages(doc, 0, 4, folder));
+            QCOMPARE(folder_contents(folder), before);
+            return;
+        }
+        const int status = run_in_child(runs, [&] {
+            engine::detail::after_grouped_rename = end_after_rename;
+            const engine::Document doc = engine::Document::open(source);
+            split_pages(doc, 0, 4, folder);
+        });
+        QCOMPARE(status, KILLED);
+        // Half in place: the first `renamed` page files have their new contents.
+        const QMap<QString, QByteArray> half = folder_contents(folder);
+        for (int page = 1; page <= 5; ++page)
+            QCOMPARE(half.value(QString("pagina_%1.pdf").arg(page)).startsWith("%PDF"), page <= renamed);
+
+        remove_stale_run_folders(runs);
+        QCOMPARE(folder_contents(folder), before);
+        QCOMPARE(run_folders(runs), QStringList{});
+    }
+
+    // A split that ends leaves nothing aside, and a start after it takes nothing back.
+    void a_finished_split_stays() {
+        const QString folder = users_folder();
+        const QString runs = fresh_runs();
+        QCOMPARE(run_in_child(runs,
+                              [&] {
+                                  const engine::Document doc = engine::Document::open(source);
+                                  split_pages(doc, 0, 4, folder);
+                                  // Ended outright, its folder left behind with its journal.
+                                  ::_exit(KILLED);
+                              }),
+                 KILLED);
+        const QMap<QString, QByteArray> after = folder_contents(folder);
+        QCOMPARE(after.size(), 6);
+        QCOMPARE(leftovers(folder), QStringList{});
+        remove_stale_run_folders(runs);
+        QCOMPARE(folder_contents(folder), after);
+    }
+
+    // The programs themselves: a start of the window or of the command line takes back what a
+    // killed run left, before its own work.
+    void the_next_start_of_either_program_undoes_it_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("command line") << ZELKORA_CLI;
+        QTest::newRow("window") << ZELKORA_PROGRAM;
+    }
+    void the_next_start_of_either_program_undoes_it() {
+        QFETCH(QString, program);
+        const QString folder = users_folder();
+        const QString runs = fresh_runs();
+        const QMap<QString, QByteArray> before = folder_contents(folder);
+        stop_at = 3;
+        QCOMPARE(run_in_child(runs,
+                              [&] {
+                                  engine::detail::after_grouped_rename = end_after_rename;
+                                  const engine::Document doc = engine::Document::open(source);
+                                  split_pages(doc, 0, 4, folder);
+                              }),
+                 KILLED);
+        QVERIFY(folder_contents(folder) != before);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", runs);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (program == ZELKORA_CLI) {
+            run.start(program, {"info", source});
+            QVERIFY(run.waitForFinished(120000));
+            QCOMPARE(run.exitCode(), 0);
+        } else {
+            const QStringList killed = run_folders(runs);
+            QCOMPARE(killed.size(), 1);
+            run.start(program, {});
+            QVERIFY(run.waitForStarted());
+            // The window's own folder, with its lock, appears once the start's clean-up is done.
+            const auto started = [&] {
+                const QStringList now = run_folders(runs);
+                return now.size() == 1 && now != killed &&
+                       QFile::exists(QDir(runs).filePath(now[0] + "/run.lock"));
+            };
+            for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && !started(); QTest::qWait(20)) {
+            }
+            QVERIFY(started());
+            QCOMPARE(::kill(pid_t(run.processId()), SIGTERM), 0);
+            QVERIFY(run.waitForFinished(60000));
+        }
+        QCOMPARE(folder_contents(folder), before);
+        QCOMPARE(run_folders(runs), QStringList{});
+    }
+};
+
+QTEST_GUILESS_MAIN(KilledWorkTest)
+#include "test_killed_work.moc"
