@@ -275,7 +275,7 @@ private:
 
 class Sweep {
 public:
-    Sweep(fz_context* ctx, pdf_document* doc) : ctx_(ctx), doc_(doc) {}
+    Sweep(fz_context* ctx, pdf_document* doc, bool fold) : ctx_(ctx), doc_(doc), fold_(fold) {}
     ~Sweep() { drop_loaded(); }
 
     std::vector<int> run() {
@@ -294,6 +294,7 @@ public:
 private:
     fz_context* ctx_;
     pdf_document* doc_;
+    bool fold_;
     int length_ = 0;
     std::vector<unsigned char> state_;
     std::vector<pdf_obj*> objects_; // kept while the sweep runs
@@ -403,6 +404,8 @@ private:
             position_[size_t(order_[i])] = int(i);
             same_as_[size_t(order_[i])] = order_[i];
         }
+        if (!fold_)
+            return; // every object kept is its own
         std::unordered_map<std::string, int> first_of;
         std::string key;
         size_t steps = 0;
@@ -575,9 +578,9 @@ private:
 
 } // namespace
 
-std::vector<int> sweep_objects(fz_context* ctx, pdf_document* doc) {
+std::vector<int> sweep_objects(fz_context* ctx, pdf_document* doc, bool fold) {
     try {
-        Sweep sweep(ctx, doc);
+        Sweep sweep(ctx, doc, fold);
         return sweep.run();
     } catch (const std::bad_alloc&) {
         throw Error("memoria insufficiente per salvare il documento");
