@@ -43,7 +43,8 @@ void append_page(fz_context* ctx, detail::ObjectCopier& copier, pdf_obj* pages, 
         dict = pdf_new_dict(ctx, dst, 4);
         pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Page));
         pdf_dict_put(ctx, dict, PDF_NAME(Parent), pages);
-        ref = pdf_add_object(ctx, dst, dict);
+        ref = pdf_new_indirect(ctx, dst, copier.new_object(), 0);
+        pdf_update_object(ctx, dst, pdf_to_num(ctx, ref), dict);
         pdf_array_push(ctx, kids, ref);
         listing->page = page;
         listing->copy_num = pdf_to_num(ctx, ref);
