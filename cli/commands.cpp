@@ -150,14 +150,9 @@ int merge(const QStringList& words) {
 // Pages of `source` as one new file, protected as the source is.
 void write_pages(const engine::Document& source, const std::vector<int>& pages, const QString& target,
                  const engine::Secret& password) {
-    const auto ranges = ranges_of(pages);
-    if (ranges.size() == 1) {
-        extract_pages(source, ranges.front().first, ranges.front().second, target, password);
-        return;
-    }
+    // All in one call, so a link from one of them to another leads to its copy.
     engine::PageWriter writer;
-    for (const auto& [first, last] : ranges)
-        writer.add_pages(source, first, last);
+    writer.add_page_list(source, pages);
     writer.write(target, keeping_protection(source, password, PAGE_FILE_OPTIONS));
 }
 

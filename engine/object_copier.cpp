@@ -1,5 +1,7 @@
 #include "engine/object_copier.h"
 
+#include <algorithm>
+
 namespace engine::detail {
 
 namespace {
@@ -126,7 +128,7 @@ pdf_obj* ObjectCopier::copy_reference(pdf_obj* ref) {
         entry(num).dst = -1;
         return PDF_NULL;
     }
-    const int copy_num = pdf_create_object(ctx_, dst_);
+    const int copy_num = new_object();
     entry(num).dst = copy_num;
     enqueue(num, copy_num);
     return pdf_new_indirect(ctx_, dst_, copy_num, 0);
@@ -145,6 +147,33 @@ bool ObjectCopier::left_out(int src_num, pdf_obj* target) const {
     pdf_obj* page = pdf_dict_get(ctx_, target, PDF_NAME(P));
     return pdf_is_indirect(ctx_, page) && mapped(pdf_to_num(ctx_, page)) <= 0 &&
            pdf_name_eq(ctx_, pdf_dict_get(ctx_, page, PDF_NAME(Type)), PDF_NAME(Page));
+}
+
+int ObjectCopier::new_object() {
+    if (reserved_next_ == reserved_end_) {
+        // MuPDF grows a document's table by one entry for each object it creates, which copies the
+        // whole table every time under an allocator that cannot grow a block in place: a copy of
+        // hundreds of thousands of objects would take hours. The numbers are taken in blocks that
+        // double instead, each entry made as pdf_create_object makes it; no other writer of the
+        // destination takes numbers inside a block, since they all take theirs at its end.
+        const int start = pdf_xref_len(ctx_, dst_);
+        const int size = std::max(64, reserved_total_);
+        pdf_get_incremental_xref_entry(ctx_, dst_, start + size - 1);
+        for (int num = start; num < start + size; ++num) {
+            pdf_xref_entry* made = pdf_get_incremental_xref_entry(ctx_, dst_, num);
+            made->type = 'f';
+            made->ofs = -1;
+            made->gen = 0;
+            made->num = num;
+            made->stm_ofs = 0;
+            made->stm_buf = nullptr;
+            made->obj = nullptr;
+        }
+        reserved_next_ = start;
+        reserved_end_ = start + size;
+        reserved_total_ += size;
+    }
+    return reserved_next_++;
 }
 
 void ObjectCopier::enqueue(int src_num, int dst_num) {

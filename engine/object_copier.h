@@ -52,6 +52,9 @@ public:
     pdf_obj* copy(pdf_obj* obj);
     // Copies every queued object, and what they refer to in turn.
     void finish();
+    // The number of a new, empty object of the destination, as pdf_create_object gives one, in
+    // constant time however many the copy makes.
+    int new_object();
 
 private:
     pdf_obj* copy_value(pdf_obj* obj, int depth);
@@ -81,6 +84,11 @@ private:
     int queue_head_ = 0;
     int queue_len_ = 0;
     int queue_cap_ = 0;
+    // Destination numbers taken for this copier and not handed out yet: reserved_next_ to
+    // reserved_end_ (exclusive); reserved_total_ is every number it has taken.
+    int reserved_next_ = 0;
+    int reserved_end_ = 0;
+    int reserved_total_ = 0;
 };
 
 } // namespace engine::detail

@@ -275,7 +275,7 @@ private:
 
 class Sweep {
 public:
-    Sweep(fz_context* ctx, pdf_document* doc) : ctx_(ctx), doc_(doc) {}
+    Sweep(fz_context* ctx, pdf_document* doc, bool fold) : ctx_(ctx), doc_(doc), fold_(fold) {}
     ~Sweep() { drop_loaded(); }
 
     std::vector<int> run() {
@@ -294,6 +294,7 @@ public:
 private:
     fz_context* ctx_;
     pdf_document* doc_;
+    bool fold_;
     int length_ = 0;
     std::vector<unsigned char> state_;
     std::vector<pdf_obj*> objects_; // kept while the sweep runs
@@ -403,6 +404,8 @@ private:
             position_[size_t(order_[i])] = int(i);
             same_as_[size_t(order_[i])] = order_[i];
         }
+        if (!fold_)
+            return; // every object kept is its own
         std::unordered_map<std::string, int> first_of;
         std::string key;
         size_t steps = 0;
@@ -501,7 +504,38 @@ private:
             [&](pdf_obj* container) { return visited.insert(container); });
     }
 
+    // A page's content stream that is not there draws nothing, but a null in its /Contents array
+    // makes poppler draw none of the page's streams and qpdf refuse the file: such entries leave
+    // the array. Done before the references are renumbered, while they still name what they did.
+    void drop_missing_contents() {
+        size_t steps = 0;
+        for (const int num : order_) {
+            stop_when_cancelled(steps);
+            pdf_obj* page = objects_[size_t(num)];
+            if (!pdf_is_dict(ctx_, page) || pdf_is_indirect(ctx_, page))
+                continue;
+            pdf_obj* type = pdf_dict_get(ctx_, page, PDF_NAME(Type));
+            if (!pdf_name_eq(ctx_, type, PDF_NAME(Page)))
+                continue;
+            pdf_obj* contents = pdf_dict_get(ctx_, page, PDF_NAME(Contents));
+            if (pdf_is_indirect(ctx_, contents)) {
+                const int target = pdf_to_num(ctx_, contents);
+                contents = reached(target) ? objects_[size_t(target)] : nullptr;
+            }
+            if (!contents || pdf_is_indirect(ctx_, contents) || !pdf_is_array(ctx_, contents))
+                continue;
+            for (int i = pdf_array_len(ctx_, contents); i-- > 0;) {
+                pdf_obj* entry = pdf_array_get(ctx_, contents, i);
+                const bool missing = pdf_is_indirect(ctx_, entry) ? !reached(pdf_to_num(ctx_, entry))
+                                                                  : pdf_is_null(ctx_, entry);
+                if (missing)
+                    guarded(ctx_, [&] { pdf_array_delete(ctx_, contents, i); });
+            }
+        }
+    }
+
     void rewrite() {
+        drop_missing_contents();
         // Every object holds a few direct arrays and dictionaries: room for them from the start,
         // rather than the table built again each time it doubles.
         PointerSet visited(order_.size() * 2);
@@ -575,9 +609,9 @@ private:
 
 } // namespace
 
-std::vector<int> sweep_objects(fz_context* ctx, pdf_document* doc) {
+std::vector<int> sweep_objects(fz_context* ctx, pdf_document* doc, bool fold) {
     try {
-        Sweep sweep(ctx, doc);
+        Sweep sweep(ctx, doc, fold);
         return sweep.run();
     } catch (const std::bad_alloc&) {
         throw Error("memoria insufficiente per salvare il documento");

@@ -19,12 +19,12 @@ namespace engine::detail {
 // pages, page-tree nodes, annotations, form fields, outline items, structure elements, optional
 // content groups, the catalogue and the encryption dictionary.
 //
-// Drops every object the trailer cannot reach, folds identical objects into one, renumbers the
-// rest from 1 without gaps and rewrites every reference (a reference to an object that does not
-// exist becomes null). Gives the new number of every old one (0: dropped; the index is the old
-// number). Throws engine::Error; the document may then be left part-way and should be dropped.
-// Throws engine::Cancelled when the work of the calling thread (WorkScope) is cancelled; the
-// document is then part-way too, unless the sweep was still reading it.
-std::vector<int> sweep_objects(fz_context* ctx, pdf_document* doc);
+// Drops every object the trailer cannot reach, folds identical objects into one (unless not
+// `fold`: then every object reached is kept as it is), renumbers the rest from 1 without gaps and rewrites
+// every reference (a reference to an object that does not exist becomes null). Gives the new number of every
+// old one (0: dropped; the index is the old number). Throws engine::Error; the document may then be left
+// part-way and should be dropped. Throws engine::Cancelled when the work of the calling thread (WorkScope) is
+// cancelled; the document is then part-way too, unless the sweep was still reading it.
+std::vector<int> sweep_objects(fz_context* ctx, pdf_document* doc, bool fold = true);
 
 } // namespace engine::detail

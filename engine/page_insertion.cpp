@@ -1,6 +1,7 @@
 // Inserting the pages of another document: a small graft of the pages and their annotations.
 
 #include "engine/error.h"
+#include "engine/object_copier.h"
 #include "engine/page_arrangement.h"
 #include "engine/page_list_edit.h"
 
@@ -18,14 +19,10 @@ using detail::tolerant;
 
 namespace {
 
-struct DropGraftMap {
-    void operator()(pdf_graft_map* map) const noexcept { pdf_drop_graft_map(detail::context(), map); }
-};
-using GraftMapOwner = std::unique_ptr<pdf_graft_map, DropGraftMap>;
-
 // Plain C under the caller's fz_try: a new page of `dst` with `page`'s own and inherited contents,
-// resources, boxes and rotation copied through `map`. Gives a new reference.
-pdf_obj* graft_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_obj* page) {
+// resources, boxes and rotation copied through `copier` (whose queue, rather than MuPDF's graft,
+// which recurses once per reference, follows a chain of any length). Gives a new reference.
+pdf_obj* graft_page(fz_context* ctx, detail::ObjectCopier& copier, pdf_document* dst, pdf_obj* page) {
     static pdf_obj* const copied[] = {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox),
                                       PDF_NAME(CropBox),  PDF_NAME(BleedBox),  PDF_NAME(TrimBox),
                                       PDF_NAME(ArtBox),   PDF_NAME(Rotate),    PDF_NAME(UserUnit)};
@@ -39,8 +36,9 @@ pdf_obj* graft_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_
         for (pdf_obj* key : copied) {
             pdf_obj* value = pdf_dict_get_inheritable(ctx, page, key);
             if (value)
-                pdf_dict_put_drop(ctx, dict, key, pdf_graft_mapped_object(ctx, map, value));
+                pdf_dict_put_drop(ctx, dict, key, copier.copy(value));
         }
+        copier.finish();
         ref = pdf_add_object(ctx, dst, dict);
     }
     fz_always(ctx) {
@@ -54,14 +52,14 @@ pdf_obj* graft_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_
 
 // Plain C under the caller's fz_try: an explicit destination `dest` of the source as one of `dst`,
 // its page being the inserted page `page`.
-pdf_obj* graft_destination(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_obj* dest,
+pdf_obj* graft_destination(fz_context* ctx, detail::ObjectCopier& copier, pdf_document* dst, pdf_obj* dest,
                            pdf_obj* page) {
     const int length = pdf_array_len(ctx, dest);
     pdf_obj* copy = pdf_new_array(ctx, dst, length);
     fz_try(ctx) {
         pdf_array_push(ctx, copy, page);
         for (int i = 1; i < length; ++i)
-            pdf_array_push_drop(ctx, copy, pdf_graft_mapped_object(ctx, map, pdf_array_get(ctx, dest, i)));
+            pdf_array_push_drop(ctx, copy, copier.copy(pdf_array_get(ctx, dest, i)));
     }
     fz_catch(ctx) {
         pdf_drop_obj(ctx, copy);
@@ -109,9 +107,9 @@ SourceAnnotation read_source_annotation(fz_context* ctx, pdf_document* src, pdf_
 }
 
 // Plain C under the caller's fz_try: adds to `page` of `dst` a copy of the source annotation
-// `annot`, grafted through `map` but for what would pull in source pages: its page (now `page`),
+// `annot`, copied through `copier` but for what would pull in source pages: its page (now `page`),
 // its popup and parent, and its destination (`dest_page` when it leads to an inserted page).
-void graft_annotation(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_obj* page,
+void graft_annotation(fz_context* ctx, detail::ObjectCopier& copier, pdf_document* dst, pdf_obj* page,
                       const SourceAnnotation* read, pdf_obj* dest_page) {
     pdf_obj* dict = nullptr;
     pdf_obj* ref = nullptr;
@@ -128,13 +126,13 @@ void graft_annotation(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pd
                 (read->internal_link &&
                  (pdf_name_eq(ctx, key, PDF_NAME(Dest)) || pdf_name_eq(ctx, key, PDF_NAME(A)))))
                 continue;
-            pdf_dict_put_drop(ctx, dict, key,
-                              pdf_graft_mapped_object(ctx, map, pdf_dict_get_val(ctx, annot, k)));
+            pdf_dict_put_drop(ctx, dict, key, copier.copy(pdf_dict_get_val(ctx, annot, k)));
         }
         pdf_dict_put(ctx, dict, PDF_NAME(P), page);
         if (dest_page)
             pdf_dict_put_drop(ctx, dict, PDF_NAME(Dest),
-                              graft_destination(ctx, map, dst, read->dest, dest_page));
+                              graft_destination(ctx, copier, dst, read->dest, dest_page));
+        copier.finish();
         ref = pdf_add_object(ctx, dst, dict);
         pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         if (!annots)
@@ -165,15 +163,15 @@ void insert_document_pages(Document& doc, Document& source, int after) {
                         .arg(count)
                         .toStdString());
     try {
-        pdf_graft_map* raw_map = nullptr;
-        guarded(ctx, [&] { raw_map = pdf_new_graft_map(ctx, dst); });
-        const GraftMapOwner map(raw_map);
+        // One copier for every page inserted, so what they share is copied once.
+        detail::ObjectCopier copier(ctx, src, dst);
+        guarded(ctx, [&] { copier.start(); });
 
         KeptObjects inserted;
         std::unordered_map<int, size_t> place_of; // source page object number -> inserted page
         for (size_t i = 0; i < incoming.size(); ++i) {
             pdf_obj* page = nullptr;
-            guarded(ctx, [&] { page = graft_page(ctx, raw_map, dst, incoming[i]); });
+            guarded(ctx, [&] { page = graft_page(ctx, copier, dst, incoming[i]); });
             try {
                 inserted.keep(ctx, page);
             } catch (...) {
@@ -205,7 +203,7 @@ void insert_document_pages(Document& doc, Document& source, int after) {
                     dest_page = inserted[found->second];
                 }
                 pdf_obj* page = inserted[i];
-                guarded(ctx, [&] { graft_annotation(ctx, raw_map, dst, page, &read, dest_page); });
+                guarded(ctx, [&] { graft_annotation(ctx, copier, dst, page, &read, dest_page); });
             }
         }
 

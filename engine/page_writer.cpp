@@ -43,7 +43,8 @@ void append_page(fz_context* ctx, detail::ObjectCopier& copier, pdf_obj* pages, 
         dict = pdf_new_dict(ctx, dst, 4);
         pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Page));
         pdf_dict_put(ctx, dict, PDF_NAME(Parent), pages);
-        ref = pdf_add_object(ctx, dst, dict);
+        ref = pdf_new_indirect(ctx, dst, copier.new_object(), 0);
+        pdf_update_object(ctx, dst, pdf_to_num(ctx, ref), dict);
         pdf_array_push(ctx, kids, ref);
         listing->page = page;
         listing->copy_num = pdf_to_num(ctx, ref);
@@ -82,14 +83,15 @@ void fill_page(fz_context* ctx, detail::ObjectCopier& copier, const Listing& lis
         }
         if (pdf_obj* tabs = pdf_dict_gets(ctx, listing.page, "Tabs"))
             pdf_dict_puts_drop(ctx, copy, "Tabs", copier.copy(tabs));
+        detail::copy_annotations(ctx, copier, listing.page, copy, ref, roots);
+        copier.finish();
         // A content stream that is not there draws nothing: it leaves the array rather than stand
-        // in it as null, which readers warn about.
+        // in it as null, which readers warn about. Only now: until the copier has finished, every
+        // stream the array names is an object still empty, null to look at.
         pdf_obj* contents = pdf_dict_get(ctx, copy, PDF_NAME(Contents));
         for (int i = pdf_array_len(ctx, contents); i-- > 0;)
             if (pdf_is_null(ctx, pdf_array_get(ctx, contents, i)))
                 pdf_array_delete(ctx, contents, i);
-        detail::copy_annotations(ctx, copier, listing.page, copy, ref, roots);
-        copier.finish();
         if (num > 0)
             copier.seed(num, first_listing);
     }
@@ -146,6 +148,21 @@ void PageWriter::add_pages(const Document& source, int first, int last, const So
                         .arg(last + 1)
                         .arg(count)
                         .toStdString());
+    std::vector<int> pages(size_t(last - first + 1));
+    for (size_t i = 0; i < pages.size(); ++i)
+        pages[i] = first + int(i);
+    add_page_list(source, pages, bookmarks);
+}
+
+void PageWriter::add_page_list(const Document& source, const std::vector<int>& pages,
+                               const SourceBookmarks* bookmarks) {
+    const int count = source.page_count();
+    for (int index : pages)
+        if (index < 0 || index >= count)
+            throw Error(QString("pagina %1 non presente: il documento ha %2 pagine")
+                            .arg(index + 1)
+                            .arg(count)
+                            .toStdString());
     fz_context* ctx = detail::context();
     pdf_document* src = detail::pdf_of(source);
     pdf_obj* const* kept = detail::kept_pages(source).data(); // each page without a walk from the root
@@ -163,20 +180,21 @@ void PageWriter::add_pages(const Document& source, int first, int last, const So
 
     // Every page is listed first, so a link on one page to a later one finds its copy. A failure
     // part-way keeps the pages listed before it; nothing reaches a file until write().
-    std::vector<Listing> listings(size_t(last - first + 1));
+    std::vector<Listing> listings(pages.size());
     size_t listed = 0;
     std::exception_ptr failure;
     // A long run of pages goes in slices, so "Annulla" (WorkScope) stops it between two of them.
     const engine::WorkProgress& work = WorkScope::current();
+    const size_t total = pages.size();
     try {
-        for (int from = first; from <= last; from += PAGES_PER_SLICE) {
+        for (size_t from = 0; from < total; from += PAGES_PER_SLICE) {
             work.check();
-            const int to = std::min(last, from + PAGES_PER_SLICE - 1);
+            const size_t to = std::min(total, from + PAGES_PER_SLICE);
             detail::guarded(ctx, [&] {
-                pdf_obj* pages = pdf_dict_getp(ctx, pdf_trailer(ctx, dst), "Root/Pages");
-                pdf_obj* kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
-                for (int i = from; i <= to; ++i) {
-                    append_page(ctx, copier, pages, kids, kept[i], &listings[listed]);
+                pdf_obj* tree = pdf_dict_getp(ctx, pdf_trailer(ctx, dst), "Root/Pages");
+                pdf_obj* kids = pdf_dict_get(ctx, tree, PDF_NAME(Kids));
+                for (size_t i = from; i < to; ++i) {
+                    append_page(ctx, copier, tree, kids, kept[pages[i]], &listings[listed]);
                     ++listed;
                 }
             });

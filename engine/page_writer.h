@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -53,6 +54,11 @@ public:
     // it stay. `bookmarks`, when given, is the source's, read already. Throws engine::Cancelled
     // between slices of pages once the work of the calling thread (WorkScope) is cancelled.
     void add_pages(const Document& source, int first, int last, const SourceBookmarks* bookmarks = nullptr);
+    // The same for the pages `pages` lists (0-based), in its order, all in one call: a link from
+    // one of them to another leads to its copy, wherever the two stand in the source. Throws
+    // engine::Error, before anything is added, for a page the source does not count.
+    void add_page_list(const Document& source, const std::vector<int>& pages,
+                       const SourceBookmarks* bookmarks = nullptr);
     // Appends every page `source` holds (page_bounds().size(), so a tree that claims more pages
     // than it holds gives the pages it does hold).
     void add_all_pages(const Document& source);

@@ -211,11 +211,12 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
     pdf_write_options& opts = wiped.opts;
     opts.do_garbage = options.garbage;
     const bool cleaned = options.clean && pages && clean_pages(ctx, pdf, *pages);
-    if (options.garbage >= 4) {
-        // Level 4's result in time linear in the file: our own sweep drops, folds and renumbers,
-        // and MuPDF, whose own duplicate search compares every object with every other and
-        // whose marking recurses once per reference, only writes.
-        const std::vector<int> renumbered = detail::sweep_objects(ctx, pdf);
+    if (options.garbage >= 2) {
+        // Levels 2 to 4 in time linear in the file: our own sweep drops and renumbers (and from
+        // level 3 folds identical objects), and MuPDF, whose own duplicate search compares every
+        // object with every other and whose marking recurses once per reference (a long chain
+        // of references overflows the stack), only writes.
+        const std::vector<int> renumbered = detail::sweep_objects(ctx, pdf, options.garbage >= 3);
         detail::forget_page_numbers(ctx, pdf);
         if (pages)
             renumber_kept(ctx, pdf, *pages, renumbered);

@@ -67,9 +67,10 @@ struct Encryption {
 };
 
 struct SaveOptions {
-    // Garbage collection: 4 drops unused objects, folds identical ones (never pages, annotations
-    // and the like) and renumbers, in linear time (engine/object_sweep.h); 0 to 3 are MuPDF's own
-    // levels (1 and up recurse once per reference, 3 compares every object with every other).
+    // Garbage collection: 2 drops unused objects and renumbers the rest; 3 and 4 also fold
+    // identical ones (never pages, annotations and the like); all three in linear time and
+    // without recursion (engine/object_sweep.h). 0 and 1 are MuPDF's own levels (1 drops unused
+    // objects keeping the others' numbers, recursing once per reference).
     int garbage = 4;
     bool deflate = true; // compress uncompressed streams with deflate
     bool clean = false;  // rewrite page content streams in a clean form

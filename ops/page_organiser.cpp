@@ -126,18 +126,14 @@ void insert_pages_from(engine::Document& doc, engine::Document& source, int afte
 void extract_selected_pages(const engine::Document& source, const std::vector<int>& selected,
                             const QString& target, const engine::Secret& password) {
     const std::vector<bool> chosen = marks(source.page_count(), selected);
+    std::vector<int> pages;
+    for (int index = 0; index < int(chosen.size()); ++index)
+        if (chosen[size_t(index)])
+            pages.push_back(index);
+    // All in one call: what they share is written once, and a link from one to another, however
+    // far apart they stand in the source, leads to its copy.
     engine::PageWriter writer;
-    // Each run of neighbouring pages in one call, so what they share is written once.
-    const int count = int(chosen.size());
-    for (int first = 0; first < count; ++first) {
-        if (!chosen[size_t(first)])
-            continue;
-        int last = first;
-        while (last + 1 < count && chosen[size_t(last + 1)])
-            ++last;
-        writer.add_pages(source, first, last);
-        first = last;
-    }
+    writer.add_page_list(source, pages);
     writer.write(target, keeping_protection(source, password, PAGE_FILE_OPTIONS));
 }
 
