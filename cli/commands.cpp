@@ -97,18 +97,6 @@ void refuse_replacing(const QString& folder, const QStringList& names, const Arg
                 .toStdString());
 }
 
-// Consecutive pages as [first, last] ranges.
-std::vector<std::pair<int, int>> ranges_of(const std::vector<int>& pages) {
-    std::vector<std::pair<int, int>> ranges;
-    for (int page : pages) {
-        if (!ranges.empty() && ranges.back().second + 1 == page)
-            ranges.back().second = page;
-        else
-            ranges.emplace_back(page, page);
-    }
-    return ranges;
-}
-
 // The watermark's positions as the command line takes them: the dialog's names in lower case.
 QStringList position_words() {
     QStringList words;
