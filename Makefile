@@ -1,15 +1,16 @@
 # Two entry points for a fresh Debian 12 machine:
 #   make run [PDF=file.pdf]   installs what is missing, builds and starts the program
 #   make test                 installs what is missing, builds with sanitizers and runs the test suite
-# and two on demand:
+# and three on demand:
 #   make bench                measures the program beside reference tools doing the same work
 #   make fuzz [FUZZ_SECONDS=1200]   fuzzes the page engine with libFuzzer (clang)
+#   make tsan                 runs the tests of work on several threads under ThreadSanitizer
 
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TESTING := build/test
 
-.PHONY: run test bench fuzz setup build clean
+.PHONY: run test tsan bench fuzz setup build clean
 
 setup:
 	scripts/setup
@@ -25,6 +26,14 @@ test: setup
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DZELKORA_SANITIZE=ON -DZELKORA_TESTS=ON
 	cmake --build $(TESTING) -j $(JOBS)
 	cd $(TESTING) && ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer cannot be combined with AddressSanitizer: a build of its own. Only the tests
+# labelled "threads" run: Qt and MuPDF are not instrumented (see DEVELOPERS.md, Threads).
+TSAN := build/tsan
+tsan: setup
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DZELKORA_SANITIZE=thread -DZELKORA_TESTS=ON
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && ctest --output-on-failure -j $(JOBS) -L threads
 
 bench:
 	scripts/setup bench

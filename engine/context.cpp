@@ -2,17 +2,22 @@
 
 #include "engine/budget_allocator.h"
 #include "engine/error.h"
+#include "engine/memory_budget.h"
 
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace engine::detail {
 namespace {
 
-// The page view draws on a thread of its own through a clone of this context, and MuPDF shares
-// its caches between clones only under locks the program provides.
-std::mutex mupdf_locks[FZ_LOCK_MAX];
+// One set of locks for every context: MuPDF keeps a few process-wide pointers (the allocation hooks
+// of its JPEG 2000 and HarfBuzz glue) under FZ_LOCK_FREETYPE, so that lock must be the same for
+// all. They are recursive because MuPDF 1.21 compares cache keys while it holds FZ_LOCK_ALLOC, and
+// the comparison may allocate (it can extend a document's cross-reference table), taking the lock
+// again on the same thread; a plain mutex would wait for itself there for ever.
+std::recursive_mutex mupdf_locks[FZ_LOCK_MAX];
 void lock_mupdf(void*, int lock) {
     mupdf_locks[lock].lock();
 }
@@ -25,42 +30,19 @@ const fz_locks_context LOCKS{nullptr, lock_mupdf, unlock_mupdf};
 // own boxes and logs nothing, so both callbacks stay silent.
 void ignore_message(void*, const char*) {}
 
-struct ContextOwner {
-    fz_context* ctx = nullptr;
-    ContextOwner() {
-        // Clones share the allocator, so every thread's MuPDF work counts against one budget.
-        ctx = fz_new_context(budget_allocator(), &LOCKS, FZ_STORE_DEFAULT);
-        if (ctx) {
-            fz_set_warning_callback(ctx, ignore_message, nullptr);
-            fz_set_error_callback(ctx, ignore_message, nullptr);
-        }
-    }
-    ~ContextOwner() { fz_drop_context(ctx); }
-    ContextOwner(const ContextOwner&) = delete;
-    ContextOwner& operator=(const ContextOwner&) = delete;
-};
-
-// The program's context is never used for work: each thread that calls into the engine works
-// through a clone of its own, so documents can be opened, changed and saved on any thread while
-// the caches stay shared. Clones are taken one at a time, since cloning reads the program's
-// context.
-fz_context* program_context() {
-    static ContextOwner owner;
-    return owner.ctx;
+// A context empties only its own cache when an allocation fails, so the caches of the contexts
+// alive at once (the user-interface thread's, an operation's, the page view's and the thumbnails'
+// drawing, the find bar's search) must leave the budget to the work itself: each holds at most a
+// thirty-second of it (MuPDF's own default, 256 MiB, once the budget reaches 8 GiB). Six full
+// caches, a page drawn by the view (a quarter) and a page of the program's own work (a half) then
+// still fit in the budget together.
+size_t cache_limit() {
+    return std::clamp<size_t>(memory_budget() / 32, 1, FZ_STORE_DEFAULT);
 }
-std::mutex cloning;
 
 struct ThreadContext {
-    fz_context* ctx = nullptr;
-    ThreadContext() {
-        const std::lock_guard<std::mutex> one_at_a_time(cloning);
-        if (fz_context* root = program_context())
-            ctx = fz_clone_context(root);
-        if (ctx) {
-            fz_set_warning_callback(ctx, ignore_message, nullptr);
-            fz_set_error_callback(ctx, ignore_message, nullptr);
-        }
-    }
+    fz_context* ctx = new_context();
+    ThreadContext() = default;
     ~ThreadContext() { fz_drop_context(ctx); }
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;
@@ -68,9 +50,16 @@ struct ThreadContext {
 
 } // namespace
 
+fz_context* new_context() {
+    fz_context* ctx = fz_new_context(budget_allocator(), &LOCKS, cache_limit());
+    if (ctx) {
+        fz_set_warning_callback(ctx, ignore_message, nullptr);
+        fz_set_error_callback(ctx, ignore_message, nullptr);
+    }
+    return ctx;
+}
+
 fz_context* context() {
-    // The program's context is made before any thread's clone, so it is destroyed after them all.
-    program_context();
     thread_local ThreadContext mine;
     if (!mine.ctx)
         throw Error("impossibile inizializzare MuPDF (memoria insufficiente)");

@@ -8,12 +8,18 @@
 
 namespace engine::detail {
 
-// The calling thread's MuPDF context: a clone of the program's context, made on the thread's
-// first call and dropped when the thread ends. Every MuPDF object made through it belongs to
-// that thread and is used and dropped there. The program's context is created with locks, so
-// the clones share its caches; a further clone of this one (fz_clone_context) may draw on yet
-// another thread.
+// The calling thread's MuPDF context, made on the thread's first call and dropped when the
+// thread ends. Every MuPDF object made through it belongs to that thread and is used and dropped
+// there, never under another context. Contexts share nothing but the allocator (one memory budget)
+// and the locks: each has caches of its own, since MuPDF's cache keys hold objects of their
+// documents and a lookup compares them with every key it holds, so a cache shared between threads
+// would let one thread read a document that another thread is dropping.
 fz_context* context();
+
+// A new context like every thread's, for a session that is made on one thread and then works on
+// another (the page view's drawing, the find bar's search): its owner drops it with
+// fz_drop_context once the session's objects are dropped. Null when memory is short.
+fz_context* new_context();
 
 // Throws engine::Error with the message of the MuPDF error that was just caught.
 [[noreturn]] void throw_caught(fz_context* ctx);

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -24,6 +25,9 @@ using detail::context;
 using detail::guarded;
 
 struct Document::Owners {
+    // The context the document was opened with: the thread's own, so the document is used and
+    // dropped on that thread alone (engine/context.h).
+    fz_context* ctx = nullptr;
     detail::DocumentOwner doc;
     // MuPDF's own test tries the empty password again each time, which a document unlocked with
     // a real password fails; so the answer is taken once at opening and kept here.
@@ -36,6 +40,12 @@ struct Document::Owners {
     // The password that unlocked it, for writing its protection anew when MuPDF cannot keep it
     // (engine/rewritten_protection.h); wiped with the document.
     Secret password;
+
+    ~Owners() { require_own_thread(); }
+    void require_own_thread() const {
+        Q_ASSERT_X(!doc || ctx == context(), "engine::Document",
+                   "a document is used and dropped only on the thread that opened it");
+    }
 };
 
 Document::Document(std::unique_ptr<Owners> owners) : owners_(std::move(owners)) {}
@@ -69,6 +79,7 @@ Document Document::open(const QString& path) {
         e.set_file(path.toStdString());
         throw;
     }
+    owners->ctx = ctx;
     owners->doc.reset(doc);
     int needs = 0;
     guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
@@ -77,10 +88,12 @@ Document Document::open(const QString& path) {
 }
 
 bool Document::needs_password() const {
+    owners_->require_own_thread();
     return owners_->locked;
 }
 
 bool Document::authenticate(const Secret& password) {
+    owners_->require_own_thread();
     fz_context* ctx = context();
     const char* utf8 = password.utf8();
     int result = 0;

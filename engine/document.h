@@ -1,6 +1,6 @@
 #pragma once
 // A PDF document opened with MuPDF. Owns its MuPDF objects; failures throw engine::Error.
-// Used on the user-interface thread only.
+// It belongs to the thread that opened it, which alone uses and destroys it.
 
 #include "engine/secret.h"
 #include "engine/work_budget.h"

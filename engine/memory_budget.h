@@ -8,7 +8,8 @@ namespace engine {
 
 // The bytes MuPDF may hold at once, in every thread together: half of the machine's physical
 // memory, at least 512 MiB and at most 8 GiB. Past it an allocation fails; MuPDF first empties
-// its caches, then the operation fails with ErrorKind::OutOfMemory.
+// the caches of the context that allocates (each context has its own, engine/context.h), then
+// the operation fails with ErrorKind::OutOfMemory.
 std::size_t memory_budget();
 // Sets the budget (tests set a small one); 0 restores the machine's share.
 void set_memory_budget(std::size_t bytes);

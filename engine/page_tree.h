@@ -41,7 +41,7 @@ public:
     pdf_obj** mutable_data() { return objects_.data(); }
 
 private:
-    // The context of the thread that kept them: a render worker's clone drops its own.
+    // The context they were kept under: a render session's own context drops its own.
     fz_context* ctx_ = nullptr;
     std::vector<pdf_obj*> objects_;
 };

@@ -43,9 +43,8 @@ struct PageList {
 };
 
 // A session's thread may outlive its owner's interest in it (a render worker let go while it
-// draws). The program's MuPDF context must not go before the clones drawing with it, so the end
-// of the program waits for them here: this object is made after that context, and so goes
-// before it.
+// draws). The end of the program stops that drawing and waits for it here, so no page is still
+// being drawn while the program's own objects are destroyed.
 class LiveSessions {
 public:
     static LiveSessions& instance() {
@@ -151,7 +150,9 @@ RenderSession::RenderSession(const WorkBudget& page_budget) : state_(std::make_u
     state_->budget = page_budget;
     // Room for every list kept, so keeping one never fails once it is made.
     state_->lists.reserve(KEPT_PAGE_LISTS);
-    state_->ctx = fz_clone_context(detail::context());
+    // A context of the session's own: the documents of other threads are never in its caches,
+    // so a page drawn here never compares its fonts with those of a document being dropped.
+    state_->ctx = detail::new_context();
     if (!state_->ctx)
         throw Error("impossibile preparare il disegno delle pagine (memoria insufficiente)");
     LiveSessions::instance().opened();

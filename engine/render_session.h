@@ -12,11 +12,11 @@
 
 namespace engine {
 
-// Holds a MuPDF context cloned from the program's (sharing its caches) and a document opened
-// with it. Construct it on the user-interface thread; from then on it belongs to one other thread
-// at a time, which opens, draws and destroys it. Failures throw engine::Error. A session may
-// outlive whoever made it; at the very end of the program the drawing of sessions still alive is
-// stopped and waited for, so the context they were cloned from goes last.
+// Holds a MuPDF context of its own (its own caches) and a document opened with it. Construct it
+// on the user-interface thread; from then on it belongs to one other thread at a time, which
+// opens, draws and destroys it. Failures throw engine::Error. A session may outlive whoever made
+// it; at the very end of the program the drawing of sessions still alive is stopped and waited
+// for.
 class RenderSession {
 public:
     // Reading a page's contents and drawing each area of it are each bounded by `page_budget`.

@@ -99,7 +99,8 @@ struct TextHitSession::State {
 };
 
 TextHitSession::TextHitSession() : state_(std::make_unique<State>()) {
-    state_->ctx = fz_clone_context(detail::context());
+    // A context of the session's own, as the page view's drawing has (engine/render_session.h).
+    state_->ctx = detail::new_context();
     if (!state_->ctx)
         throw Error("impossibile preparare la ricerca nel testo (memoria insufficiente)");
 }

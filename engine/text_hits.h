@@ -19,7 +19,7 @@ struct TextHit {
     QList<QRectF> boxes;
 };
 
-// A MuPDF context cloned from the program's and a document opened with it, for searching. Construct
+// A MuPDF context of its own and a document opened with it, for searching. Construct
 // it on the user-interface thread; from then on one other thread at a time opens, searches and
 // destroys it, and any thread may cancel() it. Failures throw engine::Error.
 class TextHitSession {

@@ -9,10 +9,18 @@
 
 namespace {
 
-// Workers retired and still running, so the end of the program can wait for them briefly.
-std::mutex retired_mutex;
-std::condition_variable retired_ended;
-int retired_running = 0;
+// Workers retired and still running, so the end of the program can wait for them briefly. Never
+// destroyed: a retired worker that is not waited for may end while the program exits, and still
+// counts itself out here.
+struct Retired {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+Retired& retired_workers() {
+    static Retired* retired = new Retired;
+    return *retired;
+}
 
 // What a page's frame says of a failure: Italian words, never MuPDF's or the library's English.
 QString frame_text(const std::exception& failure) {
@@ -94,9 +102,10 @@ void RenderWorker::run() {
     if (!retired)
         return;
     delete this;
-    const std::lock_guard lock(retired_mutex);
-    --retired_running;
-    retired_ended.notify_all();
+    Retired& retired_now = retired_workers();
+    const std::lock_guard lock(retired_now.mutex);
+    --retired_now.running;
+    retired_now.ended.notify_all();
 }
 
 void RenderWorker::retire(std::unique_ptr<RenderWorker> worker) {
@@ -111,8 +120,9 @@ void RenderWorker::retire(std::unique_ptr<RenderWorker> worker) {
         const std::lock_guard lock(worker->life_mutex_);
         if (!worker->finished_ && worker->thread_.joinable()) {
             {
-                const std::lock_guard count(retired_mutex);
-                ++retired_running;
+                Retired& retired_now = retired_workers();
+                const std::lock_guard count(retired_now.mutex);
+                ++retired_now.running;
             }
             worker->retired_ = true;
             worker->thread_.detach();
@@ -126,6 +136,7 @@ void RenderWorker::retire(std::unique_ptr<RenderWorker> worker) {
 }
 
 bool RenderWorker::wait_for_retired(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(retired_mutex);
-    return retired_ended.wait_for(lock, timeout, [] { return retired_running == 0; });
+    Retired& retired_now = retired_workers();
+    std::unique_lock lock(retired_now.mutex);
+    return retired_now.ended.wait_for(lock, timeout, [&] { return retired_now.running == 0; });
 }

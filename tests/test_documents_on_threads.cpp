@@ -1,0 +1,136 @@
+// Documents opened, drawn, searched and dropped on several threads at once, the way the page
+// view, its thumbnails, the find bar and the operations' work do: pages set in the same fonts draw
+// on one thread while other threads open and drop documents that hold them, and each draws as it
+// does alone, with nothing left waiting for ever.
+
+#include "engine/document.h"
+#include "engine/error.h"
+#include "engine/render_session.h"
+#include "engine/text_hits.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/inline_font_pdf.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int PAGES = 3;
+constexpr double SCALE = 1.0;
+const QRect WHOLE_PAGE(0, 0, 300, 200);
+
+// What goes wrong on the threads, for the test's own thread to report: QTest's checks belong to it.
+class Failures {
+public:
+    void add(const QString& what) {
+        const std::lock_guard lock(mutex_);
+        if (list_.size() < 10)
+            list_ << what;
+        ++count_;
+    }
+    QString summary() const {
+        const std::lock_guard lock(mutex_);
+        return QString("%1 failures: %2").arg(count_).arg(list_.join("; "));
+    }
+    int count() const {
+        const std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList list_;
+    int count_ = 0;
+};
+
+QImage page_alone(const QString& path, int page) {
+    return engine::Document::open(path).render_page(page, SCALE).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class DocumentsOnThreadsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QStringList files;
+    QList<QByteArray> words{"alfa", "bravo", "delta", "gamma"};
+    // Each file's pages as drawn alone, on this thread, before any other thread draws.
+    std::map<std::pair<int, int>, QImage> expected;
+
+private slots:
+    void initTestCase() {
+        // The same font dictionaries in every file; the files differ in their words, and two of
+        // them in how many objects come before their pages (so one file's fonts sit at object
+        // numbers another file does not have).
+        for (int i = 0; i < int(words.size()); ++i)
+            files << write_file(dir.path(), QString("f%1.pdf").arg(i),
+                                inline_font_pdf(words[i], PAGES, 7 * (i / 2)));
+        for (int f = 0; f < int(files.size()); ++f)
+            for (int page = 0; page < PAGES; ++page)
+                expected[{f, page}] = page_alone(files[f], page);
+    }
+
+    // Every thread opens a file, draws or searches its pages and drops it, again and again, on
+    // each of the three ways the program opens documents: a render session (the page view and the
+    // thumbnails), a document (operations, printing, previews) and a text search session (the
+    // find bar).
+    void documents_drawn_and_dropped_on_many_threads_at_once() {
+        constexpr int THREADS = 6;
+        constexpr int ROUNDS = 40;
+        const auto& want = expected;
+        Failures failures;
+        std::atomic<int> done{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t)
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < ROUNDS; ++round) {
+                    const int f = (t + round) % int(files.size());
+                    const int page = (t + round) % PAGES;
+                    const QString where = QString("thread %1, round %2, file %3, page %4: ")
+                                              .arg(t)
+                                              .arg(round)
+                                              .arg(f)
+                                              .arg(page + 1);
+                    try {
+                        switch ((t + round) % 3) {
+                        case 0: {
+                            engine::RenderSession session;
+                            session.open(files[f], {});
+                            for (int p : {page, (page + 1) % PAGES})
+                                if (session.render_area(p, SCALE, WHOLE_PAGE) != want.at({f, p}))
+                                    failures.add(where + "the view's drawing differs");
+                            break;
+                        }
+                        case 1:
+                            if (page_alone(files[f], page) != want.at({f, page}))
+                                failures.add(where + "the page's picture differs");
+                            break;
+                        default: {
+                            engine::TextHitSession search;
+                            search.open(files[f], {});
+                            const auto hits = search.hits(page, QString::fromLatin1(words[f]));
+                            if (hits.size() != 4)
+                                failures.add(where + QString("%1 places found of 4").arg(hits.size()));
+                        }
+                        }
+                    } catch (const std::exception& e) {
+                        failures.add(where + QString::fromUtf8(e.what()));
+                    }
+                }
+                ++done;
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(done.load(), THREADS);
+        QVERIFY2(failures.count() == 0, qPrintable(failures.summary()));
+    }
+};
+
+QTEST_GUILESS_MAIN(DocumentsOnThreadsTest)
+#include "test_documents_on_threads.moc"
