@@ -3,12 +3,14 @@
 #include "app/external_links.h"
 #include "app/main_window.h"
 #include "engine/link_target.h"
+#include "view/find_bar.h"
 #include "view/outline_panel.h"
 #include "view/page_in_view.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -27,6 +31,25 @@ constexpr int SHOWN_ADDRESS = 300;
 QString shown_address(const QString& address) {
     return address.size() > SHOWN_ADDRESS ? address.left(SHOWN_ADDRESS) + "…" : address;
 }
+
+// Esc closes the find bar while it is on show, and leaves full screen otherwise: the two keys
+// would be ambiguous, and neither would act, were both enabled at once.
+class EscapeTurns : public QObject {
+public:
+    EscapeTurns(QWidget* find_bar, std::function<void()> update)
+        : QObject(find_bar), update_(std::move(update)) {
+        setObjectName("escape_turns");
+        find_bar->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            update_();
+        return false;
+    }
+
+private:
+    std::function<void()> update_;
+};
 
 } // namespace
 
@@ -141,7 +164,12 @@ void MainWindow::toggle_full_screen() {
         was_maximized_ = isMaximized();
         showFullScreen();
     }
-    const bool full = isFullScreen() || windowState().testFlag(Qt::WindowFullScreen);
-    full_screen_action->setChecked(full);
-    leave_full_screen_->setEnabled(full);
+    auto update = [this] {
+        const bool full = windowState().testFlag(Qt::WindowFullScreen);
+        full_screen_action->setChecked(full);
+        leave_full_screen_->setEnabled(full && !find_bar->isVisible());
+    };
+    if (!find_bar->findChild<QObject*>("escape_turns", Qt::FindDirectChildrenOnly))
+        new EscapeTurns(find_bar, update);
+    update();
 }

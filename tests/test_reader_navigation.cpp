@@ -9,6 +9,7 @@
 #include "tests/support/window_steps.h"
 #include "tests/support/windows_left.h"
 #include "tests/support/work_wait.h"
+#include "view/find_bar.h"
 #include "view/outline_panel.h"
 #include "view/page_column.h"
 #include "view/page_in_view.h"
@@ -235,11 +236,21 @@ private slots:
         QAction* full = menu_entry(w(), "Visualizza", "Schermo intero");
         QVERIFY(full);
         QCOMPARE(full->shortcut(), QKeySequence(Qt::Key_F11));
+        // The find bar on show takes the first Esc, full screen the next.
+        w().find_action->trigger();
+        QVERIFY(w().find_bar->isVisible());
         full->trigger();
         QTRY_VERIFY(w().windowState().testFlag(Qt::WindowFullScreen));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!w().find_bar->isVisible());
+        QVERIFY(w().windowState().testFlag(Qt::WindowFullScreen));
         QTest::keyClick(&w(), Qt::Key_Escape);
         QTRY_VERIFY(!w().windowState().testFlag(Qt::WindowFullScreen));
         QVERIFY(!full->isChecked());
+        full->trigger();
+        QTRY_VERIFY(w().windowState().testFlag(Qt::WindowFullScreen));
+        full->trigger();
+        QTRY_VERIFY(!w().windowState().testFlag(Qt::WindowFullScreen));
     }
 };
 
