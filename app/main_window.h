@@ -229,6 +229,8 @@ private:
     // The page label and the page list's current entry follow the page in view.
     void _follow_view();
     bool was_maximized_ = false;
+    // The page list is moving the view: the list does not follow it meanwhile.
+    bool list_moves_view_ = false;
     // A new document is on show whose outline has not been read yet: the "Segnalibri" tab comes
     // forward when that document asks for it.
     bool outline_pending_ = false;

@@ -108,7 +108,7 @@ void MainWindow::_follow_view() {
     const int count = viewer->page_count();
     const int page = page_in_view(*viewer);
     page_label->setText(page < 0 ? QString() : QString("Pagina %1 di %2").arg(page + 1).arg(count));
-    if (page < 0 || page >= thumbs->count() || thumbs->currentRow() == page)
+    if (list_moves_view_ || page < 0 || page >= thumbs->count() || thumbs->currentRow() == page)
         return;
     // The list follows the view without sending the view back to the top of that page, and
     // without taking away a selection of several pages being organised.

@@ -232,6 +232,24 @@ private slots:
         QCOMPARE(page_in_view(*viewer), 4);
     }
 
+    // The list follows the view without undoing what the user did in it: the entry chosen stays
+    // current though the middle of the view falls on a later page, a selection of several stays.
+    void the_page_list_follows_without_undoing_the_users_choice() {
+        write_pdf(dir.filePath("short.pdf"), pages_of(30, 612, 100));
+        open_through_window(*f, dir.filePath("short.pdf"));
+        PageList* list = w().thumbs;
+        list->setCurrentRow(3);
+        QCOMPARE(list->currentRow(), 3);
+        QVERIFY(page_in_view(*w().viewer) > 3);
+
+        QItemSelectionModel* selection = list->selectionModel();
+        selection->select(QItemSelection(list->model()->index(0, 0), list->model()->index(2, 0)),
+                          QItemSelectionModel::ClearAndSelect);
+        w().viewer->verticalScrollBar()->setValue(int(w().viewer->page_top(20)));
+        QCOMPARE(list->currentRow(), page_in_view(*w().viewer));
+        QCOMPARE(selection->selectedIndexes().size(), 3);
+    }
+
     void full_screen_and_back() {
         QAction* full = menu_entry(w(), "Visualizza", "Schermo intero");
         QVERIFY(full);
