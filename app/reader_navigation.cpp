@@ -113,7 +113,9 @@ void MainWindow::_follow_view() {
     // The list follows the view without sending the view back to the top of that page, and
     // without taking away a selection of several pages being organised.
     const QSignalBlocker quiet(thumbs);
-    if (thumbs->selectionModel()->selectedIndexes().size() > 1)
+    // Read by its ranges: a selection of every page of a long document is one range.
+    const QItemSelection selection = thumbs->selectionModel()->selection();
+    if (selection.size() > 1 || (selection.size() == 1 && selection.first().height() > 1))
         thumbs->selectionModel()->setCurrentIndex(thumbs->model()->index(page, 0),
                                                   QItemSelectionModel::NoUpdate);
     else

@@ -97,6 +97,17 @@ private slots:
         QCOMPARE(outline.entries.back().target.page, 0);
     }
 
+    // Read level by level without a call per level, so a file cannot exhaust the stack.
+    void a_deep_outline_is_read_whole() {
+        engine::Document doc =
+            engine::Document::open(written_file(dir, "deep.pdf", nested_outline_pdf(50000)));
+        const engine::Outline outline = engine::read_outline(doc);
+        QVERIFY(!outline.cut);
+        QCOMPARE(outline.entries.size(), size_t(50000));
+        QCOMPARE(outline.entries.back().depth, 49999);
+        QCOMPARE(outline.entries.back().target.page, 0);
+    }
+
     void links_on_turned_and_cropped_pages_data() {
         QTest::addColumn<int>("rotate");
         QTest::newRow("0") << 0;

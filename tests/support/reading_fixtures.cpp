@@ -92,3 +92,15 @@ QString written_file(const QTemporaryDir& dir, const QString& name, const QByteA
         return {};
     return path;
 }
+
+QByteArray nested_outline_pdf(int depth) {
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", blank_page(300),
+                                 "<< /Type /Outlines /First 5 0 R >>"};
+    for (int i = 0; i < depth; ++i)
+        objects << "<< /Title (Livello) /Parent " + QByteArray::number(i + 4) +
+                       " 0 R /Count 1 /Dest [3 0 R /Fit]" +
+                       (i + 1 < depth ? " /First " + QByteArray::number(i + 6) + " 0 R" : QByteArray()) +
+                       " >>";
+    return pdf_from_objects(objects);
+}

@@ -31,3 +31,6 @@ QByteArray listed_outline_pdf(int count, const QByteArray& title = "(Voce)");
 
 // Writes `bytes` as `name` in `dir`; empty when it cannot.
 QString written_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
+
+// One page and an outline `depth` levels deep: each entry the only child of the one before.
+QByteArray nested_outline_pdf(int depth);
