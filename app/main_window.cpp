@@ -148,9 +148,9 @@ void MainWindow::_build_ui() {
     // without that frame the rule's right border is all there is.
     thumbs->setFrameShape(QFrame::NoFrame);
     connect(thumbs, &PageList::currentRowChanged, this, &MainWindow::goto_thumb);
-    body->addWidget(thumbs);
 
     viewer = new PDFViewer;
+    body->addWidget(_build_side_tabs());
     body->addWidget(viewer, 1);
     // A long document is measured after its first page shows; a damaged one may then turn out
     // to have fewer pages than it claimed.
@@ -162,6 +162,8 @@ void MainWindow::_build_ui() {
     new WheelZoom(viewer->viewport(), [this](int steps) { zoom(steps * ZOOM_STEP); });
 
     setCentralWidget(central);
+    page_label = new QLabel;
+    statusBar()->addPermanentWidget(page_label);
     zoom_label = new QLabel;
     statusBar()->addPermanentWidget(zoom_label);
     _show_zoom();
@@ -212,6 +214,7 @@ void MainWindow::_build_menu() {
     // Ctrl+F, the standard find, opens the find bar (app/find_commands.cpp); the panel's search
     // that lists pages takes Ctrl+Maiusc+F.
     entry(view, "&Cerca testo", &MainWindow::search_text, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+    _build_reading_actions(view);
 
     QMenu* help = menuBar()->addMenu("&Aiuto");
     entry(help, "&Note di rilascio", [this] { show_text_file("Note di rilascio", RELEASE_NOTES_PATH()); });

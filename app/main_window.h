@@ -29,6 +29,13 @@ class QFrame;
 class QLabel;
 class PageList;
 class QMenu;
+class QTabWidget;
+namespace engine {
+struct LinkTarget;
+}
+namespace view {
+class OutlinePanel;
+}
 
 // The one main window: top bar, tool panel, page list and page view, and the state of the document
 // on show. Every control calls one operation of this class.
@@ -190,6 +197,21 @@ public:
     FindBar* find_bar = nullptr;
     QAction* find_action = nullptr;
 
+    // Reading (app/reader_navigation.cpp). Beside the page view, the tabs "Pagine" (the page
+    // list) and "Segnalibri" (the outline, forward when the document asks for it); in the status
+    // bar, "Pagina N di M" for the page in view.
+    QTabWidget* side_tabs = nullptr;
+    view::OutlinePanel* outline = nullptr;
+    QLabel* page_label = nullptr;
+    QAction* full_screen_action = nullptr;
+    // Goes where a link or a bookmark leads: a page of the document at once; a web or mail address
+    // after "Sì" to "Aprire il collegamento esterno?"; a file or a program never, and a box says so.
+    void follow_link(const engine::LinkTarget& target);
+    // "Vai alla pagina…" (Ctrl+G): asks a page number, 1 to the page count, and shows that page.
+    void goto_page_number();
+    // "Schermo intero" (F11): the window full screen and back; Esc leaves it too.
+    void toggle_full_screen();
+
 protected:
     // Closing the window asks before unsaved edits are dropped; "Annulla" keeps it open. A signal
     // ends the event loop without closing the window, so it asks nothing.
@@ -201,6 +223,18 @@ protected:
 
 private:
     void _build_ui();
+    // The tabs around the page list, the outline panel and the page label (app/reader_navigation.cpp).
+    QWidget* _build_side_tabs();
+    void _build_reading_actions(QMenu* view_menu);
+    // The page label and the page list's current entry follow the page in view.
+    void _follow_view();
+    bool was_maximized_ = false;
+    // The page list is moving the view: the list does not follow it meanwhile.
+    bool list_moves_view_ = false;
+    // A new document is on show whose outline has not been read yet: the "Segnalibri" tab comes
+    // forward when that document asks for it.
+    bool outline_pending_ = false;
+    QAction* leave_full_screen_ = nullptr;
     void _build_menu();
     // What follows a document on show (app/desktop_window.cpp): the title names it, marked while
     // it holds unsaved edits, and a document of the user's goes first in the recent files.

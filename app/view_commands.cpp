@@ -14,7 +14,11 @@ void MainWindow::build_thumbs() {
 }
 
 void MainWindow::goto_thumb(int row) {
+    // The entry chosen stays current, even where the middle of the view then falls on a later
+    // page (short pages).
+    list_moves_view_ = true;
     viewer->goto_page(row);
+    list_moves_view_ = false;
 }
 
 void MainWindow::zoom(double delta) {

@@ -136,15 +136,23 @@ private slots:
     }
 
     // The page list reports only changes of its current row: a first hit whose row is already
-    // current leaves the view where the user scrolled it.
+    // current leaves the view where the user scrolled it (within that page, since the list's
+    // current row follows the page in view).
     void first_hit_row_already_current() {
         open(pages_with(12, {3, 7}));
         w().thumbs->setCurrentRow(2);
-        w().viewer->verticalScrollBar()->setValue(0);
+        // The middle of the viewport on the middle of that page, off the page's top.
+        PDFViewer* viewer = w().viewer;
+        const int inside =
+            int(viewer->page_top(2) + viewer->label_size(2).height() / 2 - viewer->viewport()->height() / 2) +
+            1;
+        QVERIFY(inside != int(viewer->page_top(2)));
+        w().viewer->verticalScrollBar()->setValue(inside);
+        QCOMPARE(w().thumbs->currentRow(), 2);
         search(WORD);
         QCOMPARE(prompt().boxes().size(), 1);
         QCOMPARE(w().thumbs->currentRow(), 2);
-        QCOMPARE(scrolled(), 0);
+        QCOMPARE(scrolled(), inside);
     }
 
     void nothing_searched_data() {

@@ -5,6 +5,7 @@
 #include "engine/page_lookup.h"
 #include "engine/render_session.h"
 #include "view/off_thread.h"
+#include "view/page_link_reader.h"
 #include "view/page_measurer.h"
 #include "view/render_worker.h"
 
@@ -60,6 +61,9 @@ PDFViewer::PDFViewer(QWidget* parent)
     // geometry, since a widget cannot be taller than 16,777,215 pixels and a widget per page
     // costs memory and layout work for every page of a long document.
     setStyleSheet("QScrollArea { background:#e5e7eb; border:0; }");
+    // A click in the view gives it the keys of a reader; the pointer shows a link under it.
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
     geometry_timer_ = new QTimer(this);
     geometry_timer_->setSingleShot(true);
     connect(geometry_timer_, &QTimer::timeout, this, &PDFViewer::complete_geometry);
@@ -68,6 +72,7 @@ PDFViewer::PDFViewer(QWidget* parent)
 PDFViewer::~PDFViewer() {
     // The worker and the measurer deliver to this view: they stop delivering before anything else
     // goes. The worker is not waited for, since a hostile page may keep it drawing.
+    link_reader_.reset();
     RenderWorker::retire(std::move(worker_));
     measurer_.reset();
 }
@@ -146,8 +151,11 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
         geometry_timer_->stop();
     }
 
+    start_link_reader(path, password);
+
     build_column();
     show_at(y_of(place), x);
+    emit document_shown(keep_place);
 }
 
 void PDFViewer::take_measured(quint64 serial, std::vector<QRectF> bounds) {
@@ -226,6 +234,8 @@ bool PDFViewer::view_drawn() const {
 }
 
 void PDFViewer::close_document() {
+    link_reader_.reset();
+    links_.clear();
     RenderWorker::retire(std::move(worker_));
     measurer_.reset();
     measured_.reset();
@@ -322,6 +332,8 @@ void PDFViewer::goto_page(int index) {
 }
 
 bool PDFViewer::viewportEvent(QEvent* event) {
+    if (link_event(event))
+        return true;
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
         update_scroll_bars();
         schedule_update();
@@ -355,6 +367,7 @@ void PDFViewer::schedule_update() {
 void PDFViewer::update_pages() {
     if (column_.count() == 0 || !worker_) {
         labels_.clear();
+        links_.clear();
         return;
     }
     const qint64 top = scroll_position();
@@ -433,6 +446,7 @@ void PDFViewer::update_pages() {
     for (Wanted& w : wanted)
         requests.push_back(w.request);
     worker_->request(std::move(requests));
+    update_links();
 }
 
 void PDFViewer::accept(RenderedTile tile) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/link_target.h"
 #include "engine/secret.h"
 #include "engine/work_budget.h"
 #include "view/page_column.h"
@@ -20,6 +21,9 @@ struct RenderedTile;
 class QTimer;
 class PageMeasurer;
 class RenderWorker;
+namespace view {
+class PageLinkReader;
+}
 
 // The page view: every page of the current document in one column, each a white framed image at
 // the current zoom, centred on the grey background. The column is only geometry, computed from
@@ -97,7 +101,21 @@ public:
     // inside the viewport, it comes a third of the way down (or across); ignores other indexes.
     void show_area(int index, const QRectF& box);
 
+    // Scrolls so that `place` (points from page `index`'s top-left corner) is at the top-left
+    // corner of the viewport, a little inside; a NaN coordinate keeps the view's. Ignores other
+    // indexes (view/pdf_viewer_links.cpp).
+    void show_place(int index, const QPointF& place);
+    // The link under `point` of the viewport, when the links of the page there have been read;
+    // null otherwise. Valid until the view next changes.
+    const engine::PageLink* link_at_point(const QPoint& point) const;
+    // Whether the links of page `index` have been read (pages near the view only).
+    bool links_read(int index) const { return links_.count(index) != 0; }
+
 signals:
+    // A document has been shown: a new one, or a new version of the one on show (`same` true).
+    void document_shown(bool same);
+    // A link leading out of the document was clicked; the view follows links to its own pages.
+    void external_link_clicked(const engine::LinkTarget& target);
     // Measuring every page found fewer than the page tree claimed (a damaged file): page_count()
     // has changed.
     void page_count_changed();
@@ -110,6 +128,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The keys of a reader, as other viewers have them (view/pdf_viewer_keys.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A place in the column that survives a new layout: a page and how far down it.
@@ -132,6 +152,16 @@ private:
     QRect label_rect_in_viewport(int index) const;
 
     void take_measured(quint64 serial, std::vector<QRectF> bounds);
+    // Links (view/pdf_viewer_links.cpp): read for the pages holding a label, dropped with them.
+    void start_link_reader(const QString& path, const engine::Secret& password);
+    void update_links();
+    void take_links(quint64 serial, int page, std::vector<engine::PageLink> links);
+    bool link_event(QEvent* event);
+    // The page under `point` of the viewport and the place there in its points; -1 for none.
+    int page_at(const QPoint& point, QPointF* place) const;
+    std::unique_ptr<view::PageLinkReader> link_reader_;
+    std::map<int, std::vector<engine::PageLink>> links_;
+    std::optional<engine::PageLink> pressed_link_;
 
     bool open_ = false; // a document is on show; the view holds no MuPDF document itself
     std::unique_ptr<RenderWorker> worker_;

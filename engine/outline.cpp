@@ -1,0 +1,127 @@
+#include "engine/outline.h"
+
+#include "engine/context.h"
+#include "engine/document_access.h"
+#include "engine/link_resolution.h"
+#include "engine/page_tree.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace engine {
+
+using detail::context;
+using detail::guarded;
+
+namespace {
+
+// Titles longer than this are cut: the panel shows one line.
+constexpr int MAX_TITLE_BYTES = 2048;
+constexpr int MAX_TITLE_CHARS = 300;
+
+QString one_line(const char* text, size_t length) {
+    QString title = QString::fromUtf8(text, qsizetype(std::min<size_t>(length, MAX_TITLE_BYTES)));
+    for (QChar& c : title)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = ' ';
+    title = title.simplified();
+    if (title.size() > MAX_TITLE_CHARS)
+        title = title.left(MAX_TITLE_CHARS) + "…";
+    return title;
+}
+
+} // namespace
+
+Outline read_outline(const Document& doc, const OutlineLimits& limits) {
+    fz_context* ctx = context();
+    pdf_document* pdf = detail::pdf_of(doc);
+    Outline outline;
+    const detail::KeptObjects& kept = detail::kept_pages(doc);
+    const detail::PageNumbersWhileReading numbers(ctx, pdf, kept);
+    pdf_obj* const* pages = kept.data();
+    const int page_count = int(kept.size());
+    pdf_obj* first = nullptr;
+    guarded(ctx, [&] {
+        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+        first = pdf_dict_get(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines)), PDF_NAME(First));
+        outline.shown_at_open =
+            pdf_name_eq(ctx, pdf_dict_get(ctx, root, PDF_NAME(PageMode)), PDF_NAME(UseOutlines));
+    });
+
+    // MuPDF's fz_load_outline drops the whole outline at a cycle and recurses once per level;
+    // this walk keeps what it reached, holds the items still to come in a list of its own, and
+    // stops at its bounds.
+    const auto deadline = std::chrono::steady_clock::now() + limits.time;
+    std::unordered_set<pdf_obj*> seen;
+    std::vector<pdf_obj*> later; // for each level entered, the item after the one entered
+    pdf_obj* item = first;
+    int depth = 0;
+    while (true) {
+        if (!item) {
+            if (later.empty())
+                break;
+            item = later.back();
+            later.pop_back();
+            --depth;
+            continue;
+        }
+        if (int(outline.entries.size()) >= limits.entries || (limits.stop && limits.stop->load()) ||
+            ((outline.entries.size() & 255) == 0 && std::chrono::steady_clock::now() > deadline)) {
+            outline.cut = true;
+            break;
+        }
+        pdf_obj* resolved = nullptr;
+        pdf_obj* child = nullptr;
+        pdf_obj* next = nullptr;
+        const char* title = nullptr;
+        int count = 0;
+        detail::RawTarget raw;
+        bool failed = false;
+        bool item_read = false;
+        fz_var(resolved);
+        fz_var(child);
+        fz_var(next);
+        fz_var(title);
+        fz_var(count);
+        fz_var(item_read);
+        fz_try(ctx) {
+            resolved = pdf_resolve_indirect(ctx, item);
+            if (pdf_is_dict(ctx, resolved)) {
+                child = pdf_dict_get(ctx, resolved, PDF_NAME(First));
+                next = pdf_dict_get(ctx, resolved, PDF_NAME(Next));
+                count = pdf_dict_get_int(ctx, resolved, PDF_NAME(Count));
+                title = pdf_dict_get_text_string(ctx, resolved, PDF_NAME(Title));
+                item_read = true;
+                detail::resolve_item(ctx, pdf, resolved, -1, pages, page_count, &raw);
+            }
+        }
+        fz_catch(ctx) {
+            failed = true;
+        }
+        // A damaged item ends its list; one whose destination alone cannot be read is still shown.
+        if (!item_read || !seen.insert(resolved).second) {
+            fz_free(ctx, raw.uri);
+            item = nullptr;
+            continue;
+        }
+        OutlineEntry entry;
+        entry.title = title ? one_line(title, strlen(title)) : QString();
+        entry.depth = depth;
+        entry.open = count > 0;
+        if (!failed)
+            entry.target = detail::target_of(raw);
+        fz_free(ctx, raw.uri);
+        outline.entries.push_back(std::move(entry));
+        if (child) {
+            later.push_back(next);
+            ++depth;
+            item = child;
+        } else {
+            item = next;
+        }
+    }
+    return outline;
+}
+
+} // namespace engine

@@ -1,0 +1,110 @@
+#include "view/outline_panel.h"
+
+#include "engine/document.h"
+#include "view/outline_model.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+
+namespace view {
+
+namespace {
+
+// Opening the entries the file opens costs the tree a layout per entry; a long outline starts
+// closed.
+constexpr size_t EXPANDED_AT_MOST = 5000;
+
+} // namespace
+
+OutlinePanel::OutlinePanel(QWidget* parent) : QStackedWidget(parent), model_(new OutlineModel(this)) {
+    empty_note = new QLabel("Nessun segnalibro");
+    empty_note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty_note->setMargin(12);
+    empty_note->setWordWrap(true);
+    addWidget(empty_note);
+    tree = new QTreeView;
+    tree->setModel(model_);
+    tree->setHeaderHidden(true);
+    tree->setUniformRowHeights(true);
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setTextElideMode(Qt::ElideRight);
+    addWidget(tree);
+    connect(tree, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (const engine::OutlineEntry* entry = model_->entry(index))
+            emit entry_chosen(entry->target);
+    });
+    connect(tree, &QTreeView::activated, this, [this](const QModelIndex& index) {
+        if (const engine::OutlineEntry* entry = model_->entry(index))
+            emit entry_chosen(entry->target);
+    });
+    setCurrentWidget(empty_note);
+}
+
+OutlinePanel::~OutlinePanel() {
+    stop_reading();
+}
+
+void OutlinePanel::stop_reading() {
+    if (stop_)
+        stop_->store(true);
+    if (reader_.joinable())
+        reader_.join();
+    stop_.reset();
+}
+
+void OutlinePanel::clear() {
+    stop_reading();
+    ++serial_;
+    model_->set_outline({});
+    setCurrentWidget(empty_note);
+}
+
+void OutlinePanel::show_document(const QString& path, engine::Secret password) {
+    stop_reading();
+    const quint64 serial = ++serial_;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    reader_ = std::thread([this, serial, path, password = std::move(password), stop = stop_]() mutable {
+        engine::Outline outline;
+        try {
+            // The panel's own copy: its MuPDF objects live and go on this thread.
+            engine::Document doc = engine::Document::open(path);
+            if (doc.needs_password())
+                doc.authenticate(password);
+            password = engine::Secret();
+            engine::OutlineLimits limits;
+            limits.stop = stop.get();
+            outline = engine::read_outline(doc, limits);
+        } catch (const std::exception&) {
+            // A document whose outline cannot be read shows none; the pages are still there.
+        }
+        if (stop->load())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, outline = std::move(outline)]() mutable { take(serial, std::move(outline)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void OutlinePanel::take(quint64 serial, engine::Outline outline) {
+    if (serial != serial_)
+        return;
+    if (reader_.joinable())
+        reader_.join(); // it has delivered: it is ending
+    const bool wanted = outline.shown_at_open;
+    model_->set_outline(std::move(outline));
+    const std::vector<engine::OutlineEntry>& entries = model_->outline().entries;
+    if (entries.size() <= EXPANDED_AT_MOST)
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].open)
+                tree->setExpanded(model_->index_of(int(i)), true);
+    setCurrentWidget(entries.empty() ? static_cast<QWidget*>(empty_note) : tree);
+    emit outline_shown(wanted);
+}
+
+const engine::Outline& OutlinePanel::outline() const {
+    return model_->outline();
+}
+
+} // namespace view

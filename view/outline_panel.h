@@ -1,0 +1,55 @@
+#pragma once
+// The "Segnalibri" tab beside the page list: the document's outline as a tree.
+
+#include "engine/outline.h"
+#include "engine/secret.h"
+
+#include <QStackedWidget>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QTreeView;
+
+namespace view {
+
+class OutlineModel;
+
+// Shows the outline of the document on show: its entries as a tree, expandable, those the file
+// opens shown open; "Nessun segnalibro" for a document without one. The outline is read on a
+// thread of its own, from the panel's own open copy of the document; a click on an entry
+// announces where it leads.
+class OutlinePanel : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit OutlinePanel(QWidget* parent = nullptr);
+    ~OutlinePanel() override;
+
+    // Reads the outline of the PDF at `path` (unlocked with `password`) and shows it once read;
+    // the outline shown meanwhile stays. A read under way for another document is stopped.
+    void show_document(const QString& path, engine::Secret password);
+    // Shows no outline.
+    void clear();
+
+    const engine::Outline& outline() const;
+    QTreeView* tree = nullptr;
+    QLabel* empty_note = nullptr;
+
+signals:
+    // An outline has been read and shown; `wanted` when the document asks to be read with it.
+    void outline_shown(bool wanted);
+    void entry_chosen(const engine::LinkTarget& target);
+
+private:
+    void stop_reading();
+    void take(quint64 serial, engine::Outline outline);
+
+    OutlineModel* model_;
+    quint64 serial_ = 0;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::thread reader_;
+};
+
+} // namespace view
