@@ -15,7 +15,12 @@
 FindBar::FindBar(PDFViewer* viewer, Start start, QWidget* parent)
     : QFrame(parent), viewer_(viewer), start_(std::move(start)) {
     setObjectName("findbar");
-    setStyleSheet("#findbar { background:#f3f4f6; border-bottom:1px solid #d1d5db; }");
+    // The bar is light whatever the desktop's palette: its count and its buttons have dark text
+    // on it (the field keeps the desktop's colours, which it fills itself).
+    setStyleSheet("#findbar { background:#f3f4f6; color:#111827; border-bottom:1px solid #d1d5db; }"
+                  "#findbar QLabel { background:transparent; color:#111827; }"
+                  "#findbar QToolButton { background:transparent; color:#111827; border:0; padding:3px 6px; }"
+                  "#findbar QToolButton:hover { background:#e5e7eb; color:#111827; }");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 6, 18, 6);
     row->setSpacing(6);

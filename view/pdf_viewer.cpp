@@ -60,7 +60,7 @@ PDFViewer::PDFViewer(QWidget* parent)
     // No widget scrolls here: the view paints the pages in view itself, from the column's
     // geometry, since a widget cannot be taller than 16,777,215 pixels and a widget per page
     // costs memory and layout work for every page of a long document.
-    setStyleSheet("QScrollArea { background:#e5e7eb; border:0; }");
+    setStyleSheet("QScrollArea { background:#e5e7eb; color:#111827; border:0; }");
     geometry_timer_ = new QTimer(this);
     geometry_timer_->setSingleShot(true);
     connect(geometry_timer_, &QTimer::timeout, this, &PDFViewer::complete_geometry);
