@@ -5,6 +5,7 @@
 #include "app/dialog_folders.h"
 #include "app/shared_routines.h"
 #include "app/status_text.h"
+#include "app/tool_panel_scroll.h"
 #include "app/wheel_zoom.h"
 #include "prompt/widget_prompt.h"
 #include "view/find_bar.h"
@@ -141,7 +142,8 @@ void MainWindow::_build_ui() {
     btn("🔍 Cerca testo", &MainWindow::search_text);
     btn("🖨 Stampa", &MainWindow::print_pdf);
     panel->addStretch();
-    body->addWidget(tools, 0);
+    // A window shorter than the panel scrolls it; its buttons keep their size.
+    body->addWidget(new ToolPanelScroll(tools), 0);
 
     thumbs = new PageList;
     thumbs->setObjectName("thumbs");
