@@ -114,6 +114,8 @@ signals:
     void page_count_changed();
 
 public:
+    // The zoom of a document shown for the first time.
+    static constexpr double DEFAULT_ZOOM = 1.15;
     static constexpr double MIN_ZOOM = 0.35;
     static constexpr double MAX_ZOOM = 3.0;
 
@@ -152,7 +154,7 @@ private:
     bool loading_ = false;                        // another document is being opened
     quint64 document_serial_ = 0;                 // a new one for every document shown
     engine::WorkBudget page_budget_;
-    double zoom_ = 1.15;
+    double zoom_ = DEFAULT_ZOOM;
     double ratio_ = 1;     // the device pixel ratio of the tiles asked for in this layout
     double set_ratio_ = 0; // set_pixel_ratio's, 0 for the screen's
     QString current_path_;
