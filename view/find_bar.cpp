@@ -1,6 +1,7 @@
 #include "view/find_bar.h"
 
 #include "engine/error_details.h"
+#include "view/page_in_view.h"
 #include "view/pdf_viewer.h"
 
 #include <QEvent>
@@ -11,6 +12,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 FindBar::FindBar(PDFViewer* viewer, Start start, QWidget* parent)
     : QFrame(parent), viewer_(viewer), start_(std::move(start)) {
@@ -128,12 +131,15 @@ void FindBar::search_now() {
         return;
     const quint64 search = search_;
     try {
-        finder_ = start_(needle, [this, search](TextFinder::PageResult result) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, search, result = std::move(result)]() mutable { accept(search, std::move(result)); },
-                Qt::QueuedConnection);
-        });
+        finder_ = start_(needle, std::max(0, page_in_view(*viewer_)),
+                         [this, search](TextFinder::PageResult result) {
+                             QMetaObject::invokeMethod(
+                                 this,
+                                 [this, search, result = std::move(result)]() mutable {
+                                     accept(search, std::move(result));
+                                 },
+                                 Qt::QueuedConnection);
+                         });
     } catch (const std::exception& e) {
         failure_ = error_details(e);
     }
