@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 const QString OPEN_ERROR_TITLE = QStringLiteral("Errore apertura PDF");
@@ -117,6 +118,8 @@ void MainWindow::refresh() {
     wait_off_thread(this, [&] { identity = file_identity(shown); });
     current_identity = identity;
     const bool keep_place = dirty || keep_view_;
+    if (!keep_place)
+        _keep_document_place();
     try {
         if (keep_place)
             viewer->reload_pdf(current_pdf, password_);
@@ -126,6 +129,8 @@ void MainWindow::refresh() {
         name_document(failure, current_pdf);
         throw;
     }
+    if (!keep_place)
+        _show_document_place();
     // What the find bar found was in the document shown before.
     if (find_bar)
         find_bar->document_changed();
@@ -220,9 +225,13 @@ bool MainWindow::_save_as() {
         show_error(*prompt_, this, SAVE_ERROR_TITLE, failure);
         return false;
     }
+    // The copy is read on where the document was.
+    const QString placed = std::exchange(placed_document_, path);
     // The copy has the bytes, so the password, of the document shown.
     if (_show_state(path, original_pdf, false, password_))
         prompt_->message(this, MessageKind::Information, "Salvato", QString("PDF salvato:\n%1").arg(path));
+    else
+        placed_document_ = placed;
     // Written is saved, even when the copy could not be shown.
     return true;
 }

@@ -15,11 +15,12 @@ void MainWindow::_build_find_bar() {
     // unlocked with; the search's own copy does not keep it.
     find_bar = new FindBar(
         viewer,
-        [this](const QString& needle, TextFinder::Deliver deliver) -> std::unique_ptr<TextFinder> {
+        [this](const QString& needle, int first_page,
+               TextFinder::Deliver deliver) -> std::unique_ptr<TextFinder> {
             if (!viewer->has_document())
                 return nullptr;
             return std::make_unique<TextFinder>(viewer->current_path(), password_.copy(), needle,
-                                                std::move(deliver));
+                                                std::move(deliver), first_page);
         },
         this);
     // Right under the top bar, above the tool panel, the page list and the page view.

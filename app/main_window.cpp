@@ -5,6 +5,7 @@
 #include "app/dialog_folders.h"
 #include "app/shared_routines.h"
 #include "app/status_text.h"
+#include "app/tool_panel_scroll.h"
 #include "app/wheel_zoom.h"
 #include "prompt/widget_prompt.h"
 #include "view/find_bar.h"
@@ -84,7 +85,9 @@ void MainWindow::_build_ui() {
         new QLabel(QString("<b>%1</b><br><span style='font-size:12px'>Gestisci, modifica e proteggi "
                            "i tuoi PDF</span>")
                        .arg(APP_NAME));
-    title->setStyleSheet("color:white; font-size:18px;");
+    // Every style here sets a colour with its background, or neither, so a dark desktop palette
+    // never pairs its own light text with a light background of the window's.
+    title->setStyleSheet("color:white; background:transparent; font-size:18px;");
     top->addWidget(title);
     top->addStretch();
 
@@ -99,7 +102,7 @@ void MainWindow::_build_ui() {
     top->addWidget(fit);
 
     status = new QLabel(NO_DOCUMENT_STATUS);
-    status->setStyleSheet("color:#e5e7eb;");
+    status->setStyleSheet("color:#e5e7eb; background:transparent;");
     top->addWidget(status);
     root->addWidget(topbar);
 
@@ -139,7 +142,8 @@ void MainWindow::_build_ui() {
     btn("🔍 Cerca testo", &MainWindow::search_text);
     btn("🖨 Stampa", &MainWindow::print_pdf);
     panel->addStretch();
-    body->addWidget(tools, 0);
+    // A window shorter than the panel scrolls it; its buttons keep their size.
+    body->addWidget(new ToolPanelScroll(tools), 0);
 
     thumbs = new PageList;
     thumbs->setObjectName("thumbs");
@@ -167,13 +171,15 @@ void MainWindow::_build_ui() {
     zoom_label = new QLabel;
     statusBar()->addPermanentWidget(zoom_label);
     _show_zoom();
-    setStyleSheet("#topbar { background:#111827; }"
-                  "#tools { background:#f9fafb; border-right:1px solid #d1d5db; min-width:210px; }"
-                  "#thumbs { background:#f3f4f6; border-right:1px solid #d1d5db; }"
-                  "QPushButton { text-align:left; padding:8px 10px; border:1px solid #d1d5db; "
-                  "border-radius:8px; background:white; }"
-                  "QPushButton:hover { background:#eef2ff; border-color:#9ca3af; }"
-                  "QLabel { color:#111827; }");
+    // Labels take both colours from the palette (the status bar's, a dialog's); the window's own
+    // light surfaces set their text dark themselves.
+    setStyleSheet(
+        "#topbar { background:#111827; color:white; }"
+        "#tools { background:#f9fafb; color:#111827; border-right:1px solid #d1d5db; min-width:210px; }"
+        "#thumbs { background:#f3f4f6; color:#111827; border-right:1px solid #d1d5db; }"
+        "QPushButton { text-align:left; padding:8px 10px; border:1px solid #d1d5db; "
+        "border-radius:8px; background:white; color:#111827; }"
+        "QPushButton:hover { background:#eef2ff; color:#111827; border-color:#9ca3af; }");
 }
 
 void MainWindow::_build_menu() {

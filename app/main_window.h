@@ -244,6 +244,13 @@ private:
     // The window's size and place: taken from the settings when built, kept when closed.
     void _restore_window_place();
     void _keep_window_place();
+    // Each document's page in view and zoom (app/reading_places.cpp): kept when another document
+    // is shown or the window closes, and shown again when the document opens; a document without
+    // a place kept opens at its first page and the default zoom.
+    void _keep_document_place();
+    void _show_document_place();
+    // The user's document whose place the view shows, empty for none.
+    QString placed_document_;
     std::unique_ptr<DialogFolders> folders_;
     void _build_page_menu();
     // Gives the page list's thumbnails the document on show (app/page_organiser_commands.cpp).

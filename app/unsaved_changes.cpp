@@ -31,5 +31,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     _keep_window_place();
+    _keep_document_place();
     event->accept();
 }

@@ -464,6 +464,45 @@ Scrolled scroll_through(PDFViewer& viewer, PaintWatch& watch) {
     return result;
 }
 
+// The pages of a document scrolled through a viewport at a time at device pixel ratio `ratio`,
+// `steps` viewports from the top, each step until the view is painted complete: the time of
+// them all, and the device pixels the view holds at the top once it has drawn what it draws ahead.
+struct RatioRun {
+    double ms = -1;
+    qint64 first_pixels = 0;
+};
+
+RatioRun scroll_at_ratio(const QString& pdf, double ratio, int steps) {
+    RatioRun run;
+    PDFViewer viewer;
+    viewer.resize(1000, 800);
+    viewer.set_pixel_ratio(ratio);
+    viewer.show();
+    settle(100);
+    PaintWatch watch(viewer);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        viewer.load_pdf(pdf);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the page view cannot open the document: %s\n", e.what());
+        return run;
+    }
+    if (until_painted(viewer, watch, clock) < 0)
+        return run;
+    QScrollBar* bar = viewer.verticalScrollBar();
+    for (int step = 1; step <= steps; ++step) {
+        bar->setValue(std::min(step * viewer.viewport()->height(), bar->maximum()));
+        if (until_painted(viewer, watch, clock) < 0)
+            return run;
+    }
+    run.ms = elapsed_ms(clock);
+    viewer.goto_page(0);
+    settle(500);
+    run.first_pixels = viewer.image_pixels();
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -501,15 +540,53 @@ int main(int argc, char** argv) {
         write_pdf(path, mixed_pages(pages));
         return path;
     };
+    // `viewer_bench pixel_ratio` measures the cost of a device pixel ratio of 2 alone.
+    const bool ratio_only = QCoreApplication::arguments().contains("pixel_ratio");
     note("writing the documents...");
     std::map<int, QString> documents;
     try {
         for (int pages : {10, 200, 2000, 20000, 100000})
-            documents[pages] = make(QString("pagine_%1.pdf").arg(pages), pages);
+            if (!ratio_only || pages == 200)
+                documents[pages] = make(QString("pagine_%1.pdf").arg(pages), pages);
     } catch (const std::exception& e) {
         note(e.what());
         return 1;
     }
+
+    // A HiDPI screen: opening and scrolling 30 viewports of pages at the starting zoom, at a
+    // device pixel ratio of 2 against 1, the median of three runs each, beside mutool drawing
+    // the same pages at 82.8 and 165.6 dpi. At most 4.5 times the pixels and the time of ratio 1.
+    {
+        note("drawing at device pixel ratios 1 and 2...");
+        constexpr int STEPS = 30;
+        std::map<int, std::vector<double>> ms;
+        std::map<int, std::vector<double>> pixels;
+        for (int run = 0; run < 3; ++run)
+            for (int ratio : {1, 2}) {
+                const RatioRun r = scroll_at_ratio(documents[200], ratio, STEPS);
+                if (r.ms < 0)
+                    note("the view was not painted complete at a device pixel ratio");
+                ms[ratio].push_back(r.ms);
+                pixels[ratio].push_back(double(r.first_pixels));
+                settle(100);
+            }
+        figure("pixel_ratio_1_scroll_30_viewports_ms", median(ms[1]));
+        figure("pixel_ratio_2_scroll_30_viewports_ms", median(ms[2]));
+        figure("pixel_ratio_2_time_ratio", median(ms[2]) / median(ms[1]));
+        count_figure("pixel_ratio_1_page1_pixels", (long long)median(pixels[1]));
+        count_figure("pixel_ratio_2_page1_pixels", (long long)median(pixels[2]));
+        figure("pixel_ratio_2_pixel_ratio", median(pixels[2]) / median(pixels[1]));
+        // The pages a scroll of 30 viewports of 800 pixels passes, about 33 at 939 pixels each.
+        if (auto r1 = mutool_draw(documents[200], "82.8", "1-33"))
+            if (auto r2 = mutool_draw(documents[200], "165.6", "1-33")) {
+                figure("pixel_ratio_mutool_pages_1_33_at_82.8dpi_ms", r1->wall_ms);
+                figure("pixel_ratio_mutool_pages_1_33_at_165.6dpi_ms", r2->wall_ms);
+                figure("pixel_ratio_mutool_time_ratio", r2->wall_ms / r1->wall_ms);
+            }
+        if (ratio_only)
+            return 0;
+    }
+
     const QString photos = dir.filePath("foto.pdf");
     write_photo_pdf(photos, PHOTO_PAGES);
 

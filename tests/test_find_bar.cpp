@@ -1,7 +1,7 @@
 // The find bar: Ctrl+F opens it under the top bar, typing searches after a pause on a thread of its
-// own, the places come in page order and are marked on the pages where poppler finds the same
-// words, Invio / F3 and their Maiusc forms step through them wrapping at the ends, Esc closes the
-// bar and the marks go, and a change of the text or of the document cancels the search under way.
+// own from the page in view, the places come in page order from there and are marked on the pages where
+// poppler finds the same words, Invio / F3 and their Maiusc forms step through them wrapping at the ends, Esc
+// closes the bar and the marks go, and a change of the text or of the document cancels the search under way.
 
 #include "app/main_window.h"
 #include "tests/support/fixtures.h"
@@ -12,6 +12,7 @@
 #include "tests/support/windows_left.h"
 #include "tests/support/work_wait.h"
 #include "view/find_bar.h"
+#include "view/page_in_view.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
@@ -291,6 +292,41 @@ private slots:
         bar().next_button->click();
         QCOMPARE(bar().current(), 5);
         QCOMPARE(w().viewer->highlights().current_page(), 5);
+    }
+
+    // The search begins at the page in view and comes round to the first page after the last: the
+    // first place shown is the first at or after the page in view, and stepping goes on from there.
+    void search_from_the_page_in_view_data() {
+        QTest::addColumn<int>("in_view");
+        QTest::addColumn<QString>("pages");
+        QTest::newRow("first page") << 0 << "0 0 2 4 4 5";
+        QTest::newRow("a page without the text") << 1 << "2 4 4 5 0 0";
+        QTest::newRow("a page with it") << 2 << "2 4 4 5 0 0";
+        QTest::newRow("after the third place") << 3 << "4 4 5 0 0 2";
+        QTest::newRow("two places on the page") << 4 << "4 4 5 0 0 2";
+    }
+    void search_from_the_page_in_view() {
+        QFETCH(int, in_view);
+        QFETCH(QString, pages);
+        PDFViewer& view = *w().viewer;
+        view.goto_page(in_view);
+        QCOMPARE(page_in_view(view), in_view);
+        find("alfa");
+        QStringList found;
+        for (const FindBar::Hit& hit : bar().hits())
+            found << QString::number(hit.page);
+        QCOMPARE(found.join(' '), pages);
+        QCOMPARE(bar().current(), 0);
+        QCOMPARE(view.highlights().current_page(), pages.section(' ', 0, 0).toInt());
+        QCOMPARE(bar().counter->text(), QString("1 di 6"));
+        // The first place's page is in view.
+        QCOMPARE(page_in_view(view), in_view == 1 || in_view == 3 ? in_view + 1 : in_view);
+        // Past the last page the places come round to the first one's.
+        for (int i = 0; i < 6; ++i)
+            bar().next();
+        QCOMPARE(bar().current(), 0);
+        bar().previous();
+        QCOMPARE(bar().hits()[size_t(bar().current())].page, pages.section(' ', 5, 5).toInt());
     }
 
     // The current place comes into view: page 5 of 6 is well below the first screen.

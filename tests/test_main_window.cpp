@@ -71,7 +71,7 @@ private slots:
                               "<b>Zelkora PDF Manager 2.0</b><br><span style='font-size:12px'>Gestisci, "
                               "modifica e proteggi i tuoi PDF</span>",
                               "− Zoom", "+ Zoom", "Adatta larghezza", "Nessun PDF aperto"}));
-        QCOMPARE(w().status->styleSheet(), QString("color:#e5e7eb;"));
+        QCOMPARE(w().status->styleSheet(), QString("color:#e5e7eb; background:transparent;"));
     }
 
     void tool_panel() {
@@ -182,14 +182,15 @@ private slots:
 
     void style_sheet() {
         QCOMPARE(w().styleSheet(),
-                 QString("#topbar { background:#111827; }"
-                         "#tools { background:#f9fafb; border-right:1px solid #d1d5db; min-width:210px; }"
-                         "#thumbs { background:#f3f4f6; border-right:1px solid #d1d5db; }"
+                 QString("#topbar { background:#111827; color:white; }"
+                         "#tools { background:#f9fafb; color:#111827; border-right:1px solid #d1d5db; "
+                         "min-width:210px; }"
+                         "#thumbs { background:#f3f4f6; color:#111827; border-right:1px solid #d1d5db; }"
                          "QPushButton { text-align:left; padding:8px 10px; border:1px solid #d1d5db; "
-                         "border-radius:8px; background:white; }"
-                         "QPushButton:hover { background:#eef2ff; border-color:#9ca3af; }"
-                         "QLabel { color:#111827; }"));
-        QCOMPARE(w().viewer->styleSheet(), QString("QScrollArea { background:#e5e7eb; border:0; }"));
+                         "border-radius:8px; background:white; color:#111827; }"
+                         "QPushButton:hover { background:#eef2ff; color:#111827; border-color:#9ca3af; }"));
+        QCOMPARE(w().viewer->styleSheet(),
+                 QString("QScrollArea { background:#e5e7eb; color:#111827; border:0; }"));
     }
 
     void controls_call_their_operations() {

@@ -1,6 +1,7 @@
 #include "view/find_bar.h"
 
 #include "engine/error_details.h"
+#include "view/page_in_view.h"
 #include "view/pdf_viewer.h"
 
 #include <QEvent>
@@ -12,10 +13,17 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 FindBar::FindBar(PDFViewer* viewer, Start start, QWidget* parent)
     : QFrame(parent), viewer_(viewer), start_(std::move(start)) {
     setObjectName("findbar");
-    setStyleSheet("#findbar { background:#f3f4f6; border-bottom:1px solid #d1d5db; }");
+    // The bar is light whatever the desktop's palette: its count and its buttons have dark text
+    // on it (the field keeps the desktop's colours, which it fills itself).
+    setStyleSheet("#findbar { background:#f3f4f6; color:#111827; border-bottom:1px solid #d1d5db; }"
+                  "#findbar QLabel { background:transparent; color:#111827; }"
+                  "#findbar QToolButton { background:transparent; color:#111827; border:0; padding:3px 6px; }"
+                  "#findbar QToolButton:hover { background:#e5e7eb; color:#111827; }");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 6, 18, 6);
     row->setSpacing(6);
@@ -123,12 +131,15 @@ void FindBar::search_now() {
         return;
     const quint64 search = search_;
     try {
-        finder_ = start_(needle, [this, search](TextFinder::PageResult result) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, search, result = std::move(result)]() mutable { accept(search, std::move(result)); },
-                Qt::QueuedConnection);
-        });
+        finder_ = start_(needle, std::max(0, page_in_view(*viewer_)),
+                         [this, search](TextFinder::PageResult result) {
+                             QMetaObject::invokeMethod(
+                                 this,
+                                 [this, search, result = std::move(result)]() mutable {
+                                     accept(search, std::move(result));
+                                 },
+                                 Qt::QueuedConnection);
+                         });
     } catch (const std::exception& e) {
         failure_ = error_details(e);
     }

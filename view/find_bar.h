@@ -18,17 +18,19 @@ class QTimer;
 class QToolButton;
 
 // A bar with the text to find, "n di m", previous and next, and a close button. A short pause in
-// the typing starts a search of the document on show, on a thread of its own, page by page: the
-// count grows as pages are searched, every place is marked on its page in the view, and the first
-// becomes current and comes into view. Invio and F3 step to the next place, Maiusc+Invio and
-// Maiusc+F3 to the previous one, wrapping at the ends; Esc closes the bar and the marks go. A
-// change of the text or of the document cancels the search under way.
+// the typing starts a search of the document on show, on a thread of its own, page by page from
+// the page in view onwards, then from the first page up to it: the count grows as pages are
+// searched, every place is marked on its page in the view, and the first found, the first at or
+// after the page in view, becomes current and comes into view. Invio and F3 step to the next place,
+// Maiusc+Invio and Maiusc+F3 to the previous one, wrapping at the ends; Esc closes the bar and the marks go.
+// A change of the text or of the document cancels the search under way.
 class FindBar : public QFrame {
     Q_OBJECT
 public:
-    // Starts a search of the document on show for a text, its results going to the deliverer;
-    // null when no document is on show. May throw engine::Error.
-    using Start = std::function<std::unique_ptr<TextFinder>(const QString& needle, TextFinder::Deliver)>;
+    // Starts a search of the document on show for a text from page `first_page`, its results going
+    // to the deliverer; null when no document is on show. May throw engine::Error.
+    using Start = std::function<std::unique_ptr<TextFinder>(const QString& needle, int first_page,
+                                                            TextFinder::Deliver)>;
 
     // Typing waits this long for the next key before the search starts.
     static constexpr int PAUSE_MS = 300;
@@ -57,7 +59,9 @@ public:
         int page = 0;
         QList<QRectF> boxes; // points from the page's top-left corner
     };
-    // The places found so far, in page order, each page's in MuPDF's order.
+    // The places found so far in the order searched: from the page in view when the search
+    // started to the last page, then from the first page (the document's order, begun there, so
+    // stepping past the end comes round to the start), each page's in MuPDF's order.
     const std::vector<Hit>& hits() const { return hits_; }
     // The index of the current place in hits(), -1 for none.
     int current() const { return current_; }

@@ -10,8 +10,9 @@
 #include <cmath>
 
 namespace {
-// Images kept; the entries in view are far fewer.
-constexpr int KEPT_IMAGES = 400;
+// The device pixels of the images kept: 400 images of the box's size at a ratio of 1; the
+// entries in view are far fewer.
+constexpr qint64 KEPT_PIXELS = 400LL * 96 * 96;
 constexpr int TEXT_HEIGHT = 24;
 constexpr int MARGIN = 6;
 } // namespace
@@ -29,6 +30,7 @@ void PageThumbnails::show_document(const QString& path, const engine::Secret& pa
                                    std::function<QRectF(int)> bounds) {
     ++serial_;
     images_.clear();
+    pixels_ = 0;
     wanted_.clear();
     bounds_ = std::move(bounds);
     const quint64 serial = serial_;
@@ -45,6 +47,10 @@ void PageThumbnails::show_document(const QString& path, const engine::Secret& pa
     worker->start();
     worker_ = std::move(worker);
     list_.viewport()->update();
+}
+
+double PageThumbnails::pixel_ratio() const {
+    return set_ratio_ > 0 ? set_ratio_ : list_.devicePixelRatioF();
 }
 
 QSize PageThumbnails::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -76,7 +82,8 @@ void PageThumbnails::paint(QPainter* painter, const QStyleOptionViewItem& option
     const auto found = images_.constFind(row);
     if (found != images_.constEnd())
         painter->drawImage(frame, *found);
-    else
+    // An image of another ratio (the list moved to another screen) stands in until it is drawn anew.
+    if (found == images_.constEnd() || found->devicePixelRatio() != pixel_ratio())
         want(row);
     painter->setPen(QColor("#d1d5db"));
     painter->drawRect(frame.adjusted(0, 0, -1, -1));
@@ -106,7 +113,7 @@ void PageThumbnails::ask() {
         const QRectF page = bounds_(row);
         if (page.width() <= 0 || page.height() <= 0)
             continue;
-        const double scale = std::min(WIDTH / page.width(), HEIGHT / page.height());
+        const double scale = std::min(WIDTH / page.width(), HEIGHT / page.height()) * pixel_ratio();
         const QSize size = engine::raster_size(page, scale);
         requests.push_back(TileRequest{serial_, row, scale, QRect(QPoint(0, 0), size)});
     }
@@ -119,14 +126,24 @@ void PageThumbnails::accept(RenderedTile tile) {
     if (tile.image.isNull())
         return;
     const int row = tile.request.page;
-    if (images_.size() >= KEPT_IMAGES) {
+    // Asked at the ratio of the paint that wanted it, which is the list's now but for a move to
+    // another screen since; the next paint then asks again.
+    tile.image.setDevicePixelRatio(pixel_ratio());
+    const auto pixels_of = [](const QImage& image) { return qint64(image.width()) * image.height(); };
+    if (const auto old = images_.constFind(row); old != images_.constEnd()) {
+        pixels_ -= pixels_of(*old);
+        images_.erase(old);
+    }
+    while (!images_.isEmpty() && pixels_ + pixels_of(tile.image) > KEPT_PIXELS) {
         // The image of the entry farthest from this one goes first.
         int farthest = images_.constBegin().key();
         for (auto it = images_.constBegin(); it != images_.constEnd(); ++it)
             if (std::abs(it.key() - row) > std::abs(farthest - row))
                 farthest = it.key();
+        pixels_ -= pixels_of(images_.value(farthest));
         images_.remove(farthest);
     }
+    pixels_ += pixels_of(tile.image);
     images_.insert(row, tile.image);
     const QModelIndex index = list_.model()->index(row, 0);
     list_.viewport()->update(list_.visualRect(index));

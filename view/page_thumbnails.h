@@ -1,8 +1,10 @@
 #pragma once
 // Small page images in the page list: each entry draws its page above its text "Pagina {n}". Only
 // entries the list paints (those in view) ask for their image, drawn on a worker thread of its own
-// from its own open copy of the document; until it arrives an entry shows a white frame. A few
-// hundred images are kept, so a document of any length costs the same.
+// from its own open copy of the document; until it arrives an entry shows a white frame. Images are
+// drawn at the screen's device pixel ratio, as sharp as the entries' text; a few hundred of them
+// at a ratio of 1 are kept, counted in device pixels (a quarter as many at a ratio of 2), so a
+// document of any length costs the same.
 
 #include "engine/secret.h"
 
@@ -38,8 +40,15 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // Whether page `row`'s image has arrived (for tests).
+    // Whether page `row`'s image has arrived, and its size in device pixels (for tests).
     bool has_image(int row) const { return images_.contains(row); }
+    QSize image_size(int row) const { return images_.value(row).size(); }
+    // The device pixels of every image kept.
+    qint64 image_pixels() const { return pixels_; }
+    // The device pixel ratio the images are drawn at: the list's (devicePixelRatioF()) unless
+    // set_pixel_ratio has set one (tests; 0 returns to the list's).
+    double pixel_ratio() const;
+    void set_pixel_ratio(double ratio) { set_ratio_ = ratio; }
 
 private:
     void want(int row) const;
@@ -51,6 +60,8 @@ private:
     std::function<QRectF(int)> bounds_;
     quint64 serial_ = 0;
     QHash<int, QImage> images_;
+    qint64 pixels_ = 0; // of images_
+    double set_ratio_ = 0;
     mutable std::vector<int> wanted_; // rows painted without an image since the last request
     mutable bool asking_ = false;
 };

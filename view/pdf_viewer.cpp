@@ -4,6 +4,7 @@
 #include "engine/error.h"
 #include "engine/page_lookup.h"
 #include "engine/render_session.h"
+#include "view/device_area.h"
 #include "view/off_thread.h"
 #include "view/page_link_reader.h"
 #include "view/page_measurer.h"
@@ -60,7 +61,7 @@ PDFViewer::PDFViewer(QWidget* parent)
     // No widget scrolls here: the view paints the pages in view itself, from the column's
     // geometry, since a widget cannot be taller than 16,777,215 pixels and a widget per page
     // costs memory and layout work for every page of a long document.
-    setStyleSheet("QScrollArea { background:#e5e7eb; border:0; }");
+    setStyleSheet("QScrollArea { background:#e5e7eb; color:#111827; border:0; }");
     // A click in the view gives it the keys of a reader; the pointer shows a link under it.
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
@@ -260,8 +261,18 @@ void PDFViewer::set_zoom(double z) {
     const double previous = zoom_;
     zoom_ = std::max(MIN_ZOOM, std::min(MAX_ZOOM, z));
     for (auto& [index, label] : labels_)
-        label.zoom_changed(previous);
+        label.zoom_changed(previous, ratio_);
     render_pages();
+}
+
+double PDFViewer::pixel_ratio() const {
+    return set_ratio_ > 0 ? set_ratio_ : devicePixelRatioF();
+}
+
+void PDFViewer::set_pixel_ratio(double ratio) {
+    set_ratio_ = std::max(0.0, ratio);
+    update_pages();
+    viewport()->update();
 }
 
 void PDFViewer::render_pages() {
@@ -370,6 +381,15 @@ void PDFViewer::update_pages() {
         links_.clear();
         return;
     }
+    // A window moved to a screen of another ratio: what was drawn stands in until it is drawn
+    // anew, and what was asked at the old ratio is not wanted.
+    const double ratio = pixel_ratio();
+    if (ratio != ratio_) {
+        for (auto& [index, label] : labels_)
+            label.zoom_changed(zoom_, ratio_);
+        ratio_ = ratio;
+        ++serial_;
+    }
     const qint64 top = scroll_position();
     const int height = std::max(1, viewport()->height());
     const int width = std::max(1, viewport()->width());
@@ -419,10 +439,12 @@ void PDFViewer::update_pages() {
         PageLabel& label = labels_.try_emplace(i, i).first->second;
         if (!label.error().isEmpty())
             continue;
+        // The page's raster at the screen's pixels, whose areas the worker draws.
+        const QSize device = ratio_ == 1 ? image : engine::raster_size(bounds_[size_t(i)], zoom_ * ratio_);
         for (int ty = draw.top() / TILE * TILE; ty <= draw.bottom(); ty += TILE)
             for (int tx = draw.left() / TILE * TILE; tx <= draw.right(); tx += TILE) {
                 const QRect tile = QRect(tx, ty, TILE, TILE) & QRect(QPoint(0, 0), image);
-                if (label.has(tile, zoom_))
+                if (label.has(tile, zoom_, ratio_))
                     continue;
                 qint64 distance = 0;
                 if (!tile.intersects(in_view)) {
@@ -436,7 +458,9 @@ void PDFViewer::update_pages() {
                                                              view_x.first - (image_left + tile.right() + 1)));
                     distance = 1 + 2 * (std::max(below, above) + beside) + (above > 0 ? 1 : 0);
                 }
-                wanted.push_back(Wanted{distance, TileRequest{serial_, i, zoom_, tile}});
+                wanted.push_back(
+                    Wanted{distance, TileRequest{serial_, i, zoom_ * ratio_,
+                                                 view::device_area(tile, image, device, ratio_), tile}});
             }
     }
     std::stable_sort(wanted.begin(), wanted.end(),
@@ -468,7 +492,9 @@ void PDFViewer::accept(RenderedTile tile) {
         found->second.set_error(
             QString("Impossibile mostrare la pagina %1:\n%2").arg(tile.request.page + 1).arg(tile.error));
     } else {
-        found->second.add(PageLabel::Tile{tile.request.area, tile.request.scale, std::move(tile.image)});
+        // A result of this layout is of its zoom and ratio.
+        tile.image.setDevicePixelRatio(ratio_);
+        found->second.add(PageLabel::Tile{tile.request.shown, zoom_, std::move(tile.image), ratio_});
     }
     viewport()->update(label_rect_in_viewport(tile.request.page) & viewport()->rect());
 }
@@ -484,12 +510,15 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
         const QRect label = label_rect_in_viewport(i);
         const auto found = labels_.find(i);
         if (found != labels_.end())
-            found->second.paint(painter, label, zoom_);
+            found->second.paint(painter, label, zoom_, ratio_);
         else
             PageLabel::paint_frame(painter, label);
         highlights_.paint(
             painter, i, label.topLeft() + QPoint(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET), zoom_);
     }
+    // A window moved to a screen of another ratio is painted again there: its pages are drawn anew.
+    if (pixel_ratio() != ratio_)
+        schedule_update();
     // The rest of a long document is measured once what is in view has been painted.
     if (geometry_pending_ && view_drawn())
         geometry_timer_->start(0);
@@ -513,7 +542,7 @@ bool PDFViewer::page_drawn(int index) const {
     if (visible.isEmpty())
         return false;
     const auto found = labels_.find(index);
-    return found != labels_.end() && found->second.covers(visible, zoom_);
+    return found != labels_.end() && found->second.covers(visible, zoom_, ratio_);
 }
 
 QString PDFViewer::page_message(int index) const {

@@ -34,7 +34,9 @@ class PageLinkReader;
 // the part near the viewport. The vertical scroll bar counts pixels of the column (several per
 // step only for columns beyond a billion pixels). A long document shows its first page before
 // every page has been measured: until then the pages not yet measured take the first page's
-// size, and the page in view stays in view when their sizes are known.
+// size, and the page in view stays in view when their sizes are known. Pages are drawn at the
+// screen's device pixel ratio, as sharp as the text around them: the column, the tiles and the
+// zoom are in device-independent pixels, the images in the screen's.
 class PDFViewer : public QScrollArea {
     Q_OBJECT
 public:
@@ -88,8 +90,17 @@ public:
     // What the frame of page `index` says in place of its image (a page that cannot be drawn);
     // empty when it says nothing.
     QString page_message(int index) const;
-    // The pixels of every image held.
+    // The pixels of every image held, in device pixels: at a device pixel ratio of 2 a page's
+    // image holds four times the pixels of its place in the column. What the view keeps near the
+    // viewport is a number of viewports, so it costs the same for the same screen whatever its
+    // ratio.
     qint64 image_pixels() const;
+    // The device pixel ratio the pages are drawn at: the screen's (devicePixelRatioF(), which may
+    // be fractional) unless set_pixel_ratio has set one.
+    double pixel_ratio() const;
+    // Draws as if the screen's ratio were `ratio` (tests and benchmarks); 0 returns to the
+    // screen's own. The pages in view are drawn again.
+    void set_pixel_ratio(double ratio);
     // Whether every page of a long document has been measured yet.
     bool geometry_complete() const { return !geometry_pending_; }
 
@@ -121,6 +132,8 @@ signals:
     void page_count_changed();
 
 public:
+    // The zoom of a document shown for the first time.
+    static constexpr double DEFAULT_ZOOM = 1.15;
     static constexpr double MIN_ZOOM = 0.35;
     static constexpr double MAX_ZOOM = 3.0;
 
@@ -171,7 +184,9 @@ private:
     bool loading_ = false;                        // another document is being opened
     quint64 document_serial_ = 0;                 // a new one for every document shown
     engine::WorkBudget page_budget_;
-    double zoom_ = 1.15;
+    double zoom_ = DEFAULT_ZOOM;
+    double ratio_ = 1;     // the device pixel ratio of the tiles asked for in this layout
+    double set_ratio_ = 0; // set_pixel_ratio's, 0 for the screen's
     QString current_path_;
     std::vector<QRectF> bounds_;
     PageColumn column_;

@@ -17,6 +17,9 @@ struct TileRequest {
     int page = 0;
     double scale = 1.0;
     QRect area; // in the pixels of the whole page's image at `scale`
+    // Where the page view shows the image: the same area in its device-independent pixels at its
+    // zoom, which at a device pixel ratio other than 1 holds fewer pixels than `area`.
+    QRect shown;
 
     bool operator==(const TileRequest& other) const {
         return serial == other.serial && page == other.page && area == other.area;

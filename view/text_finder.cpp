@@ -24,9 +24,10 @@ void TextFinder::set_before_page(BeforePage hook) {
     before_page_hook = std::move(hook);
 }
 
-TextFinder::TextFinder(const QString& path, engine::Secret password, const QString& needle, Deliver deliver)
+TextFinder::TextFinder(const QString& path, engine::Secret password, const QString& needle, Deliver deliver,
+                       int first_page)
     : session_(std::make_unique<engine::TextHitSession>()), path_(path), password_(std::move(password)),
-      needle_(needle), deliver_(std::move(deliver)) {
+      needle_(needle), deliver_(std::move(deliver)), first_page_(first_page) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -54,9 +55,11 @@ void TextFinder::run() {
     password_.clear();
 
     const int pages = session_->page_count();
-    for (int page = 0; page < pages && !session_->cancelled(); ++page) {
+    const int first = first_page_ >= 0 && first_page_ < pages ? first_page_ : 0;
+    for (int searched = 0; searched < pages && !session_->cancelled(); ++searched) {
+        const int page = (first + searched) % pages;
         before_page(needle_, page, [this] { return session_->cancelled(); });
-        PageResult result{page, {}, {}, page + 1 == pages};
+        PageResult result{page, {}, {}, searched + 1 == pages};
         try {
             result.hits = session_->hits(page, needle_);
         } catch (const std::exception& e) {

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-// Searches every page of the PDF at a path for a text, first page first, on a thread of its own
-// with its own MuPDF context and open copy of the document; the page view's copy is not touched.
-// Each page's places go to `deliver` as soon as that page is searched, called on the finder's
-// thread, the last result marked. Destroying the finder cancels the search: the page being read
-// stops part-way and nothing more is delivered once the destructor returns.
+// Searches every page of the PDF at a path for a text, from a given page to the last, then from
+// the first page up to it, on a thread of its own with its own MuPDF context and open copy of the
+// document; the page view's copy is not touched. Each page's places go to `deliver` as soon as
+// that page is searched, called on the finder's thread, the last result marked. Destroying the finder cancels
+// the search: the page being read stops part-way and nothing more is delivered once the destructor returns.
 class TextFinder {
 public:
     struct PageResult {
@@ -26,9 +26,11 @@ public:
     };
     using Deliver = std::function<void(PageResult)>;
 
-    // Prepares the finder's MuPDF context (throws engine::Error) and starts the search. The password
-    // serves only to unlock the finder's copy and is wiped once it has.
-    TextFinder(const QString& path, engine::Secret password, const QString& needle, Deliver deliver);
+    // Prepares the finder's MuPDF context (throws engine::Error) and starts the search at page
+    // `first_page` (the first page when the document has no such page). The password serves only
+    // to unlock the finder's copy and is wiped once it has.
+    TextFinder(const QString& path, engine::Secret password, const QString& needle, Deliver deliver,
+               int first_page = 0);
     ~TextFinder();
     TextFinder(const TextFinder&) = delete;
     TextFinder& operator=(const TextFinder&) = delete;
@@ -49,6 +51,7 @@ private:
     engine::Secret password_;
     QString needle_;
     Deliver deliver_;
+    int first_page_;
     std::mutex session_lock_;
     std::thread thread_;
 };
