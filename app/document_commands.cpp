@@ -15,6 +15,7 @@
 #include "engine/written_check.h"
 #include "view/find_bar.h"
 #include "view/off_thread.h"
+#include "view/page_in_view.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
@@ -137,6 +138,10 @@ void MainWindow::refresh() {
     build_thumbs();
     thumbs->doItemsLayout();
     thumbs->verticalScrollBar()->setValue(keep_place ? list_top : 0);
+    // The list was made anew after the view returned to where the document was left: it follows
+    // that page. A document shown from its first page keeps its list at the top.
+    if (!keep_place && page_in_view(*viewer) > 0)
+        _follow_view();
     status->setText(status_text(current_pdf, viewer->page_count(), dirty));
     _publish_state();
 }

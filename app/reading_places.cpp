@@ -20,6 +20,7 @@ void MainWindow::_show_document_place() {
     viewer->set_zoom(place ? place->zoom : PDFViewer::DEFAULT_ZOOM);
     _show_zoom();
     // A document that has become shorter since shows its last page.
-    if (place && viewer->page_count() > 0)
+    // The first page stays at the very top of the document, as any new document shows it.
+    if (place && place->page > 0 && viewer->page_count() > 0)
         viewer->goto_page(std::min(place->page, viewer->page_count() - 1));
 }

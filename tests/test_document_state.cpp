@@ -408,7 +408,8 @@ private slots:
     }
 
     // An edit shows a new version of the same document: the page in view and the page list stay
-    // where they were. A document opened afterwards starts at its first page, the list at its top.
+    // where they were. A document never read before starts at its first page, the list at its top;
+    // the first one, opened again, returns to the page it was left at.
     void place_in_view_after_an_edit_and_a_new_document() {
         write_pdf(path("long.pdf"), pages_of(60));
         open(path("long.pdf"));
@@ -430,8 +431,8 @@ private slots:
         QCOMPARE(w().viewer->verticalScrollBar()->value(), 0);
         QCOMPARE(list->value(), 0);
         run("open:long");
-        QCOMPARE(w().viewer->verticalScrollBar()->value(), 0);
-        QCOMPARE(list->value(), 0);
+        QCOMPARE(w().viewer->scroll_position(), w().viewer->page_top(40));
+        QCOMPARE(w().thumbs->currentRow(), 40);
     }
 
     void page_list_follows_a_long_damaged_document() {

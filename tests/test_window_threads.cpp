@@ -15,6 +15,7 @@
 #include "tests/support/windows_left.h"
 #include "tests/support/work_wait.h"
 #include "view/find_bar.h"
+#include "view/page_in_view.h"
 #include "view/page_list.h"
 #include "view/page_thumbnails.h"
 #include "view/pdf_viewer.h"
@@ -75,12 +76,15 @@ private slots:
         QCOMPARE(w().current_pdf, w().temp_pdf("rotate"));
         QCOMPARE(poppler_rotations(w().current_pdf), QList<int>(PAGES, 90));
 
+        // The document opened again returns to the page it was left at: that page is drawn, and
+        // the page list's entry that follows it.
         PDFViewer& view = *w().viewer;
-        QTRY_VERIFY_WITH_TIMEOUT(view.page_drawn(0), WORK_WAIT_MS);
-        QCOMPARE(view.page_message(0), QString());
+        const int shown = std::max(0, page_in_view(view));
+        QTRY_VERIFY_WITH_TIMEOUT(view.page_drawn(shown), WORK_WAIT_MS);
+        QCOMPARE(view.page_message(shown), QString());
         auto* thumbnails = dynamic_cast<PageThumbnails*>(w().thumbs->itemDelegate());
         QVERIFY(thumbnails);
-        QTRY_VERIFY_WITH_TIMEOUT(thumbnails->has_image(0), WORK_WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnails->has_image(std::max(0, w().thumbs->currentRow())), WORK_WAIT_MS);
         // Four lines of the word on every page.
         QTRY_VERIFY_WITH_TIMEOUT(!w().find_bar->searching(), WORK_WAIT_MS);
         QCOMPARE(int(w().find_bar->hits().size()), 4 * PAGES);
