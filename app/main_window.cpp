@@ -1,5 +1,4 @@
 #include "app/main_window.h"
-#include "app/prompt.h"
 
 #include "app/constants.h"
 #include "app/dialog_folders.h"
@@ -51,7 +50,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompt> prompt)
     _build_edit_menu();
     _build_find_bar();
     // After the widgets, whose sizes bound the window's.
-    _restore_window_place();
+    restore_window_place();
     setAcceptDrops(true);
 }
 
@@ -164,7 +163,7 @@ void MainWindow::_build_ui() {
     setCentralWidget(central);
     zoom_label = new QLabel;
     statusBar()->addPermanentWidget(zoom_label);
-    _show_zoom();
+    show_zoom();
     setStyleSheet("#topbar { background:#111827; }"
                   "#tools { background:#f9fafb; border-right:1px solid #d1d5db; min-width:210px; }"
                   "#thumbs { background:#f3f4f6; border-right:1px solid #d1d5db; }"
@@ -188,7 +187,7 @@ void MainWindow::_build_menu() {
     QMenu* file = menuBar()->addMenu("&File");
     entry(file, "&Apri PDF", &MainWindow::open_pdf, keys_for(QKeySequence::Open));
     recent_menu = file->addMenu("File &recenti");
-    _fill_recent_menu();
+    fill_recent_menu();
     file->addSeparator();
     entry(file, "&Salva", &MainWindow::save_pdf, keys_for(QKeySequence::Save));
     entry(file, "Salva con &nome", &MainWindow::save_as_pdf,
