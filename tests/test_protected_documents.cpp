@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -354,6 +355,23 @@ private slots:
         QVERIFY(prompt().boxes().isEmpty());
         QVERIFY(!QFile::exists(path("out_never.pdf")));
         QCOMPARE(w().current_pdf, plain);
+    }
+
+    // Pictures made into a PDF are a document of their own, which no password opens: the
+    // password of the protected document shown before them is no longer kept.
+    void images_to_pdf_lets_the_previous_password_go() {
+        open_protected();
+        const QString picture = path("out_picture.png");
+        QImage image(30, 30, QImage::Format_RGB888);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(picture));
+        prompt().path_lists << QStringList{picture};
+        prompt().paths << path("out_pictures.pdf");
+        w().images_to_pdf();
+        QVERIFY(prompt().boxes().isEmpty());
+        QCOMPARE(w().current_pdf, path("out_pictures.pdf"));
+        QCOMPARE(w().viewer->page_count(), 1);
+        QVERIFY(w().current_source().password().empty());
     }
 };
 
