@@ -57,10 +57,7 @@ bool MainWindow::make_document_from_current(const QString& target, const engine:
                                             const CurrentDocumentWork& work) {
     return reported(*this, error_title, [&] {
         const DocumentSource current = current_source();
-        if (!run_work(name, WorkCount::Pages,
-                      [&](const engine::WorkProgress& progress) { work(current, progress); }))
-            return false;
-        new_base(target, password);
-        return true;
+        return make_document(target, password, name, error_title,
+                             [&](const engine::WorkProgress& progress) { work(current, progress); });
     });
 }
