@@ -1,6 +1,6 @@
 #include "app/background_work.h"
 
-#include "app/prompt.h"
+#include "prompt/prompt.h"
 #include "view/held_input.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // must not work on pages the user never saw.
 
 #include "app/main_window.h"
-#include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "engine/error.h"
+#include "prompt/prompt.h"
 
 namespace {
 const QString REPLACED_TITLE = QStringLiteral("File modificato");
@@ -30,11 +30,11 @@ void MainWindow::confirm_current_file() {
     } catch (const engine::Error&) {
         return;
     }
-    if (prompt_->question(this, REPLACED_TITLE, REPLACED_TEXT)) {
+    if (prompt().question(this, REPLACED_TITLE, REPLACED_TEXT)) {
         // Copies: the state is replaced while they are read.
         const QString current = current_pdf, original = original_pdf;
         const engine::Secret known = password_.copy();
-        _show_state(current, original, dirty, known);
+        show_state(current, original, dirty, known);
     }
     throw OperationStopped();
 }

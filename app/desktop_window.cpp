@@ -6,8 +6,8 @@
 #include "app/constants.h"
 #include "app/dropped_files.h"
 #include "app/main_window.h"
-#include "app/prompt.h"
 #include "app/recent_files.h"
+#include "prompt/prompt.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
@@ -46,7 +46,7 @@ QString MainWindow::user_document() const {
     return dirty ? original_pdf : current_pdf;
 }
 
-void MainWindow::_publish_state() {
+void MainWindow::publish_state() {
     const QString document = user_document();
     if (document.isEmpty()) {
         setWindowTitle(APP_NAME);
@@ -59,11 +59,11 @@ void MainWindow::_publish_state() {
     setWindowModified(dirty);
     if (!dirty) {
         add_recent_file(current_pdf);
-        _fill_recent_menu();
+        fill_recent_menu();
     }
 }
 
-void MainWindow::_fill_recent_menu() {
+void MainWindow::fill_recent_menu() {
     if (!recent_menu)
         return;
     recent_menu->clear();
@@ -85,20 +85,20 @@ void MainWindow::_fill_recent_menu() {
     clear->setEnabled(!files.isEmpty());
     connect(clear, &QAction::triggered, this, [this] {
         clear_recent_files();
-        _fill_recent_menu();
+        fill_recent_menu();
     });
 }
 
 void MainWindow::open_recent(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         remove_recent_file(path);
-        _fill_recent_menu();
-        prompt_->message(this, MessageKind::Warning, "File recenti",
+        fill_recent_menu();
+        prompt().message(this, MessageKind::Warning, "File recenti",
                          QString("Il file non esiste più ed è stato tolto dall'elenco:\n%1")
                              .arg(QDir::toNativeSeparators(path)));
         return;
     }
-    with_preselection(*prompt_, {path}, [this] { open_pdf(); });
+    with_preselection(prompt(), {path}, [this] { open_pdf(); });
 }
 
 void MainWindow::open_dropped(const QStringList& files) {
@@ -108,13 +108,13 @@ void MainWindow::open_dropped(const QStringList& files) {
     const Dropped dropped = dropped_files(urls);
     switch (dropped.action) {
     case DropAction::Open:
-        with_preselection(*prompt_, dropped.files, [this] { open_pdf(); });
+        with_preselection(prompt(), dropped.files, [this] { open_pdf(); });
         break;
     case DropAction::Merge:
-        with_preselection(*prompt_, dropped.files, [this] { merge_pdf(); });
+        with_preselection(prompt(), dropped.files, [this] { merge_pdf(); });
         break;
     case DropAction::Images:
-        with_preselection(*prompt_, dropped.files, [this] { images_to_pdf(); });
+        with_preselection(prompt(), dropped.files, [this] { images_to_pdf(); });
         break;
     case DropAction::None:
         break;
@@ -153,16 +153,16 @@ void MainWindow::dropEvent(QDropEvent* event) {
     QTimer::singleShot(0, this, [this, files = dropped.files] { open_dropped(files); });
 }
 
-void MainWindow::_show_zoom() {
+void MainWindow::show_zoom() {
     zoom_label->setText(QString("Zoom: %1%").arg(std::lround(viewer->zoom() * 100)));
 }
 
-void MainWindow::_restore_window_place() {
+void MainWindow::restore_window_place() {
     const QByteArray geometry = AppSettings().value(GEOMETRY_KEY).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
 }
 
-void MainWindow::_keep_window_place() {
+void MainWindow::keep_window_place() {
     AppSettings().setValue(GEOMETRY_KEY, saveGeometry());
 }

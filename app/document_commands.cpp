@@ -6,13 +6,14 @@
 #include "app/document_state_change.h"
 #include "app/file_copy.h"
 #include "app/main_window.h"
-#include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "app/status_text.h"
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/error_details.h"
 #include "engine/written_check.h"
+#include "prompt/error_titles.h"
+#include "prompt/prompt.h"
 #include "view/find_bar.h"
 #include "view/off_thread.h"
 #include "view/page_in_view.h"
@@ -28,15 +29,10 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
-const QString OPEN_ERROR_TITLE = QStringLiteral("Errore apertura PDF");
-const QString SAVE_ERROR_TITLE = QStringLiteral("Errore salvataggio");
-} // namespace
-
 bool MainWindow::require_pdf() {
     if (!current_pdf.isEmpty())
         return true;
-    prompt_->message(this, MessageKind::Warning, "PDF richiesto", "Apri prima un PDF.");
+    prompt().message(this, MessageKind::Warning, "PDF richiesto", "Apri prima un PDF.");
     return false;
 }
 
@@ -47,10 +43,6 @@ QString MainWindow::temp_pdf(const QString& kind) const {
     return QDir(temp_dir.path()).filePath(QString("work_%1.pdf").arg(kind));
 }
 
-engine::Document MainWindow::open_current() {
-    return current_source().open();
-}
-
 DocumentSource MainWindow::current_source() {
     // Asked here, on the user-interface thread, before any work opens the file on a thread of its own.
     confirm_current_file();
@@ -59,7 +51,7 @@ DocumentSource MainWindow::current_source() {
 
 bool MainWindow::run_work(const QString& title, WorkCount count,
                           const std::function<void(const engine::WorkProgress&)>& work) {
-    return run_in_background(*prompt_, this, title, count, work);
+    return run_in_background(prompt(), this, title, count, work);
 }
 
 void MainWindow::set_modified(const QString& path) {
@@ -69,25 +61,25 @@ void MainWindow::set_modified(const QString& path) {
     QString step;
     wait_off_thread(this, [&] { step = history_.keep(path); });
     try {
-        _adopt_written(path, original_pdf, true, password_);
+        adopt_written(path, original_pdf, true, password_);
     } catch (...) {
         EditHistory::forget(step);
         throw;
     }
     history_.add(EditHistory::kind_of(path), path, step, before);
-    _update_edit_actions();
+    update_edit_actions();
 }
 
 void MainWindow::new_base(const QString& path, const engine::Secret& password) {
-    _adopt_written(path, path, false, password);
+    adopt_written(path, path, false, password);
     // A new base document has a signature of its own, if any, to ask about.
     signature_consent_.clear();
     history_.start(path);
-    _update_edit_actions();
+    update_edit_actions();
 }
 
-void MainWindow::_adopt_written(const QString& path, const QString& original, bool is_dirty,
-                                const engine::Secret& password) {
+void MainWindow::adopt_written(const QString& path, const QString& original, bool is_dirty,
+                               const engine::Secret& password) {
     // A file that does not open again is never shown, kept as the base or saved from; the
     // document on show stays current.
     // Reading the page tree of a long document takes a while: on a thread of its own.
@@ -120,7 +112,7 @@ void MainWindow::refresh() {
     current_identity = identity;
     const bool keep_place = dirty || keep_view_;
     if (!keep_place)
-        _keep_document_place();
+        keep_document_place();
     try {
         if (keep_place)
             viewer->reload_pdf(current_pdf, password_);
@@ -131,7 +123,7 @@ void MainWindow::refresh() {
         throw;
     }
     if (!keep_place)
-        _show_document_place();
+        show_document_place();
     // What the find bar found was in the document shown before.
     if (find_bar)
         find_bar->document_changed();
@@ -141,20 +133,20 @@ void MainWindow::refresh() {
     // The list was made anew after the view returned to where the document was left: it follows
     // that page. A document shown from its first page keeps its list at the top.
     if (!keep_place && page_in_view(*viewer) > 0)
-        _follow_view();
+        follow_view();
     status->setText(status_text(current_pdf, viewer->page_count(), dirty));
-    _publish_state();
+    publish_state();
 }
 
-bool MainWindow::_show_state(const QString& current, const QString& original, bool is_dirty,
-                             const engine::Secret& known) {
+bool MainWindow::show_state(const QString& current, const QString& original, bool is_dirty,
+                            const engine::Secret& known) {
     engine::Secret password;
     try {
         // Only to learn the password: the page view opens its own copy.
-        if (!_unlock(current, known, password))
+        if (!unlock(current, known, password))
             return false;
     } catch (const std::exception& failure) {
-        show_error(*prompt_, this, OPEN_ERROR_TITLE, failure);
+        show_error(prompt(), this, OPEN_ERROR_TITLE, failure);
         return false;
     }
     try {
@@ -169,10 +161,10 @@ bool MainWindow::_show_state(const QString& current, const QString& original, bo
         change.commit();
         // Open, save as and the return to the base document: the edits before are not undone.
         history_.start(current);
-        _update_edit_actions();
+        update_edit_actions();
         return true;
     } catch (const std::exception& failure) {
-        show_error(*prompt_, this, OPEN_ERROR_TITLE, failure);
+        show_error(prompt(), this, OPEN_ERROR_TITLE, failure);
         return false;
     }
 }
@@ -185,17 +177,17 @@ void MainWindow::open_at_start(const QString& path) {
         // What the start-up document replaces is the empty window.
         current_pdf.clear();
         original_pdf.clear();
-        _show_state(path, path, false, {});
+        show_state(path, path, false, {});
     });
 }
 
 void MainWindow::open_pdf() {
     if (!confirm_discard())
         return;
-    const QString path = prompt_->open_file(this, "Apri PDF", "PDF (*.pdf)");
+    const QString path = prompt().open_file(this, "Apri PDF", "PDF (*.pdf)");
     if (path.isEmpty())
         return;
-    if (_show_state(path, path, false, {}))
+    if (show_state(path, path, false, {}))
         signature_consent_.clear();
 }
 
@@ -208,33 +200,33 @@ void MainWindow::save_pdf() {
         save_as_pdf();
         return;
     }
-    prompt_->message(this, MessageKind::Information, "Salvato",
+    prompt().message(this, MessageKind::Information, "Salvato",
                      "Il PDF modificato è già salvato nel file corrente.");
 }
 
 void MainWindow::save_as_pdf() {
-    _save_as();
+    save_as();
 }
 
-bool MainWindow::_save_as() {
+bool MainWindow::save_as() {
     if (!require_pdf())
         return false;
     const QString stem = QFileInfo(current_pdf).completeBaseName();
-    const QString path = ask_save(*prompt_, this, stem + "_zelkora.pdf");
+    const QString path = ask_save(prompt(), this, stem + "_zelkora.pdf");
     if (path.isEmpty())
         return false;
     try {
         confirm_current_file();
         copy_file_safely(current_pdf, path);
     } catch (const std::exception& failure) {
-        show_error(*prompt_, this, SAVE_ERROR_TITLE, failure);
+        show_error(prompt(), this, SAVE_ERROR_TITLE, failure);
         return false;
     }
     // The copy is read on where the document was.
     const QString placed = std::exchange(placed_document_, path);
     // The copy has the bytes, so the password, of the document shown.
-    if (_show_state(path, original_pdf, false, password_))
-        prompt_->message(this, MessageKind::Information, "Salvato", QString("PDF salvato:\n%1").arg(path));
+    if (show_state(path, original_pdf, false, password_))
+        prompt().message(this, MessageKind::Information, "Salvato", QString("PDF salvato:\n%1").arg(path));
     else
         placed_document_ = placed;
     // Written is saved, even when the copy could not be shown.
@@ -247,5 +239,5 @@ void MainWindow::reset_original() {
     if (!confirm_discard())
         return;
     // Every file of this family (base, work files, copies) shares one password.
-    _show_state(original_pdf, original_pdf, false, password_);
+    show_state(original_pdf, original_pdf, false, password_);
 }

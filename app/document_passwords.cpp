@@ -2,7 +2,7 @@
 // password in memory only while that document is current.
 
 #include "app/main_window.h"
-#include "app/prompt.h"
+#include "prompt/prompt.h"
 #include "view/off_thread.h"
 
 #include <QFileInfo>
@@ -11,7 +11,7 @@ namespace {
 const QString PASSWORD_TITLE = QStringLiteral("Password del PDF");
 } // namespace
 
-bool MainWindow::_unlock(const QString& path, const engine::Secret& known, engine::Secret& password) {
+bool MainWindow::unlock(const QString& path, const engine::Secret& known, engine::Secret& password) {
     password.clear();
     // Opening reads the file's cross-reference table, long for a long document, and a damaged
     // one is repaired by reading all of it: each try runs on a thread of its own.
@@ -31,7 +31,7 @@ bool MainWindow::_unlock(const QString& path, const engine::Secret& known, engin
     const QString name = QFileInfo(path).fileName();
     QString label = QString("Il file %1 è protetto.\nPassword di apertura:").arg(name);
     for (;;) {
-        std::optional<QString> answer = prompt_->text(this, PASSWORD_TITLE, label, true);
+        std::optional<QString> answer = prompt().text(this, PASSWORD_TITLE, label, true);
         if (!answer)
             return false;
         engine::Secret typed = engine::Secret::taking(*answer);

@@ -2,7 +2,6 @@
 
 #include "app/main_window.h"
 #include "app/page_pictures.h"
-#include "app/shared_routines.h"
 #include "engine/document.h"
 #include "engine/error.h"
 #include "overlay/multi_text_edit_dialog.h"
@@ -10,6 +9,9 @@
 #include "overlay/signature_placement_dialog.h"
 #include "overlay/stamping.h"
 #include "overlay/temporary_files.h"
+#include "prompt/error_box.h"
+#include "prompt/error_titles.h"
+#include "prompt/prompt.h"
 #include "view/pdf_viewer.h"
 
 namespace {
@@ -41,17 +43,13 @@ void MainWindow::simple_edit_pdf() {
                              "Non hai inserito nessun testo nel PDF.");
             return;
         }
-        const QString out = temp_pdf("edited");
-        const DocumentSource source = current_source();
-        if (!run_work("Modifica PDF", WorkCount::Pages, [&](const engine::WorkProgress&) {
-                engine::Document doc = source.open();
-                apply_text_boxes(doc, records, out);
-            }))
-            return;
-        set_modified(out);
-        prompt().message(
-            this, MessageKind::Information, "Modifiche applicate",
-            "Tutti i testi inseriti sono stati applicati al PDF. Ora puoi salvare il documento.");
+        if (edit_document("edited", "Modifica PDF", EDIT_ERROR_TITLE,
+                          [&](engine::Document& doc, const QString& target, const engine::WorkProgress&) {
+                              apply_text_boxes(doc, records, target);
+                          }))
+            prompt().message(
+                this, MessageKind::Information, "Modifiche applicate",
+                "Tutti i testi inseriti sono stati applicati al PDF. Ora puoi salvare il documento.");
     } catch (const std::exception& failure) {
         show_error(prompt(), this, EDIT_ERROR_TITLE, failure);
     }
@@ -69,23 +67,25 @@ void MainWindow::sign_pdf() {
             return;
         options = dialog.options();
     }
+    // The questions that follow draw the page and may fail; the stamping itself is the edit.
     try {
-        const DocumentSource source = current_source();
         const int page_index = options.page - 1;
         int held = 0;
-        if (!run_work("Firma grafica", WorkCount::Pages,
-                      [&](const engine::WorkProgress&) { held = source.open().page_count(); }))
-            return;
+        {
+            const DocumentSource source = current_source();
+            if (!run_work("Firma grafica", WorkCount::Pages,
+                          [&](const engine::WorkProgress&) { held = source.open().page_count(); }))
+                return;
+        }
         if (page_index >= held)
             throw engine::Error(
                 QString("la pagina %1 non esiste nel documento").arg(page_index + 1).toStdString());
-        const QString out = temp_pdf("signed");
-        // The stamping runs as the work of the operation, on a document of its own.
+        // The stamping runs as the work of the edit, on a document of its own.
         const auto stamp = [&](const QRectF& rect, const QString& image) {
-            return run_work("Firma grafica", WorkCount::Pages, [&](const engine::WorkProgress&) {
-                engine::Document doc = source.open();
-                apply_signature(doc, page_index, rect, image, out);
-            });
+            edit_document("signed", "Firma grafica", SIGN_ERROR_TITLE,
+                          [&](engine::Document& doc, const QString& target, const engine::WorkProgress&) {
+                              apply_signature(doc, page_index, rect, image, target);
+                          });
         };
         SignaturePlacement where{.pdf_path = current_pdf,
                                  .page_index = page_index,
@@ -105,8 +105,7 @@ void MainWindow::sign_pdf() {
             const RasterText picture = placement.export_text_signature_png();
             // Only needed until the work file is written, whether or not it is.
             const TemporaryFiles made({picture.png});
-            if (!stamp(QRectF(placement.pdf_x, placement.pdf_y, picture.w, picture.h), picture.png))
-                return;
+            stamp(QRectF(placement.pdf_x, placement.pdf_y, picture.w, picture.h), picture.png);
         } else {
             // The path as typed or picked, untrimmed.
             const QString image = options.file;
@@ -114,10 +113,8 @@ void MainWindow::sign_pdf() {
             SignaturePlacementDialog placement(where, this);
             if (prompt().run(placement) != QDialog::Accepted)
                 return;
-            if (!stamp(QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image))
-                return;
+            stamp(QRectF(placement.pdf_x, placement.pdf_y, placement.pdf_w, placement.pdf_h), image);
         }
-        set_modified(out);
     } catch (const std::exception& failure) {
         show_error(prompt(), this, SIGN_ERROR_TITLE, failure);
     }

@@ -4,6 +4,7 @@
 #include "app/file_copy.h"
 #include "app/main_window.h"
 #include "app/shared_routines.h"
+#include "prompt/error_titles.h"
 #include "view/off_thread.h"
 
 #include <QAction>
@@ -14,8 +15,6 @@
 #include <exception>
 
 namespace {
-const QString UNDO_ERROR_TITLE = QStringLiteral("Errore annullamento");
-const QString REDO_ERROR_TITLE = QStringLiteral("Errore ripetizione");
 
 // The entry's text names the step it acts on: "Annulla rotazione"; the bare verb when there is none.
 // The verb's first letter is the entry's mnemonic.
@@ -48,10 +47,10 @@ void MainWindow::_build_edit_menu() {
     // Right after "File", where desktop programs keep it: before "Visualizza" and "Aiuto".
     const QList<QAction*> menus = menuBar()->actions();
     menuBar()->insertMenu(menus.size() > 1 ? menus[1] : nullptr, menu);
-    _update_edit_actions();
+    update_edit_actions();
 }
 
-void MainWindow::_update_edit_actions() {
+void MainWindow::update_edit_actions() {
     if (!undo_action)
         return;
     undo_action->setEnabled(history_.can_undo());
@@ -61,31 +60,31 @@ void MainWindow::_update_edit_actions() {
 }
 
 void MainWindow::undo_edit() {
-    if (history_.can_undo() && _show_history_state(history_.previous(), UNDO_ERROR_TITLE))
+    if (history_.can_undo() && show_history_state(history_.previous(), UNDO_ERROR_TITLE))
         history_.moved_back();
-    _update_edit_actions();
+    update_edit_actions();
 }
 
 void MainWindow::redo_edit() {
-    if (history_.can_redo() && _show_history_state(history_.next(), REDO_ERROR_TITLE))
+    if (history_.can_redo() && show_history_state(history_.next(), REDO_ERROR_TITLE))
         history_.moved_forward();
-    _update_edit_actions();
+    update_edit_actions();
 }
 
-bool MainWindow::_show_history_state(const EditHistory::State& state, const QString& error_title) {
+bool MainWindow::show_history_state(const EditHistory::State& state, const QString& error_title) {
     // Undo and redo show another version of the same document: the page in view stays.
     keep_view_ = true;
     const EditHistory::State* shown = history_.current();
     try {
         if (!state.modified()) {
-            _adopt_written(state.work, original_pdf, false, password_);
+            adopt_written(state.work, original_pdf, false, password_);
         } else {
             // A state is shown under the name of its work file, as when its edit made it; the
             // work file's present bytes are those of another state, kept in its own step file.
             // A long document's state is megabytes: copied on a thread of its own.
             wait_off_thread(this, [&] { copy_file_safely(state.file, state.work); });
             try {
-                _adopt_written(state.work, original_pdf, true, password_);
+                adopt_written(state.work, original_pdf, true, password_);
             } catch (...) {
                 // The document on show may be that very work file: it gets its own bytes back.
                 if (shown && shown->modified() && shown->work == state.work && current_pdf == state.work)

@@ -1,7 +1,6 @@
 // Whole-file operations of the tool panel: merge, split and extract, compress, protect.
 
 #include "app/main_window.h"
-#include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "engine/document.h"
 #include "engine/error.h"
@@ -13,6 +12,8 @@
 #include "ops/output_names.h"
 #include "ops/protect.h"
 #include "ops/split.h"
+#include "prompt/error_titles.h"
+#include "prompt/prompt.h"
 #include "view/off_thread.h"
 
 #include <QCheckBox>
@@ -23,11 +24,6 @@
 #include <utility>
 
 namespace {
-const QString MERGE_ERROR_TITLE = QStringLiteral("Errore unione PDF");
-const QString SPLIT_ERROR_TITLE = QStringLiteral("Errore divisione PDF");
-const QString COMPRESS_ERROR_TITLE = QStringLiteral("Errore compressione");
-const QString PROTECT_ERROR_TITLE = QStringLiteral("Errore protezione");
-
 // A merge of protected files is protected only when the user says so: the merged file then opens
 // with the first protected source's password and keeps its permissions. `first` is that
 // protection, given up when the user says no.
@@ -49,26 +45,27 @@ std::optional<engine::Encryption> merge_protection(Prompt& prompt, QWidget* pare
 void MainWindow::merge_pdf() {
     if (!confirm_discard())
         return;
-    const QStringList files = prompt_->open_files(this, "Seleziona PDF da unire", "PDF (*.pdf)");
+    const QStringList files = prompt().open_files(this, "Seleziona PDF da unire", "PDF (*.pdf)");
     if (files.size() < 2)
         return;
-    const QString target = ask_save(*prompt_, this, MERGED_NAME);
+    const QString target = ask_save(prompt(), this, MERGED_NAME);
     if (target.isEmpty())
         return;
+    // Every source is opened, and unlocked, before anything is written: one that cannot be read
+    // stops the merge with the output untouched. A file chosen twice is opened, and asked for its
+    // password, once. The questions are asked here; the work opens its own copies with the
+    // passwords learnt.
+    std::list<DocumentSource> unlocked;
+    QList<const DocumentSource*> order;
+    std::optional<engine::Encryption> protection;
     try {
-        // Every source is opened, and unlocked, before anything is written: one that cannot be
-        // read stops the merge with the output untouched. A file chosen twice is opened, and
-        // asked for its password, once. The questions are asked here; the work opens its own
-        // copies with the passwords learnt.
-        std::list<DocumentSource> unlocked;
         QHash<QString, const DocumentSource*> by_path;
-        QList<const DocumentSource*> order;
         for (const QString& file : files) {
             if (!by_path.contains(file)) {
                 engine::Secret password;
                 bool opens = false;
                 try {
-                    opens = _unlock(file, {}, password);
+                    opens = unlock(file, {}, password);
                 } catch (engine::Error& failure) {
                     // Worded as opening it alone would word it, naming the file.
                     name_document(failure, file);
@@ -95,34 +92,32 @@ void MainWindow::merge_pdf() {
                 }
             }
         });
-        const std::optional<engine::Encryption> protection =
-            merge_protection(*prompt_, this, std::move(first_protection), first_protected_name);
-        const bool done = run_work("Unisci PDF", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
-            std::list<engine::Document> opened;
-            QList<const engine::Document*> sources;
-            QHash<const DocumentSource*, const engine::Document*> open_of;
-            for (const DocumentSource* source : order) {
-                if (!open_of.contains(source)) {
-                    progress.check();
-                    try {
-                        opened.push_back(source->open());
-                    } catch (engine::Error& failure) {
-                        name_document(failure, source->path());
-                        throw;
-                    }
-                    open_of.insert(source, &opened.back());
-                }
-                sources << open_of.value(source);
-            }
-            merge_documents(sources, target, protection, progress);
-        });
-        if (done && protection)
-            new_base(target, protection->known_password());
-        else if (done)
-            new_base(target);
+        protection = merge_protection(prompt(), this, std::move(first_protection), first_protected_name);
     } catch (const std::exception& failure) {
-        show_error(*prompt_, this, MERGE_ERROR_TITLE, failure);
+        show_error(prompt(), this, MERGE_ERROR_TITLE, failure);
+        return;
     }
+    const engine::Secret no_password;
+    make_document(target, protection ? protection->known_password() : no_password, "Unisci PDF",
+                  MERGE_ERROR_TITLE, [&](const engine::WorkProgress& progress) {
+                      std::list<engine::Document> opened;
+                      QList<const engine::Document*> sources;
+                      QHash<const DocumentSource*, const engine::Document*> open_of;
+                      for (const DocumentSource* source : order) {
+                          if (!open_of.contains(source)) {
+                              progress.check();
+                              try {
+                                  opened.push_back(source->open());
+                              } catch (engine::Error& failure) {
+                                  name_document(failure, source->path());
+                                  throw;
+                              }
+                              open_of.insert(source, &opened.back());
+                          }
+                          sources << open_of.value(source);
+                      }
+                      merge_documents(sources, target, protection, progress);
+                  });
 }
 
 void MainWindow::split_pdf() {
@@ -135,65 +130,58 @@ void MainWindow::split_pdf() {
                       [&](const engine::WorkProgress&) { held = int(source.open().page_bounds().size()); }))
             return;
         SplitDialog dialog(held, this);
-        if (prompt_->run(dialog) != QDialog::Accepted)
+        if (prompt().run(dialog) != QDialog::Accepted)
             return;
         const SplitOptions chosen = checked_split_options(dialog.options());
         const int start = chosen.start;
         const int end = chosen.end;
 
         if (chosen.single_pages) {
-            const QString folder = prompt_->existing_folder(this, "Cartella di destinazione");
+            const QString folder = prompt().existing_folder(this, "Cartella di destinazione");
             if (folder.isEmpty())
                 return;
             const int taken = names_taken(folder, page_file_names(start - 1, end - 1));
-            if (taken > 0 && !prompt_->replace_files(this, "Dividi / Estrai", taken))
+            if (taken > 0 && !prompt().replace_files(this, "Dividi / Estrai", taken))
                 return;
             if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
                     const engine::Document doc = source.open();
                     split_pages(doc, start - 1, end - 1, folder, source.password(), progress);
                 }))
                 return;
-            prompt_->message(this, MessageKind::Information, "Completato",
+            prompt().message(this, MessageKind::Information, "Completato",
                              "Pagine esportate come file singoli.");
             return;
         }
         if (!confirm_discard())
             return;
-        const QString target = ask_save(*prompt_, this, extract_name(start, end));
+        const QString target = ask_save(prompt(), this, extract_name(start, end));
         if (target.isEmpty())
             return;
-        if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress&) {
-                const engine::Document doc = source.open();
-                // The extract of a protected document is protected with the same password.
-                extract_pages(doc, start - 1, end - 1, target, source.password());
-            }))
-            return;
-        new_base(target, password_);
+        // The extract of a protected document is protected with the same password.
+        make_document_from_current(target, password_, "Dividi / Estrai", SPLIT_ERROR_TITLE,
+                                   [&](const DocumentSource& current, const engine::WorkProgress&) {
+                                       const engine::Document doc = current.open();
+                                       extract_pages(doc, start - 1, end - 1, target, current.password());
+                                   });
     } catch (const std::exception& failure) {
-        show_error(*prompt_, this, SPLIT_ERROR_TITLE, failure);
+        show_error(prompt(), this, SPLIT_ERROR_TITLE, failure);
     }
 }
 
 void MainWindow::compress_pdf() {
     if (!require_pdf())
         return;
-    const QString target = ask_save(*prompt_, this, compressed_name(current_pdf));
+    const QString target = ask_save(prompt(), this, compressed_name(current_pdf));
     if (target.isEmpty())
         return;
-    try {
-        const DocumentSource source = current_source();
-        if (!run_work("Comprimi", WorkCount::Pages, [&](const engine::WorkProgress&) {
-                engine::Document doc = source.open();
-                compress_document(doc, source.path(), target);
-            }))
-            return;
-        // A protected document's compressed copy keeps its password.
-        new_base(target, password_);
-        prompt_->message(this, MessageKind::Information, "Compressione completata",
+    // A protected document's compressed copy keeps its password.
+    if (make_document_from_current(target, password_, "Comprimi", COMPRESS_ERROR_TITLE,
+                                   [&](const DocumentSource& current, const engine::WorkProgress&) {
+                                       engine::Document doc = current.open();
+                                       compress_document(doc, current.path(), target);
+                                   }))
+        prompt().message(this, MessageKind::Information, "Compressione completata",
                          "PDF compresso e salvato.");
-    } catch (const std::exception& failure) {
-        show_error(*prompt_, this, COMPRESS_ERROR_TITLE, failure);
-    }
 }
 
 void MainWindow::protect_pdf() {
@@ -201,22 +189,17 @@ void MainWindow::protect_pdf() {
         return;
     if (!confirm_discard())
         return;
-    std::optional<QString> answer = prompt_->text(this, "Proteggi PDF", "Password di apertura", true);
+    std::optional<QString> answer = prompt().text(this, "Proteggi PDF", "Password di apertura", true);
     if (!answer || answer->isEmpty())
         return;
     const engine::Secret password = engine::Secret::taking(*answer);
-    const QString target = ask_save(*prompt_, this, protected_name(current_pdf));
+    const QString target = ask_save(prompt(), this, protected_name(current_pdf));
     if (target.isEmpty())
         return;
-    try {
-        const DocumentSource source = current_source();
-        if (run_work("Proteggi password", WorkCount::Pages, [&](const engine::WorkProgress&) {
-                engine::Document doc = source.open();
-                protect_document(doc, password, target);
-            }))
-            // The password just typed unlocks the encrypted copy: it is not asked again.
-            new_base(target, password);
-    } catch (const std::exception& failure) {
-        show_error(*prompt_, this, PROTECT_ERROR_TITLE, failure);
-    }
+    // The password just typed unlocks the encrypted copy: it is not asked again.
+    make_document_from_current(target, password, "Proteggi password", PROTECT_ERROR_TITLE,
+                               [&](const DocumentSource& current, const engine::WorkProgress&) {
+                                   engine::Document doc = current.open();
+                                   protect_document(doc, password, target);
+                               });
 }

@@ -1,18 +1,14 @@
 // Operations of the tool panel, wired to their functions in ops/ and overlay/.
 
 #include "app/main_window.h"
-#include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "engine/document.h"
 #include "ops/images_to_pdf.h"
 #include "ops/output_names.h"
 #include "ops/page_images.h"
+#include "prompt/error_titles.h"
+#include "prompt/prompt.h"
 #include "view/pdf_viewer.h"
-
-namespace {
-const QString IMAGES_ERROR_TITLE = QStringLiteral("Errore conversione immagini");
-const QString PAGES_ERROR_TITLE = QStringLiteral("Errore conversione PDF in immagini");
-} // namespace
 
 void MainWindow::images_to_pdf() {
     if (!confirm_discard())
@@ -24,19 +20,11 @@ void MainWindow::images_to_pdf() {
     const QString path = ask_save(prompt(), this, "immagini_zelkora.pdf");
     if (path.isEmpty())
         return;
-    try {
-        if (!run_work("Immagini → PDF", WorkCount::Images, [&](const engine::WorkProgress& progress) {
-                write_images_pdf(images, path, progress);
-            }))
-            return;
-        // The new file is the document from here on, even if it cannot be shown.
-        current_pdf = path;
-        original_pdf = path;
-        dirty = false;
-        refresh();
-    } catch (const std::exception& failure) {
-        show_error(prompt(), this, IMAGES_ERROR_TITLE, failure);
-    }
+    // A new document, which no password opens: the one on show, and its password, give way to it.
+    make_document(
+        path, {}, "Immagini → PDF", IMAGES_ERROR_TITLE,
+        [&](const engine::WorkProgress& progress) { write_images_pdf(images, path, progress); },
+        WorkCount::Images);
 }
 
 void MainWindow::pdf_to_images() {

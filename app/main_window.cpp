@@ -1,5 +1,4 @@
 #include "app/main_window.h"
-#include "app/prompt.h"
 
 #include "app/constants.h"
 #include "app/dialog_folders.h"
@@ -52,7 +51,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompt> prompt)
     _build_edit_menu();
     _build_find_bar();
     // After the widgets, whose sizes bound the window's.
-    _restore_window_place();
+    restore_window_place();
     setAcceptDrops(true);
 }
 
@@ -170,7 +169,7 @@ void MainWindow::_build_ui() {
     statusBar()->addPermanentWidget(page_label);
     zoom_label = new QLabel;
     statusBar()->addPermanentWidget(zoom_label);
-    _show_zoom();
+    show_zoom();
     // Labels take both colours from the palette (the status bar's, a dialog's); the window's own
     // light surfaces set their text dark themselves.
     setStyleSheet(
@@ -196,7 +195,7 @@ void MainWindow::_build_menu() {
     QMenu* file = menuBar()->addMenu("&File");
     entry(file, "&Apri PDF", &MainWindow::open_pdf, keys_for(QKeySequence::Open));
     recent_menu = file->addMenu("File &recenti");
-    _fill_recent_menu();
+    fill_recent_menu();
     file->addSeparator();
     entry(file, "&Salva", &MainWindow::save_pdf, keys_for(QKeySequence::Save));
     entry(file, "Salva con &nome", &MainWindow::save_as_pdf,

@@ -4,9 +4,9 @@
 #include "app/document_source.h"
 #include "app/edit_history.h"
 #include "app/file_identity.h"
-#include "app/prompt.h"
 #include "engine/document.h"
 #include "engine/run_folder.h"
+#include "prompt/prompt.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -94,10 +94,6 @@ public:
     // Throws engine::Error when the document cannot be shown; nothing on show changes then.
     void refresh();
 
-    // Opens the current document from disk for an operation, unlocked with the password kept for it
-    // when it is protected. Every operation that reads the current document opens it here.
-    // Throws engine::Error, or OperationStopped from confirm_current_file.
-    engine::Document open_current();
     // True when the file at `current_pdf` is no longer the one that became current (another
     // program replaced or rewrote it). Reads only the file system and the state.
     bool current_file_replaced() const;
@@ -129,6 +125,32 @@ public:
     // no file it read is still open when its result is shown.
     bool run_work(const QString& title, WorkCount count,
                   const std::function<void(const engine::WorkProgress&)>& work);
+
+    // The two routines every operation that changes the document state goes through. Each runs its
+    // work in run_work under the progress title `name` (the operation's name), reports a failure
+    // under `error_title` (an "Annulla" and an OperationStopped silently) and gives true once the
+    // result is current and shown; otherwise the state and the document on show are as they were.
+    //
+    // An edit of the current document into the work file of `kind` (temp_pdf): `work` gets its
+    // own open copy of the current document (current_source) and the work file's path, and the
+    // work file becomes current through set_modified.
+    using EditWork = std::function<void(engine::Document& doc, const QString& target,
+                                        const engine::WorkProgress& progress)>;
+    bool edit_document(const QString& kind, const QString& name, const QString& error_title,
+                       const EditWork& work);
+    // An operation that makes a new document at `target`, which `password` opens (empty for none):
+    // `work` writes it, opening what it reads itself, and it becomes the new base through new_base.
+    using NewDocumentWork = std::function<void(const engine::WorkProgress& progress)>;
+    bool make_document(const QString& target, const engine::Secret& password, const QString& name,
+                       const QString& error_title, const NewDocumentWork& work,
+                       WorkCount count = WorkCount::Pages);
+    // The same for a new document made from the current one: `work` opens it through `current`,
+    // taken first on this thread (current_source, which asks about a file another program replaced).
+    using CurrentDocumentWork =
+        std::function<void(const DocumentSource& current, const engine::WorkProgress& progress)>;
+    bool make_document_from_current(const QString& target, const engine::Secret& password,
+                                    const QString& name, const QString& error_title,
+                                    const CurrentDocumentWork& work);
 
     // The document named on the command line becomes current and base; it is shown 200 ms later.
     void open_at_start(const QString& path);
@@ -227,7 +249,7 @@ private:
     QWidget* _build_side_tabs();
     void _build_reading_actions(QMenu* view_menu);
     // The page label and the page list's current entry follow the page in view.
-    void _follow_view();
+    void follow_view();
     bool was_maximized_ = false;
     // The page list is moving the view: the list does not follow it meanwhile.
     bool list_moves_view_ = false;
@@ -238,45 +260,45 @@ private:
     void _build_menu();
     // What follows a document on show (app/desktop_window.cpp): the title names it, marked while
     // it holds unsaved edits, and a document of the user's goes first in the recent files.
-    void _publish_state();
-    void _fill_recent_menu();
-    void _show_zoom();
+    void publish_state();
+    void fill_recent_menu();
+    void show_zoom();
     // The window's size and place: taken from the settings when built, kept when closed.
-    void _restore_window_place();
-    void _keep_window_place();
+    void restore_window_place();
+    void keep_window_place();
     // Each document's page in view and zoom (app/reading_places.cpp): kept when another document
     // is shown or the window closes, and shown again when the document opens; a document without
     // a place kept opens at its first page and the default zoom.
-    void _keep_document_place();
-    void _show_document_place();
+    void keep_document_place();
+    void show_document_place();
     // The user's document whose place the view shows, empty for none.
     QString placed_document_;
     std::unique_ptr<DialogFolders> folders_;
     void _build_page_menu();
     // Gives the page list's thumbnails the document on show (app/page_organiser_commands.cpp).
-    void _show_thumbnails();
+    void show_thumbnails();
     // Makes the given state current and shows it. When the document cannot be shown the failure is
     // reported under "Errore apertura PDF" and the previous state comes back, still on show.
     // A protected `current` is unlocked with `known` when that opens it, and otherwise with a
     // password asked of the user; a cancelled question changes nothing and shows nothing.
-    bool _show_state(const QString& current, const QString& original, bool is_dirty,
-                     const engine::Secret& known);
+    bool show_state(const QString& current, const QString& original, bool is_dirty,
+                    const engine::Secret& known);
     // Save as; true when the copy was written.
-    bool _save_as();
+    bool save_as();
     // The base document for which the user agreed to break its digital signature; empty when none.
     QString signature_consent_;
     // What set_modified and new_base share: checks the written file at `path` opens with
     // `password`, then makes it current with `original` as base and shows it; puts the state back
     // and throws when either fails.
-    void _adopt_written(const QString& path, const QString& original, bool is_dirty,
-                        const engine::Secret& password);
+    void adopt_written(const QString& path, const QString& original, bool is_dirty,
+                       const engine::Secret& password);
 
     // Passwords (app/document_passwords.cpp).
     // Learns the password that opens `path`: `known` when that is its password, otherwise one
     // asked of the user (hidden echo) until it is right. `password` gets it, empty for a file
     // that needs none. The file is opened, and each password tried, on a thread of its own.
     // False when the user cancels. Throws engine::Error.
-    bool _unlock(const QString& path, const engine::Secret& known, engine::Secret& password);
+    bool unlock(const QString& path, const engine::Secret& known, engine::Secret& password);
     // The opening password of the document on show and of the files made from it; empty when it
     // needs none. Never shown, logged or written; a password assigned over it wipes it.
     engine::Secret password_;
@@ -293,7 +315,7 @@ private:
     // The find bar and its entries at the end of the "Modifica" menu.
     void _build_find_bar();
     // The menu's entries follow the history: enabled when there is a step, named after it.
-    void _update_edit_actions();
+    void update_edit_actions();
     // Shows `state` of the history; true when it is current.
-    bool _show_history_state(const EditHistory::State& state, const QString& error_title);
+    bool show_history_state(const EditHistory::State& state, const QString& error_title);
 };

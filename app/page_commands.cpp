@@ -1,19 +1,12 @@
 // Operations of the tool panel, wired to their functions in ops/ and overlay/.
 
 #include "app/main_window.h"
-#include "app/prompt.h"
-#include "app/shared_routines.h"
 #include "engine/document.h"
 #include "ops/dialogs/watermark_dialog.h"
 #include "ops/rotation.h"
 #include "ops/watermark.h"
-
-#include <exception>
-
-namespace {
-const QString ROTATE_ERROR_TITLE = QStringLiteral("Errore rotazione");
-const QString WATERMARK_ERROR_TITLE = QStringLiteral("Errore filigrana");
-} // namespace
+#include "prompt/error_titles.h"
+#include "prompt/prompt.h"
 
 void MainWindow::rotate_pages() {
     if (!require_pdf())
@@ -28,19 +21,11 @@ void MainWindow::rotate_pages() {
         prompt().text(this, "Pagine", "Pagine da ruotare: tutte oppure es. 1,3,5-8", false, "tutte");
     if (!pages)
         return;
-    try {
-        const QString target = temp_pdf("rotate");
-        const DocumentSource source = current_source();
-        const RotationOptions options{angle->toInt(), *pages};
-        if (!run_work("Ruota pagine", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
-                engine::Document doc = source.open();
-                write_rotation(doc, options, target, progress);
-            }))
-            return;
-        set_modified(target);
-    } catch (const std::exception& failure) {
-        show_error(prompt(), this, ROTATE_ERROR_TITLE, failure);
-    }
+    const RotationOptions options{angle->toInt(), *pages};
+    edit_document("rotate", "Ruota pagine", ROTATE_ERROR_TITLE,
+                  [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
+                      write_rotation(doc, options, target, progress);
+                  });
 }
 
 void MainWindow::watermark_pdf() {
@@ -55,16 +40,8 @@ void MainWindow::watermark_pdf() {
             return;
         options = dialog.options();
     }
-    try {
-        const QString target = temp_pdf("watermark");
-        const DocumentSource source = current_source();
-        if (!run_work("Filigrana", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
-                engine::Document doc = source.open();
-                write_watermark(doc, options, target, progress);
-            }))
-            return;
-        set_modified(target);
-    } catch (const std::exception& failure) {
-        show_error(prompt(), this, WATERMARK_ERROR_TITLE, failure);
-    }
+    edit_document("watermark", "Filigrana", WATERMARK_ERROR_TITLE,
+                  [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
+                      write_watermark(doc, options, target, progress);
+                  });
 }

@@ -4,11 +4,12 @@
 
 #include "app/main_window.h"
 #include "app/page_list_selection.h"
-#include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "engine/document.h"
 #include "ops/output_names.h"
 #include "ops/page_organiser.h"
+#include "prompt/error_titles.h"
+#include "prompt/prompt.h"
 #include "view/page_thumbnails.h"
 #include "view/pdf_viewer.h"
 
@@ -30,9 +31,6 @@ namespace {
 
 const QString MOVE_TITLE = QStringLiteral("Sposta pagine");
 const QString INSERT_TITLE = QStringLiteral("Inserisci pagine da PDF");
-const QString ORGANISE_ERROR_TITLE = QStringLiteral("Errore organizzazione pagine");
-const QString INSERT_ERROR_TITLE = QStringLiteral("Errore inserimento pagine");
-const QString EXTRACT_ERROR_TITLE = QStringLiteral("Errore divisione PDF");
 const QString NOTHING_SELECTED = QStringLiteral("Seleziona prima una o più pagine nell'elenco.");
 const QString KEEP_ONE_PAGE =
     QStringLiteral("Non si possono eliminare tutte le pagine: il documento deve conservarne almeno una.");
@@ -102,31 +100,22 @@ void follow_pages(MainWindow& window, const std::vector<int>& order, int in_view
     list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-// One edit of the pages: the guards every edit passes, the work into the work file of `kind`, the
-// work file shown. Its progress display is titled with the operation's `name`, a failure with
-// `error_title`. True when the work file is shown.
+// One edit of the pages: the guard every edit passes, then the edit of the current document into
+// the work file of `kind` (MainWindow::edit_document, its progress titled `name`, a failure
+// `error_title`), then the pages followed to their new places. True when the work file is shown.
 bool organise(MainWindow& window, const QString& kind, const QString& name, const QString& error_title,
               const std::vector<int>& selected, const OrganiseWork& work) {
     if (!window.confirm_signed_edit())
         return false;
     const int in_view = page_in_view(*window.viewer);
-    try {
-        const QString target = window.temp_pdf(kind);
-        std::vector<int> order;
-        const DocumentSource source = window.current_source();
-        // On a thread of its own; the document is closed before the work file is shown.
-        if (!window.run_work(name, WorkCount::Pages, [&](const engine::WorkProgress&) {
-                engine::Document doc = source.open();
-                order = work(doc, target);
-            }))
-            return false;
-        window.set_modified(target);
-        follow_pages(window, order, in_view, selected);
-        return true;
-    } catch (const std::exception& failure) {
-        show_error(window.prompt(), &window, error_title, failure);
+    std::vector<int> order;
+    if (!window.edit_document(kind, name, error_title,
+                              [&](engine::Document& doc, const QString& target, const engine::WorkProgress&) {
+                                  order = work(doc, target);
+                              }))
         return false;
-    }
+    follow_pages(window, order, in_view, selected);
+    return true;
 }
 
 // The selection an action works on; none (with a word to the user) stops it.
@@ -247,7 +236,7 @@ void MainWindow::delete_selected_pages() {
     if (!selected)
         return;
     if (int(selected->size()) >= viewer->page_count()) {
-        prompt_->message(this, MessageKind::Warning, "Elimina pagine", KEEP_ONE_PAGE);
+        prompt().message(this, MessageKind::Warning, "Elimina pagine", KEEP_ONE_PAGE);
         return;
     }
     organise(*this, "delete", "Elimina pagine", ORGANISE_ERROR_TITLE, *selected,
@@ -275,7 +264,7 @@ void MainWindow::turn_selected_pages(int degrees) {
     const auto selected = chosen_pages(*this, name);
     if (!selected)
         return;
-    organise(*this, "rotate", name, "Errore rotazione", *selected,
+    organise(*this, "rotate", name, ROTATE_ERROR_TITLE, *selected,
              [&](engine::Document& doc, const QString& target) {
                  turn_pages(doc, *selected, degrees, target);
                  return std::vector<int>();
@@ -310,12 +299,12 @@ void MainWindow::insert_pages_from_pdf() {
     const int after = selected.empty() ? viewer->page_count() - 1 : selected.back();
     if (!confirm_signed_edit())
         return;
-    const QString path = prompt_->open_file(this, INSERT_TITLE, "PDF (*.pdf)");
+    const QString path = prompt().open_file(this, INSERT_TITLE, "PDF (*.pdf)");
     if (path.isEmpty())
         return;
     try {
         engine::Secret password;
-        const bool opens = _unlock(path, {}, password);
+        const bool opens = unlock(path, {}, password);
         const DocumentSource from(path, std::move(password));
         if (!opens)
             return;
@@ -337,7 +326,7 @@ void MainWindow::insert_pages_from_pdf() {
                      return order;
                  });
     } catch (const std::exception& failure) {
-        show_error(*prompt_, this, INSERT_ERROR_TITLE, failure);
+        show_error(prompt(), this, INSERT_ERROR_TITLE, failure);
     }
 }
 
@@ -350,7 +339,7 @@ void MainWindow::extract_selected_pages_pdf() {
     const bool one_run = selected->back() - selected->front() + 1 == int(selected->size());
     const QString suggested = one_run ? extract_name(selected->front() + 1, selected->back() + 1)
                                       : QStringLiteral("estratto_pagine_selezionate.pdf");
-    const QString target = ask_save(*prompt_, this, suggested);
+    const QString target = ask_save(prompt(), this, suggested);
     if (target.isEmpty())
         return;
     // The document on show, and the user's own file its edits began from (the first step of the
@@ -360,7 +349,7 @@ void MainWindow::extract_selected_pages_pdf() {
         return !known.isEmpty() && known == QFileInfo(target).canonicalFilePath();
     };
     if (same_file(current_pdf) || same_file(original_pdf)) {
-        prompt_->message(this, MessageKind::Warning, "Estrai pagine selezionate",
+        prompt().message(this, MessageKind::Warning, "Estrai pagine selezionate",
                          "Il file scelto è il documento aperto: scegli un altro nome.");
         return;
     }
@@ -373,14 +362,14 @@ void MainWindow::extract_selected_pages_pdf() {
             }))
             return;
     } catch (const std::exception& failure) {
-        show_error(*prompt_, this, EXTRACT_ERROR_TITLE, failure);
+        show_error(prompt(), this, SPLIT_ERROR_TITLE, failure);
         return;
     }
-    prompt_->message(this, MessageKind::Information, "Completato",
+    prompt().message(this, MessageKind::Information, "Completato",
                      QString("Pagine estratte in:\n%1").arg(target));
 }
 
-void MainWindow::_show_thumbnails() {
+void MainWindow::show_thumbnails() {
     auto* thumbnails = dynamic_cast<PageThumbnails*>(thumbs->itemDelegate());
     if (!thumbnails || viewer->page_count() == 0)
         return;

@@ -1,11 +1,12 @@
 // Search, printing and the help menu.
 
 #include "app/main_window.h"
-#include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "app/utf8_text.h"
 #include "engine/document.h"
 #include "engine/text_search.h"
+#include "prompt/error_titles.h"
+#include "prompt/prompt.h"
 #include "view/page_in_view.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
@@ -25,9 +26,7 @@
 
 namespace {
 
-const QString SEARCH_ERROR_TITLE = QStringLiteral("Errore ricerca");
 const QString SEARCH_RESULTS_TITLE = QStringLiteral("Risultati ricerca");
-const QString PRINT_ERROR_TITLE = QStringLiteral("Errore stampa");
 // The box names this many pages at most, and how many more there are; the view goes to the first
 // hit however many there are.
 constexpr int LISTED_HITS = 80;
@@ -72,7 +71,7 @@ void MainWindow::search_text() {
     if (!require_pdf())
         return;
     const std::optional<QString> text =
-        prompt_->text(this, "Cerca nel PDF", "Testo da cercare", false, QString());
+        prompt().text(this, "Cerca nel PDF", "Testo da cercare", false, QString());
     if (!text || text->isEmpty())
         return;
     try {
@@ -84,15 +83,15 @@ void MainWindow::search_text() {
             }))
             return;
         if (hits.isEmpty()) {
-            prompt_->message(this, MessageKind::Information, SEARCH_RESULTS_TITLE,
+            prompt().message(this, MessageKind::Information, SEARCH_RESULTS_TITLE,
                              "Nessun risultato trovato.");
             return;
         }
-        prompt_->message(this, MessageKind::Information, SEARCH_RESULTS_TITLE, hits_text(hits));
+        prompt().message(this, MessageKind::Information, SEARCH_RESULTS_TITLE, hits_text(hits));
         // The page list scrolls the view when its current row changes, and only then.
         thumbs->setCurrentRow(hits.first() - 1);
     } catch (const std::exception& failure) {
-        show_error(*prompt_, this, SEARCH_ERROR_TITLE, failure);
+        show_error(prompt(), this, SEARCH_ERROR_TITLE, failure);
     }
 }
 
@@ -108,7 +107,7 @@ void MainWindow::print_pdf() {
         const int current = page_in_view(*viewer);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, current >= 0);
         dialog.setMinMax(1, std::max(1, viewer->page_count()));
-        if (prompt_->run(dialog) != QDialog::Accepted)
+        if (prompt().run(dialog) != QDialog::Accepted)
             return;
         // The printer is the work's alone until it ends: painting on a printer is allowed off
         // the user-interface thread.
@@ -118,9 +117,9 @@ void MainWindow::print_pdf() {
                 print_document(doc, printer, current, progress);
             }))
             return;
-        prompt_->message(this, MessageKind::Information, "Stampa", PRINT_SENT);
+        prompt().message(this, MessageKind::Information, "Stampa", PRINT_SENT);
     } catch (const std::exception& failure) {
-        show_error(*prompt_, this, PRINT_ERROR_TITLE, failure);
+        show_error(prompt(), this, PRINT_ERROR_TITLE, failure);
     }
 }
 
@@ -136,11 +135,11 @@ void MainWindow::show_text_file(const QString& title, const QString& path) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    prompt_->run(dialog);
+    prompt().run(dialog);
 }
 
 void MainWindow::show_about() {
-    prompt_->message(this, MessageKind::Information, "Informazioni su Zelkora PDF Manager",
+    prompt().message(this, MessageKind::Information, "Informazioni su Zelkora PDF Manager",
                      "Zelkora PDF Manager 2.0\n"
                      "\n"
                      "Gestisci, modifica e proteggi i tuoi PDF.\n"

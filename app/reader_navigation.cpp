@@ -68,7 +68,7 @@ QWidget* MainWindow::_build_side_tabs() {
         if (!same)
             outline_pending_ = true;
         outline->show_document(viewer->current_path(), password_.copy());
-        _follow_view();
+        follow_view();
     });
     connect(outline, &view::OutlinePanel::outline_shown, this, [this](bool wanted) {
         if (outline_pending_ && wanted)
@@ -77,8 +77,8 @@ QWidget* MainWindow::_build_side_tabs() {
     });
     connect(outline, &view::OutlinePanel::entry_chosen, this, &MainWindow::follow_link);
     connect(viewer, &PDFViewer::external_link_clicked, this, &MainWindow::follow_link);
-    connect(viewer->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::_follow_view);
-    connect(viewer, &PDFViewer::page_count_changed, this, &MainWindow::_follow_view);
+    connect(viewer->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::follow_view);
+    connect(viewer, &PDFViewer::page_count_changed, this, &MainWindow::follow_view);
     return side_tabs;
 }
 
@@ -104,7 +104,7 @@ void MainWindow::_build_reading_actions(QMenu* view_menu) {
     addAction(leave_full_screen_);
 }
 
-void MainWindow::_follow_view() {
+void MainWindow::follow_view() {
     const int count = viewer->page_count();
     const int page = page_in_view(*viewer);
     page_label->setText(page < 0 ? QString() : QString("Pagina %1 di %2").arg(page + 1).arg(count));

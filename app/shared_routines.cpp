@@ -1,6 +1,6 @@
 #include "app/shared_routines.h"
 
-#include "app/prompt.h"
+#include "prompt/prompt.h"
 
 #include <QFileInfo>
 

@@ -2,9 +2,9 @@
 // file anew, so the signature no longer matches what it signed.
 
 #include "app/main_window.h"
-#include "app/prompt.h"
 #include "app/shared_routines.h"
 #include "engine/signature_fields.h"
+#include "prompt/prompt.h"
 #include "view/off_thread.h"
 
 #include <exception>
@@ -28,7 +28,7 @@ bool MainWindow::confirm_signed_edit() {
     }
     if (!is_signed)
         return true;
-    if (!prompt_->question(
+    if (!prompt().question(
             this, "Documento firmato",
             "Il documento è firmato digitalmente: la modifica renderà non valida la firma. Continuare?"))
         return false;

@@ -3,7 +3,7 @@
 
 #include "app/constants.h"
 #include "app/main_window.h"
-#include "app/prompt.h"
+#include "prompt/prompt.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -13,10 +13,10 @@ bool MainWindow::confirm_discard() {
     if (!dirty)
         return true;
     // The work file's own name means nothing to the user: the question names their document.
-    switch (prompt_->save_changes(this, APP_NAME, "Salvare le modifiche al documento?",
+    switch (prompt().save_changes(this, APP_NAME, "Salvare le modifiche al documento?",
                                   QFileInfo(original_pdf).fileName())) {
     case SaveChoice::Save:
-        return _save_as();
+        return save_as();
     case SaveChoice::Discard:
         return true;
     case SaveChoice::Cancel:
@@ -30,7 +30,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    _keep_window_place();
-    _keep_document_place();
+    keep_window_place();
+    keep_document_place();
     event->accept();
 }

@@ -10,7 +10,7 @@
 
 void MainWindow::build_thumbs() {
     thumbs->set_page_count(viewer->page_count());
-    _show_thumbnails();
+    show_thumbnails();
 }
 
 void MainWindow::goto_thumb(int row) {
@@ -23,7 +23,7 @@ void MainWindow::goto_thumb(int row) {
 
 void MainWindow::zoom(double delta) {
     viewer->set_zoom(viewer->zoom() + delta);
-    _show_zoom();
+    show_zoom();
 }
 
 void MainWindow::fit_width() {
@@ -32,5 +32,5 @@ void MainWindow::fit_width() {
     const double page_width = viewer->page_bounds(0).width();
     const int available = std::max(300, viewer->viewport()->width() - 60);
     viewer->set_zoom(available / page_width);
-    _show_zoom();
+    show_zoom();
 }

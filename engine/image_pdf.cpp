@@ -165,10 +165,6 @@ ImagePdf::ImagePdf() : owners_(std::make_unique<Owners>()) {
 
 ImagePdf::~ImagePdf() = default;
 
-int ImagePdf::page_count() const {
-    return owners_->pages;
-}
-
 void ImagePdf::add_jpeg_page(const QByteArray& jpeg, const JpegFacts& facts,
                              QImageIOHandler::Transformations stored, const QSizeF& page_size) {
     check_page_size(page_size);

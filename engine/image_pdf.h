@@ -34,8 +34,6 @@ public:
     // Format_RGBX64; 16-bit formats stay 16 bits per component. Throws engine::Error otherwise.
     void add_raster_page(const QImage& image, const QSizeF& page_size);
 
-    int page_count() const;
-
     // Writes the document to `target` through a ReplacementFile. Throws engine::Error; the target
     // is then untouched.
     void save(const QString& target) const;

@@ -34,8 +34,6 @@ public:
 
     pdf_document* source() const { return src_; }
     pdf_document* target() const { return dst_; }
-    // The source's object numbers run from 1 to this, exclusive.
-    int source_length() const { return len_; }
 
     // Source object `src_num` is, from now on, destination object `dst_num` (which the caller fills).
     // Gives the number it was mapped to before (0 for none, -1 for null).

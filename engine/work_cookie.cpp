@@ -93,10 +93,6 @@ WorkCookie::~WorkCookie() {
     CookieWatch::instance().remove(this);
 }
 
-void WorkCookie::abort() {
-    CookieWatch::stop(this, Reason::Cancelled);
-}
-
 void WorkCookie::throw_if_stopped() const {
     switch (reason_.load()) {
     case Reason::Cancelled:

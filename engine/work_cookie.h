@@ -13,7 +13,7 @@ namespace engine::detail {
 
 // The cookie to pass to MuPDF's run and draw calls. While it lives, a watching thread raises
 // its abort once the budget's time is past, `cancel` is raised, the work of the thread it was made
-// on is cancelled ("Annulla", engine::WorkScope), abort() is called or the program ends; the budget's memory
+// on is cancelled ("Annulla", engine::WorkScope) or the program ends; the budget's memory
 // bounds what this thread allocates. Make it on the thread that does the work, and keep the work's MuPDF
 // calls inside run().
 class WorkCookie {
@@ -24,8 +24,6 @@ public:
     WorkCookie& operator=(const WorkCookie&) = delete;
 
     fz_cookie* get() { return &cookie_; }
-    // Stops the work; callable from any thread while the cookie lives.
-    void abort();
 
     // Runs a few MuPDF calls as guarded() does; when the work was stopped, whether MuPDF threw
     // or gave up quietly, throws Cancelled or OverBudget instead of MuPDF's own error.

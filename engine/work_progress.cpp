@@ -1,7 +1,5 @@
 #include "engine/work_progress.h"
 
-#include <algorithm>
-
 namespace engine {
 namespace {
 const WorkProgress NO_PROGRESS;
@@ -10,21 +8,6 @@ thread_local const WorkProgress* thread_work = nullptr;
 
 void CancelSwitch::cancel() noexcept {
     cancelled_.store(true, std::memory_order_relaxed);
-    const std::lock_guard<std::mutex> hold(watched_lock_);
-    for (int* word : watched_)
-        *word = 1;
-}
-
-void CancelSwitch::watch(int* abort_word) const {
-    const std::lock_guard<std::mutex> hold(watched_lock_);
-    watched_.push_back(abort_word);
-    if (cancelled())
-        *abort_word = 1;
-}
-
-void CancelSwitch::unwatch(int* abort_word) const {
-    const std::lock_guard<std::mutex> hold(watched_lock_);
-    watched_.erase(std::remove(watched_.begin(), watched_.end(), abort_word), watched_.end());
 }
 
 void WorkProgress::check() const {

@@ -8,8 +8,6 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <mutex>
-#include <vector>
 
 namespace engine {
 
@@ -27,15 +25,8 @@ public:
     void cancel() noexcept;
     bool cancelled() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
 
-    // For the engine: MuPDF polls the abort word of a cookie while it draws or reads text;
-    // a watched word is set when the switch is flipped, also when it was flipped already.
-    void watch(int* abort_word) const;
-    void unwatch(int* abort_word) const;
-
 private:
     std::atomic<bool> cancelled_{false};
-    mutable std::mutex watched_lock_;
-    mutable std::vector<int*> watched_;
 };
 
 // The last parameter of every long operation. A default one reports nothing and never stops,

@@ -5,6 +5,7 @@
 #include "overlay/draggable_text_box.h"
 #include "overlay/temporary_files.h"
 #include "prompt/error_box.h"
+#include "prompt/error_titles.h"
 #include "prompt/prompt.h"
 
 #include <QCheckBox>

@@ -24,8 +24,6 @@ class QPushButton;
 class QSpinBox;
 class QTextEdit;
 
-inline const char* const EDIT_ERROR_TITLE = "Errore modifica PDF";
-
 class MultiTextEditDialog : public QDialog {
     Q_OBJECT
 public:

@@ -15,7 +15,6 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-inline const char* const SIGN_ERROR_TITLE = "Errore firma";
 inline const char* const WRITTEN_SIGNATURE = SignatureOptions::WRITTEN_KIND;
 
 // What the user has still to give before signing, as the "Firma mancante" warning says it; empty

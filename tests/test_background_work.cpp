@@ -204,26 +204,6 @@ private slots:
         QCOMPARE(w().viewer->page_count(), 5);
     }
 
-    // What MuPDF polls while it draws: set when the work is cancelled, whenever it began to be
-    // watched, and left alone once no longer watched.
-    void the_switch_sets_the_words_it_watches() {
-        engine::CancelSwitch stop;
-        int before = 0;
-        int gone = 0;
-        stop.watch(&before);
-        stop.watch(&gone);
-        stop.unwatch(&gone);
-        QVERIFY(!stop.cancelled());
-        QCOMPARE(before, 0);
-        stop.cancel();
-        QVERIFY(stop.cancelled());
-        QCOMPARE(before, 1);
-        QCOMPARE(gone, 0);
-        int after = 0;
-        stop.watch(&after);
-        QCOMPARE(after, 1);
-    }
-
     void a_rotation_counts_its_pages() {
         open_base();
         rotate("2-4");

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -158,7 +159,7 @@ private slots:
 
     void operations_reopen_with_the_kept_password() {
         open_protected();
-        const engine::Document doc = w().open_current();
+        const engine::Document doc = w().current_source().open();
         QVERIFY(!doc.needs_password());
         QCOMPARE(doc.page_count(), 2);
 
@@ -208,7 +209,7 @@ private slots:
         open_protected();
         // An editing operation: open through the window, save to its work file, show it.
         {
-            engine::Document doc = w().open_current();
+            engine::Document doc = w().current_source().open();
             engine::save_document(doc, w().temp_pdf("rotate"));
         }
         w().set_modified(w().temp_pdf("rotate"));
@@ -252,7 +253,7 @@ private slots:
         QVERIFY(prompt().boxes().isEmpty());
         // The old document, pointed at again, no longer opens with a password kept for it.
         w().current_pdf = protected_pdf_path();
-        QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, w().open_current());
+        QVERIFY_THROWS_EXCEPTION(engine::PasswordRequired, w().current_source().open());
         // Opened again, it is asked for again.
         open(protected_pdf_path(), {QString(PROTECTED_PASSWORD)});
         QCOMPARE(prompt().shown.last(), (Shown{"text", "Password del PDF", ASKED}));
@@ -266,7 +267,7 @@ private slots:
         w().protect_pdf();
         QCOMPARE(w().viewer->page_count(), 3);
         // A later operation reopens the encrypted base with the password just typed.
-        const engine::Document doc = w().open_current();
+        const engine::Document doc = w().current_source().open();
         QCOMPARE(doc.page_count(), 3);
         prompt().paths << path("out_locked_small.pdf");
         w().compress_pdf();
@@ -342,7 +343,7 @@ private slots:
         }
         // The window reopens the merged file with the password it was protected with.
         QCOMPARE(w().current_pdf, out);
-        QCOMPARE(w().open_current().page_count(), 8);
+        QCOMPARE(w().current_source().open().page_count(), 8);
     }
 
     void merge_stops_when_a_password_is_cancelled() {
@@ -354,6 +355,23 @@ private slots:
         QVERIFY(prompt().boxes().isEmpty());
         QVERIFY(!QFile::exists(path("out_never.pdf")));
         QCOMPARE(w().current_pdf, plain);
+    }
+
+    // Pictures made into a PDF are a document of their own, which no password opens: the
+    // password of the protected document shown before them is no longer kept.
+    void images_to_pdf_lets_the_previous_password_go() {
+        open_protected();
+        const QString picture = path("out_picture.png");
+        QImage image(30, 30, QImage::Format_RGB888);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(picture));
+        prompt().path_lists << QStringList{picture};
+        prompt().paths << path("out_pictures.pdf");
+        w().images_to_pdf();
+        QVERIFY(prompt().boxes().isEmpty());
+        QCOMPARE(w().current_pdf, path("out_pictures.pdf"));
+        QCOMPARE(w().viewer->page_count(), 1);
+        QVERIFY(w().current_source().password().empty());
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -311,6 +312,39 @@ private slots:
         QCOMPARE(entries(), QString("Annulla rotazione on / Ripeti rotazione on"));
         w().redo_edit();
         QCOMPARE(poppler_rotations(w().current_pdf), (QList<int>{180, 180, 180}));
+    }
+
+    // "🖼 Immagini → PDF" makes a new base document: the edits made before it are no longer undone
+    // under it (an undo used to bring the rotated document back), and the next edit undoes back
+    // to the pictures' PDF. Its progress is titled with the operation's name.
+    void undo_after_images_to_pdf_finds_nothing_to_undo() {
+        rotate("90");
+        const QString picture = dir.filePath("foto.png");
+        QImage image(40, 20, QImage::Format_RGB888);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(picture));
+        const QString made = dir.filePath("immagini.pdf");
+        prompt().save_choices << SaveChoice::Discard;
+        prompt().path_lists << QStringList{picture};
+        prompt().paths << made;
+        prompt().progress_titles.clear();
+        w().images_to_pdf();
+        prompt().shown.clear();
+        QCOMPARE(prompt().progress_titles, QStringList{"Immagini → PDF"});
+        const QString pictures_pdf = "immagini.pdf|0|Aperto: immagini.pdf — 1 pagine|0|0";
+        QCOMPARE(shown(), pictures_pdf);
+        QCOMPARE(w().original_pdf, made);
+        QCOMPARE(entries(), QString("Annulla off / Ripeti off"));
+        QCOMPARE(step_files(), QStringList{});
+        QTest::keySequence(&w(), QKeySequence::Undo);
+        QCOMPARE(shown(), pictures_pdf);
+        QCOMPARE(w().original_pdf, made);
+        rotate("90");
+        w().undo_edit();
+        QCOMPARE(shown(), pictures_pdf);
+        QCOMPARE(entries(), QString("Annulla off / Ripeti rotazione on"));
+        QVERIFY(QFile::remove(made));
+        QVERIFY(QFile::remove(picture));
     }
 };
 

@@ -214,7 +214,7 @@ private slots:
             QCOMPARE(state(), shown);
         }
         // The kept password is still the shown document's own.
-        QCOMPARE(w().open_current().page_count(), 2);
+        QCOMPARE(w().current_source().open().page_count(), 2);
         QFile::remove(cut);
         QFile::remove(locked);
     }

@@ -1,0 +1,26 @@
+#pragma once
+// The title of every operation's error box, in one place: the window's commands and the dialogs
+// that report their own failures (the text box's pages) show a failure under the same words.
+// Beside show_error (prompt/error_box.h), which every layer that reports a failure reaches.
+
+#include <QString>
+
+inline const QString OPEN_ERROR_TITLE = QStringLiteral("Errore apertura PDF");
+inline const QString SAVE_ERROR_TITLE = QStringLiteral("Errore salvataggio");
+inline const QString UNDO_ERROR_TITLE = QStringLiteral("Errore annullamento");
+inline const QString REDO_ERROR_TITLE = QStringLiteral("Errore ripetizione");
+inline const QString EDIT_ERROR_TITLE = QStringLiteral("Errore modifica PDF");
+inline const QString SIGN_ERROR_TITLE = QStringLiteral("Errore firma");
+inline const QString ROTATE_ERROR_TITLE = QStringLiteral("Errore rotazione");
+inline const QString WATERMARK_ERROR_TITLE = QStringLiteral("Errore filigrana");
+inline const QString ORGANISE_ERROR_TITLE = QStringLiteral("Errore organizzazione pagine");
+inline const QString INSERT_ERROR_TITLE = QStringLiteral("Errore inserimento pagine");
+inline const QString MERGE_ERROR_TITLE = QStringLiteral("Errore unione PDF");
+// Splitting and extracting, the selected pages' too, share one title.
+inline const QString SPLIT_ERROR_TITLE = QStringLiteral("Errore divisione PDF");
+inline const QString COMPRESS_ERROR_TITLE = QStringLiteral("Errore compressione");
+inline const QString PROTECT_ERROR_TITLE = QStringLiteral("Errore protezione");
+inline const QString IMAGES_ERROR_TITLE = QStringLiteral("Errore conversione immagini");
+inline const QString PAGES_ERROR_TITLE = QStringLiteral("Errore conversione PDF in immagini");
+inline const QString SEARCH_ERROR_TITLE = QStringLiteral("Errore ricerca");
+inline const QString PRINT_ERROR_TITLE = QStringLiteral("Errore stampa");
