@@ -1,0 +1,138 @@
+// Sound files that other readers open but that are written in ways well-behaved writers avoid,
+// each built here in its smallest form, through the command-line twin as users run it: the
+// command succeeds and what it writes passes qpdf's check and reads back with poppler.
+
+#include "tests/support/independent_reader.h"
+#include "tests/support/raw_pdf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CliRun run_cli(const QStringList& arguments) {
+    QProcess process;
+    process.start(ZELKORA_INSTALLED_CLI, arguments);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray stream(const QByteArray& dictionary_keys, const QByteArray& data) {
+    return "<< " + dictionary_keys + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+const QByteArray TEXT = "BT /F1 24 Tf 20 40 Td (Pagina letta) Tj ET";
+const QByteArray FONT = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// A form whose widget names the page tree as the parent of its field, as some writers do.
+QByteArray field_under_the_page_tree() {
+    return pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 6 0 R /Annots [5 0 R]"
+        " /Resources << /Font << /F1 7 0 R >> >> >>",
+        "<< /FT /Tx /T (nome) /Parent 2 0 R /Kids [5 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Rect [10 10 200 30] /P 3 0 R /Parent 4 0 R >>",
+        stream("", TEXT),
+        FONT,
+    });
+}
+
+// A field that is a widget of the second page too, its other widget on the first.
+QByteArray field_on_another_page() {
+    return pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+        "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 7 0 R /Annots [6 0 R]"
+        " /Resources << /Font << /F1 8 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 7 0 R /Annots [5 0 R]"
+        " /Resources << /Font << /F1 8 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (nome) /Rect [10 10 200 30] /P 4 0 R /Kids [6 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Rect [10 10 200 30] /P 3 0 R /Parent 5 0 R >>",
+        stream("", TEXT),
+        FONT,
+    });
+}
+
+} // namespace
+
+class CliOddFilesTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString picture;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(QFile::exists(ZELKORA_INSTALLED_CLI));
+        picture = dir.filePath("firma.png");
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(picture));
+    }
+
+    void written_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("row");
+        const QList<std::pair<const char*, QByteArray>> files{
+            {"a field under the page tree", field_under_the_page_tree()},
+            {"a field that is a widget of another page", field_on_another_page()},
+        };
+        const QList<std::pair<const char*, QString>> commands{
+            {"extract", "extract {in} --pages 1 -o {out}"},
+            {"merge", "merge {in} {in} -o {out}"},
+            {"split", "split {in} -d {dir}"},
+        };
+        for (const auto& [name, bytes] : files)
+            for (const auto& [command, row] : commands)
+                QTest::addRow("%s, %s", command, name) << bytes << row;
+    }
+
+    // The command succeeds and every file it writes passes qpdf's check and shows the page's text.
+    void written() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, row);
+        QTemporaryDir folder;
+        const QString in = folder.filePath("in.pdf");
+        {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        const QString out_dir = folder.filePath("out");
+        QVERIFY(QDir().mkpath(out_dir));
+        QStringList arguments;
+        for (const QString& word : row.split(' '))
+            arguments << QString(word)
+                             .replace("{in}", in)
+                             .replace("{out}", QDir(out_dir).filePath("out.pdf"))
+                             .replace("{dir}", out_dir)
+                             .replace("{img}", picture);
+        const CliRun run = run_cli(arguments);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        const QStringList written = QDir(out_dir).entryList({"*.pdf"}, QDir::Files);
+        QVERIFY(!written.isEmpty());
+        for (const QString& name : written) {
+            const QString path = QDir(out_dir).filePath(name);
+            QVERIFY2(qpdf_check(path), qPrintable(name));
+            QVERIFY2(poppler_text(path).contains("Pagina letta"), qPrintable(name));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(CliOddFilesTest)
+#include "test_cli_odd_files.moc"
