@@ -1,6 +1,7 @@
 #include "engine/save.h"
 
 #include "engine/context.h"
+#include "engine/decode_parms.h"
 #include "engine/descriptor_output.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
@@ -222,6 +223,8 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
         opts.do_garbage = 0;
     }
     opts.do_compress = options.deflate ? 1 : 0;
+    if (opts.do_compress)
+        detail::pad_decode_parms(ctx, pdf);
     opts.do_clean = options.clean && !cleaned ? 1 : 0;
     // do_encrypt stays PDF_ENCRYPT_KEEP unless asked: a protected document stays protected.
     std::optional<KeptEncryption> kept;

@@ -5,6 +5,7 @@
 #include "tests/support/independent_reader.h"
 #include "tests/support/raw_pdf.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -68,6 +69,26 @@ QByteArray field_on_another_page() {
     });
 }
 
+// A picture whose filters are hexadecimal text over JPEG, with an empty /DecodeParms.
+QByteArray hex_over_jpeg() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    image.save(&jpeg, "JPEG");
+    return pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >> >> >>",
+        stream("", TEXT + " q 50 0 0 50 200 20 cm /Im1 Do Q"),
+        FONT,
+        stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8"
+               " /Filter [/ASCIIHexDecode /DCTDecode] /DecodeParms []",
+               jpeg.data().toHex() + ">"),
+    });
+}
+
 } // namespace
 
 class CliOddFilesTest : public QObject {
@@ -90,11 +111,16 @@ private slots:
         const QList<std::pair<const char*, QByteArray>> files{
             {"a field under the page tree", field_under_the_page_tree()},
             {"a field that is a widget of another page", field_on_another_page()},
+            {"a picture of hexadecimal JPEG", hex_over_jpeg()},
         };
         const QList<std::pair<const char*, QString>> commands{
             {"extract", "extract {in} --pages 1 -o {out}"},
             {"merge", "merge {in} {in} -o {out}"},
             {"split", "split {in} -d {dir}"},
+            {"rotate", "rotate {in} --angle 90 -o {out}"},
+            {"watermark", "watermark {in} --text Bozza -o {out}"},
+            {"stamp", "stamp {in} --image {img} --page 1 --x 10 --y 10 --width 40 -o {out}"},
+            {"compress", "compress {in} -o {out}"},
         };
         for (const auto& [name, bytes] : files)
             for (const auto& [command, row] : commands)
