@@ -89,6 +89,18 @@ QByteArray hex_over_jpeg() {
     });
 }
 
+// A page whose /Resources, or some of whose /Contents, name objects the file does not hold.
+QByteArray missing_objects(const QByteArray& resources, const QByteArray& contents) {
+    return pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents " + contents + " /Resources " +
+            resources + " >>",
+        stream("", TEXT),
+        FONT,
+    });
+}
+
 } // namespace
 
 class CliOddFilesTest : public QObject {
@@ -108,10 +120,22 @@ private slots:
     void written_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("row");
-        const QList<std::pair<const char*, QByteArray>> files{
+        QTest::addColumn<bool>("shows_text");
+        struct File {
+            const char* name;
+            QByteArray bytes;
+            bool shows_text = true;
+            const char* only = nullptr; // the one command this file is for
+        };
+        const QList<File> files{
             {"a field under the page tree", field_under_the_page_tree()},
             {"a field that is a widget of another page", field_on_another_page()},
             {"a picture of hexadecimal JPEG", hex_over_jpeg()},
+            {"resources missing", missing_objects("9 0 R", "4 0 R"), false},
+            {"a content stream missing", missing_objects("<< /Font << /F1 5 0 R >> >>", "[9 0 R 4 0 R]"),
+             true, "stamp"},
+            {"the only content stream missing", missing_objects("<< /Font << /F1 5 0 R >> >>", "9 0 R"),
+             false},
         };
         const QList<std::pair<const char*, QString>> commands{
             {"extract", "extract {in} --pages 1 -o {out}"},
@@ -122,15 +146,18 @@ private slots:
             {"stamp", "stamp {in} --image {img} --page 1 --x 10 --y 10 --width 40 -o {out}"},
             {"compress", "compress {in} -o {out}"},
         };
-        for (const auto& [name, bytes] : files)
+        for (const File& file : files)
             for (const auto& [command, row] : commands)
-                QTest::addRow("%s, %s", command, name) << bytes << row;
+                if (!file.only || !qstrcmp(file.only, command))
+                    QTest::addRow("%s, %s", command, file.name) << file.bytes << row << file.shows_text;
     }
 
-    // The command succeeds and every file it writes passes qpdf's check and shows the page's text.
+    // The command succeeds and every file it writes passes qpdf's check and shows what the page
+    // showed (no text where its font or its text is missing).
     void written() {
         QFETCH(QByteArray, file);
         QFETCH(QString, row);
+        QFETCH(bool, shows_text);
         QTemporaryDir folder;
         const QString in = folder.filePath("in.pdf");
         {
@@ -155,7 +182,7 @@ private slots:
         for (const QString& name : written) {
             const QString path = QDir(out_dir).filePath(name);
             QVERIFY2(qpdf_check(path), qPrintable(name));
-            QVERIFY2(poppler_text(path).contains("Pagina letta"), qPrintable(name));
+            QCOMPARE(poppler_text(path).contains("Pagina letta"), shows_text);
         }
     }
 };
