@@ -1,7 +1,6 @@
 #include "engine/save.h"
 
 #include "engine/context.h"
-#include "engine/decode_parms.h"
 #include "engine/descriptor_output.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
@@ -10,6 +9,7 @@
 #include "engine/replace_file.h"
 #include "engine/rewritten_protection.h"
 #include "engine/save_access.h"
+#include "engine/writer_objects.h"
 #include "engine/written_check.h"
 
 #include <cstring>
@@ -223,8 +223,10 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
         opts.do_garbage = 0;
     }
     opts.do_compress = options.deflate ? 1 : 0;
-    if (opts.do_compress)
-        detail::pad_decode_parms(ctx, pdf);
+    // Our sweep leaves out what cannot be read; without it MuPDF writes every object listed.
+    const bool swept = options.garbage >= 4;
+    if (opts.do_compress || !swept)
+        detail::ready_for_writer(ctx, pdf, opts.do_compress != 0, !swept);
     opts.do_clean = options.clean && !cleaned ? 1 : 0;
     // do_encrypt stays PDF_ENCRYPT_KEEP unless asked: a protected document stays protected.
     std::optional<KeptEncryption> kept;

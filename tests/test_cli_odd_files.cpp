@@ -3,6 +3,7 @@
 // command succeeds and what it writes passes qpdf's check and reads back with poppler.
 
 #include "tests/support/independent_reader.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/raw_pdf.h"
 
 #include <QBuffer>
@@ -37,6 +38,7 @@ QByteArray stream(const QByteArray& dictionary_keys, const QByteArray& data) {
 }
 
 const QByteArray TEXT = "BT /F1 24 Tf 20 40 Td (Pagina letta) Tj ET";
+const QByteArray PASSWORD = "segreta";
 const QByteArray FONT = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 
 // A form whose widget names the page tree as the parent of its field, as some writers do.
@@ -101,12 +103,26 @@ QByteArray missing_objects(const QByteArray& resources, const QByteArray& conten
     });
 }
 
+// An object no page uses that cannot be parsed: an array the file never closes.
+QByteArray unreadable_object() {
+    return pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> >>",
+        stream("", TEXT),
+        FONT,
+        "<< /Lost [1 2 (unterminated",
+    });
+}
+
 } // namespace
 
 class CliOddFilesTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     QString picture;
+    QString password_file; // holds PASSWORD
 
 private slots:
     void initTestCase() {
@@ -115,6 +131,10 @@ private slots:
         QImage image(40, 20, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(picture));
+        password_file = dir.filePath("password.txt");
+        QFile file(password_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(PASSWORD + "\n");
     }
 
     void written_data() {
@@ -131,6 +151,7 @@ private slots:
             {"a field under the page tree", field_under_the_page_tree()},
             {"a field that is a widget of another page", field_on_another_page()},
             {"a picture of hexadecimal JPEG", hex_over_jpeg()},
+            {"an unreadable object", unreadable_object()},
             {"resources missing", missing_objects("9 0 R", "4 0 R"), false},
             {"a content stream missing", missing_objects("<< /Font << /F1 5 0 R >> >>", "[9 0 R 4 0 R]"),
              true, "stamp"},
@@ -145,6 +166,7 @@ private slots:
             {"watermark", "watermark {in} --text Bozza -o {out}"},
             {"stamp", "stamp {in} --image {img} --page 1 --x 10 --y 10 --width 40 -o {out}"},
             {"compress", "compress {in} -o {out}"},
+            {"protect", "protect {in} --new-password-file {pw} -o {out}"},
         };
         for (const File& file : files)
             for (const auto& [command, row] : commands)
@@ -173,7 +195,8 @@ private slots:
                              .replace("{in}", in)
                              .replace("{out}", QDir(out_dir).filePath("out.pdf"))
                              .replace("{dir}", out_dir)
-                             .replace("{img}", picture);
+                             .replace("{img}", picture)
+                             .replace("{pw}", password_file);
         const CliRun run = run_cli(arguments);
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
@@ -181,8 +204,11 @@ private slots:
         QVERIFY(!written.isEmpty());
         for (const QString& name : written) {
             const QString path = QDir(out_dir).filePath(name);
-            QVERIFY2(qpdf_check(path), qPrintable(name));
-            QCOMPARE(poppler_text(path).contains("Pagina letta"), shows_text);
+            const bool locked = row.startsWith("protect");
+            QCOMPARE(requires_password(path), locked);
+            const ToolRun check = run_tool("qpdf", {"--password=" + PASSWORD, "--check", path});
+            QVERIFY2(check.exit_code == 0, qPrintable(name + ": " + check.output));
+            QCOMPARE(poppler_text(path, locked ? PASSWORD : QString()).contains("Pagina letta"), shows_text);
         }
     }
 };

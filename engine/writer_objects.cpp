@@ -1,18 +1,20 @@
-#include "engine/decode_parms.h"
+#include "engine/writer_objects.h"
 
 namespace engine::detail {
 
-void pad_decode_parms(fz_context* ctx, pdf_document* pdf) {
+void ready_for_writer(fz_context* ctx, pdf_document* pdf, bool pad_decode_parms, bool drop_unreadable) {
     int length = 0;
     guarded(ctx, [&] { length = pdf_xref_len(ctx, pdf); });
     for (int num = 1; num < length; ++num) {
         pdf_obj* obj = nullptr;
+        bool unreadable = false;
+        bool failed = false;
         fz_var(obj);
         fz_try(ctx) {
             obj = pdf_load_object(ctx, pdf, num);
             pdf_obj* filters = pdf_dict_get(ctx, obj, PDF_NAME(Filter));
             pdf_obj* parms = pdf_dict_get(ctx, obj, PDF_NAME(DecodeParms));
-            if (pdf_obj_num_is_stream(ctx, pdf, num) && pdf_is_array(ctx, filters) &&
+            if (pad_decode_parms && pdf_obj_num_is_stream(ctx, pdf, num) && pdf_is_array(ctx, filters) &&
                 pdf_is_array(ctx, parms))
                 while (pdf_array_len(ctx, parms) < pdf_array_len(ctx, filters))
                     pdf_array_push(ctx, parms, PDF_NULL);
@@ -21,8 +23,15 @@ void pad_decode_parms(fz_context* ctx, pdf_document* pdf) {
             pdf_drop_obj(ctx, obj);
         }
         fz_catch(ctx) {
-            // An object that cannot be read is the writer's to skip or refuse, as without this pass.
+            const int code = fz_caught(ctx);
+            unreadable = code == FZ_ERROR_SYNTAX || code == FZ_ERROR_GENERIC;
+            failed = !unreadable;
         }
+        if (failed)
+            throw_caught(ctx);
+        // A reader takes an object it cannot parse for null; the writer would refuse the file.
+        if (unreadable && drop_unreadable)
+            guarded(ctx, [&] { pdf_delete_object(ctx, pdf, num); });
     }
 }
 
