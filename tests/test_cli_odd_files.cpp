@@ -116,6 +116,26 @@ QByteArray unreadable_object() {
     });
 }
 
+// An update appended to a sound file that lists the catalog alone, its /Prev naming itself: the
+// tables loop, so that read by the tables the file holds no page tree at all.
+QByteArray looping_tables() {
+    QByteArray file = pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> >>",
+        stream("", TEXT),
+        FONT,
+    });
+    const QByteArray catalog = QByteArray::number(file.size()).rightJustified(10, '0');
+    file += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const QByteArray xref = QByteArray::number(file.size());
+    file += "xref\n0 2\n0000000000 65535 f \n" + catalog +
+            " 00000 n \ntrailer\n<< /Size 6 /Root 1 0 R /Prev " + xref + " >>\nstartxref\n" + xref +
+            "\n%%EOF\n";
+    return file;
+}
+
 } // namespace
 
 class CliOddFilesTest : public QObject {
@@ -152,6 +172,7 @@ private slots:
             {"a field that is a widget of another page", field_on_another_page()},
             {"a picture of hexadecimal JPEG", hex_over_jpeg()},
             {"an unreadable object", unreadable_object()},
+            {"cross-reference tables in a loop", looping_tables()},
             {"resources missing", missing_objects("9 0 R", "4 0 R"), false},
             {"a content stream missing", missing_objects("<< /Font << /F1 5 0 R >> >>", "[9 0 R 4 0 R]"),
              true, "stamp"},
