@@ -136,6 +136,36 @@ QByteArray looping_tables() {
     return file;
 }
 
+// A page whose text is followed by a picture MuPDF cannot decode: it declares no width.
+QByteArray picture_without_width() {
+    return pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >> >> >>",
+        stream("", TEXT + " q 50 0 0 50 200 20 cm /Im1 Do Q"),
+        FONT,
+        stream(
+            "/Type /XObject /Subtype /Image /Width 0 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+            "x"),
+    });
+}
+
+// A page whose second content stream cannot be decoded: its predictor claims half a billion
+// colour components.
+QByteArray undecodable_content() {
+    return pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents [4 0 R 6 0 R]"
+        " /Resources << /Font << /F1 5 0 R >> >> >>",
+        stream("", TEXT),
+        FONT,
+        stream("/Filter /FlateDecode /DecodeParms << /Predictor 10 /Colors 536870913 /Columns 1 >>",
+               QByteArray::fromHex("789c6300000001000100")),
+    });
+}
+
 } // namespace
 
 class CliOddFilesTest : public QObject {
@@ -231,6 +261,40 @@ private slots:
             QVERIFY2(check.exit_code == 0, qPrintable(name + ": " + check.output));
             QCOMPARE(poppler_text(path, locked ? PASSWORD : QString()).contains("Pagina letta"), shows_text);
         }
+    }
+
+    void pages_drawn_in_part_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("a picture without width") << picture_without_width();
+        QTest::newRow("a content stream that cannot be decoded") << undecodable_content();
+    }
+
+    // What can be read of the page is drawn and searched; the command does not fail over the rest.
+    void pages_drawn_in_part() {
+        QFETCH(QByteArray, file);
+        QTemporaryDir folder;
+        const QString in = folder.filePath("in.pdf");
+        {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        CliRun run = run_cli({"search", in, "letta"});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QString("1\n"));
+        const QString pictures = folder.filePath("pictures");
+        QVERIFY(QDir().mkpath(pictures));
+        run = run_cli({"pdf-to-images", in, "-d", pictures, "--dpi", "36"});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        const QImage page(QDir(pictures).filePath("pagina_001.png"));
+        QCOMPARE(page.size(), QSize(150, 50));
+        // The text, drawn before the picture, is there.
+        bool dark = false;
+        for (int y = 0; y < page.height() && !dark; ++y)
+            for (int x = 0; x < page.width() / 2 && !dark; ++x)
+                dark = qGray(page.pixel(x, y)) < 128;
+        QVERIFY(dark);
     }
 };
 
