@@ -2,6 +2,7 @@
 // each built here in its smallest form, through the command-line twin as users run it: the
 // command succeeds and what it writes passes qpdf's check and reads back with poppler.
 
+#include "tests/support/hostile_pdf.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/raw_pdf.h"
@@ -295,6 +296,58 @@ private slots:
             for (int x = 0; x < page.width() / 2 && !dark; ++x)
                 dark = qGray(page.pixel(x, y)) < 128;
         QVERIFY(dark);
+    }
+
+    void content_under_a_picture_filter_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("written"); // the page is kept as it is; otherwise refused at once
+        QTest::newRow("compress") << "compress" << true;
+        QTest::newRow("rotate") << "rotate" << true;
+        QTest::newRow("watermark") << "watermark" << false;
+        QTest::newRow("search") << "search" << false;
+        QTest::newRow("pdf-to-images") << "pdf-to-images" << false;
+    }
+
+    // A content stream that decodes as a picture of 10^10 pixels is measured by what it declares
+    // before anything decodes it, as a picture would be.
+    void content_under_a_picture_filter() {
+        QFETCH(QString, command);
+        QFETCH(bool, written);
+        QTemporaryDir folder;
+        const QString in = folder.filePath("in.pdf");
+        {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(jbig2_content_bomb_pdf());
+        }
+        const QString out = folder.filePath("out.pdf");
+        QStringList arguments{command, in};
+        if (command == "compress")
+            arguments << "-o" << out;
+        else if (command == "rotate")
+            arguments << "--angle"
+                      << "90"
+                      << "-o" << out;
+        else if (command == "watermark")
+            arguments << "--text"
+                      << "Bozza"
+                      << "-o" << out;
+        else if (command == "search")
+            arguments << "testo";
+        else
+            arguments << "-d" << folder.path();
+        const CliRun run = run_cli(arguments);
+        if (written) {
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+            // qpdf cannot decode the stream either; the file around it is whole.
+            const ToolRun pages = run_tool("qpdf", {"--show-npages", out});
+            QCOMPARE(pages.exit_code, 0);
+            QCOMPARE(pages.standard_output, QByteArray("1\n"));
+        } else {
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains("un'immagine di 100000 × 100000 pixel"), qPrintable(run.err));
+            QVERIFY(!QFile::exists(out));
+        }
     }
 };
 
