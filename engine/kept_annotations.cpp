@@ -105,7 +105,10 @@ void copy_annotations(fz_context* ctx, ObjectCopier& copier, pdf_obj* page, pdf_
                 keep_field(ctx, copier, annot, self, roots);
             // The dictionary itself, not the reference: the reference is seeded to `self`.
             body = copier.copy(pdf_resolve_indirect(ctx, annot));
-            pdf_dict_put(ctx, body, PDF_NAME(P), copy_ref);
+            // A reference of its own: MuPDF's count of a shared one stops at 32,767, and a page
+            // with more annotations would never free it.
+            pdf_dict_put_drop(ctx, body, PDF_NAME(P),
+                              pdf_new_indirect(ctx, dst, pdf_to_num(ctx, copy_ref), 0));
             pdf_obj* dest = nullptr;
             if (destination_reach(ctx, copier, annot, &dest) == Reach::Kept)
                 repoint(ctx, copier, body, dest);

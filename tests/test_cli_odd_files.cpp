@@ -167,6 +167,22 @@ QByteArray undecodable_content() {
     });
 }
 
+// A page with more annotations than MuPDF's reference counts can count (32,767).
+QByteArray many_annotations() {
+    QByteArray annots;
+    for (int i = 0; i < 33000; ++i)
+        annots += "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] >> ";
+    return pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> /Annots [" +
+            annots + "] >>",
+        stream("", TEXT),
+        FONT,
+    });
+}
+
 } // namespace
 
 class CliOddFilesTest : public QObject {
@@ -204,6 +220,8 @@ private slots:
             {"a picture of hexadecimal JPEG", hex_over_jpeg()},
             {"an unreadable object", unreadable_object()},
             {"cross-reference tables in a loop", looping_tables()},
+            // poppler refuses to read a page of so many annotations: no text to compare
+            {"33,000 annotations", many_annotations(), false, "extract"},
             {"resources missing", missing_objects("9 0 R", "4 0 R"), false},
             {"a content stream missing", missing_objects("<< /Font << /F1 5 0 R >> >>", "[9 0 R 4 0 R]"),
              true, "stamp"},
