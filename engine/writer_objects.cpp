@@ -5,7 +5,16 @@ namespace engine::detail {
 void ready_for_writer(fz_context* ctx, pdf_document* pdf, bool pad_decode_parms, bool drop_unreadable) {
     int length = 0;
     guarded(ctx, [&] { length = pdf_xref_len(ctx, pdf); });
+    // Loading a damaged object may make MuPDF rebuild the table (once), and forget what it had
+    // loaded: the pass then starts again on the new table.
+    const int repairs = pdf->repair_attempted;
+    bool restarted = false;
     for (int num = 1; num < length; ++num) {
+        if (!restarted && pdf->repair_attempted != repairs) {
+            restarted = true;
+            num = 1;
+            guarded(ctx, [&] { length = pdf_xref_len(ctx, pdf); });
+        }
         pdf_obj* obj = nullptr;
         bool unreadable = false;
         bool failed = false;
