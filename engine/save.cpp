@@ -212,8 +212,6 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
     pdf_write_options& opts = wiped.opts;
     opts.do_garbage = options.garbage;
     const bool cleaned = options.clean && pages && clean_pages(ctx, pdf, *pages);
-    // Our sweep leaves out what cannot be read; without it MuPDF writes every object listed.
-    bool swept = false;
     if (options.garbage >= 4) {
         // Level 4's result in time linear in the file: our own sweep drops, folds and renumbers,
         // and MuPDF, whose own duplicate search compares every object with every other and
@@ -223,9 +221,11 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
         if (pages)
             renumber_kept(ctx, pdf, *pages, renumbered);
         opts.do_garbage = 0;
-        swept = true;
     }
     opts.do_compress = options.deflate ? 1 : 0;
+    // Our sweep (which left MuPDF's level at 0) leaves out what cannot be read; without it MuPDF
+    // writes every object listed.
+    const bool swept = opts.do_garbage != options.garbage;
     if (opts.do_compress || !swept)
         detail::ready_for_writer(ctx, pdf, opts.do_compress != 0, !swept);
     opts.do_clean = options.clean && !cleaned ? 1 : 0;
