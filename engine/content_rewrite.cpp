@@ -3,6 +3,7 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/image_bombs.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -154,7 +155,14 @@ private:
             ++outcome.kept;
             return;
         }
-        fz_buffer* buffer = clean_form(stream, resources);
+        // A stream under a picture's filter would be decoded in one call the budget cannot stop.
+        bool bomb = false;
+        try {
+            bomb = !detail::picture_bomb_in(ctx_, stream).empty();
+        } catch (const Error&) {
+            // Unreadable: clean_form finds that out as it did before.
+        }
+        fz_buffer* buffer = bomb ? nullptr : clean_form(stream, resources);
         if (!buffer) {
             ++outcome.kept;
             return;

@@ -4,6 +4,7 @@
 
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,8 @@ bool is_jbig2(fz_context* ctx, pdf_obj* image) {
     return pdf_name_eq(ctx, filter, PDF_NAME(JBIG2Decode));
 }
 
-// Plain C under the caller's fz_try.
+// Plain C under the caller's fz_try. `image` may be any stream: a page's content stream or a form's,
+// when its filter is a picture's, is decoded as that picture.
 void measure_picture(fz_context* ctx, pdf_obj* image, unsigned char* buffer, Largest* largest) {
     const bool jpx = pdf_is_jpx_image(ctx, image);
     const bool jbig2 = !jpx && is_jbig2(ctx, image);
@@ -166,6 +168,7 @@ void walk_resources(fz_context* ctx, pdf_obj* resources, Walk* walk, int depth) 
                 measure_picture(ctx, mask, walk->buffer, &walk->largest);
         } else if (pdf_name_eq(ctx, subtype, PDF_NAME(Form)) &&
                    !seen_before(walk, pdf_resolve_indirect(ctx, xobject))) {
+            measure_picture(ctx, xobject, walk->buffer, &walk->largest); // its own stream, as below
             walk_resources(ctx, pdf_dict_get(ctx, xobject, PDF_NAME(Resources)), walk, depth + 1);
         }
     }
@@ -178,6 +181,21 @@ std::string size_text(const Largest& largest) {
 
 } // namespace
 
+std::string picture_bomb_in(fz_context* ctx, pdf_obj* stream) {
+    std::vector<unsigned char> buffer(HEADER_BYTES);
+    unsigned char* b = buffer.data();
+    Largest largest;
+    guarded(ctx, [&] {
+        if (!pdf_is_array(ctx, stream)) {
+            measure_picture(ctx, stream, b, &largest);
+            return;
+        }
+        for (int i = 0, n = std::min(pdf_array_len(ctx, stream), int(MOST_FORMS)); i < n; ++i)
+            measure_picture(ctx, pdf_array_get(ctx, stream, i), b, &largest);
+    });
+    return largest.bytes > double(MOST_DECODED_PICTURE) ? size_text(largest) : std::string();
+}
+
 void refuse_picture_bombs(fz_context* ctx, fz_page* page) {
     pdf_page* pdf = pdf_page_from_fz_page(ctx, page);
     if (!pdf)
@@ -186,7 +204,18 @@ void refuse_picture_bombs(fz_context* ctx, fz_page* page) {
     std::vector<pdf_obj*> seen(MOST_FORMS);
     Walk walk{buffer.data(), seen.data(), 0, {}};
     Walk* w = &walk;
-    guarded(ctx, [&] { walk_resources(ctx, pdf_page_resources(ctx, pdf), w, 0); });
+    guarded(ctx, [&] {
+        // A content stream under a picture's filter is decoded as one: by jbig2dec, to the page its
+        // header declares, before a single operator is read.
+        pdf_obj* contents = pdf_dict_get(ctx, pdf->obj, PDF_NAME(Contents));
+        if (pdf_is_array(ctx, contents)) {
+            for (int i = 0, n = std::min(pdf_array_len(ctx, contents), int(MOST_FORMS)); i < n; ++i)
+                measure_picture(ctx, pdf_array_get(ctx, contents, i), w->buffer, &w->largest);
+        } else {
+            measure_picture(ctx, contents, w->buffer, &w->largest);
+        }
+        walk_resources(ctx, pdf_page_resources(ctx, pdf), w, 0);
+    });
     if (walk.largest.bytes > double(MOST_DECODED_PICTURE))
         throw OverBudget(size_text(walk.largest));
 }

@@ -11,6 +11,7 @@
 #include "engine/context.h"
 
 #include <cstddef>
+#include <string>
 
 namespace engine::detail {
 
@@ -19,10 +20,18 @@ namespace engine::detail {
 constexpr std::size_t MOST_DECODED_PICTURE = std::size_t(2) << 30;
 
 // Throws OverBudget, naming the picture's size, when a JPEG 2000 or JBIG2 picture that `page`
-// draws (from its resources, through the forms it draws, each once) would take more than
+// draws (from its resources, through the forms it draws, each once; or a content stream of the
+// page or of such a form under one of those filters) would take more than
 // MOST_DECODED_PICTURE once decoded, by its dictionary's /Width and /Height or by its own header.
 // Other pictures are bounded by MuPDF and the work's budget. Throws engine::Error when the
 // page's objects cannot be read.
 void refuse_picture_bombs(fz_context* ctx, fz_page* page);
+
+// When decoding `stream` (a content stream, a form's or a picture's, or an array of them read as
+// one) would take more than MOST_DECODED_PICTURE by what its JPEG 2000 or JBIG2 data declare, the
+// picture's size in words ("un'immagine di W × H pixel"); empty otherwise. Work that decodes
+// streams outside a drawing leaves such a one as it is, or refuses it. Throws engine::Error when
+// the stream cannot be read.
+std::string picture_bomb_in(fz_context* ctx, pdf_obj* stream);
 
 } // namespace engine::detail

@@ -18,6 +18,14 @@ bool is_lost_link(fz_context* ctx, const ObjectCopier& copier, pdf_obj* annot) {
     return destination_reach(ctx, copier, annot, &dest) == Reach::Lost;
 }
 
+// Whether a widget's /Parent can be a field: some writers name the page tree there, which the
+// copy leaves out, so the field above would become null.
+bool is_field_node(fz_context* ctx, pdf_obj* parent) {
+    pdf_obj* type = pdf_dict_get(ctx, parent, PDF_NAME(Type));
+    return !pdf_name_eq(ctx, type, PDF_NAME(Page)) && !pdf_name_eq(ctx, type, PDF_NAME(Pages)) &&
+           !pdf_name_eq(ctx, type, PDF_NAME(Catalog));
+}
+
 // Marks the fields above widget `annot`, and pushes its top-level field onto `roots` unless a
 // widget before it led to the same field already. `self` is the widget's own copy. A chain of
 // /Parent that comes back on itself ends at the last field before the loop, which copy_form makes
@@ -29,7 +37,7 @@ void keep_field(fz_context* ctx, ObjectCopier& copier, pdf_obj* annot, pdf_obj* 
     pdf_obj* field = annot;
     while (length <= MAX_FIELD_LEVELS) {
         pdf_obj* parent = pdf_dict_get(ctx, field, PDF_NAME(Parent));
-        if (!pdf_is_indirect(ctx, parent) || !pdf_is_dict(ctx, parent))
+        if (!pdf_is_indirect(ctx, parent) || !pdf_is_dict(ctx, parent) || !is_field_node(ctx, parent))
             break;
         const int num = pdf_to_num(ctx, parent);
         bool loops = false;
@@ -91,15 +99,20 @@ void copy_annotations(fz_context* ctx, ObjectCopier& copier, pdf_obj* page, pdf_
             continue;
         pdf_obj* self = pdf_array_get(ctx, kept, next++);
         fz_try(ctx) {
+            // Its fields are marked first: a field that is also a widget of a page left out would
+            // otherwise be copied as null where this widget names it as its parent.
+            if (num > 0 && (copier.marks(num) & ObjectCopier::KEPT_WIDGET))
+                keep_field(ctx, copier, annot, self, roots);
             // The dictionary itself, not the reference: the reference is seeded to `self`.
             body = copier.copy(pdf_resolve_indirect(ctx, annot));
-            pdf_dict_put(ctx, body, PDF_NAME(P), copy_ref);
+            // A reference of its own: MuPDF's count of a shared one stops at 32,767, and a page
+            // with more annotations would never free it.
+            pdf_dict_put_drop(ctx, body, PDF_NAME(P),
+                              pdf_new_indirect(ctx, dst, pdf_to_num(ctx, copy_ref), 0));
             pdf_obj* dest = nullptr;
             if (destination_reach(ctx, copier, annot, &dest) == Reach::Kept)
                 repoint(ctx, copier, body, dest);
             pdf_update_object(ctx, dst, pdf_to_num(ctx, self), body);
-            if (num > 0 && (copier.marks(num) & ObjectCopier::KEPT_WIDGET))
-                keep_field(ctx, copier, annot, self, roots);
         }
         fz_always(ctx) {
             pdf_drop_obj(ctx, body);

@@ -7,6 +7,7 @@
 #include "engine/file_failure.h"
 #include "engine/image_bombs.h"
 #include "engine/page_raster.h"
+#include "engine/readable_run.h"
 #include "engine/replace_file.h"
 #include "engine/work_cookie.h"
 
@@ -91,7 +92,7 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
             if (rows < height) {
                 list = fz_new_display_list(ctx, bounds);
                 device = fz_new_list_device(ctx, list);
-                fz_run_page(ctx, p, device, fz_identity, raw_cookie);
+                detail::run_readable_page(ctx, p, device, fz_identity, raw_cookie);
                 fz_close_device(ctx, device);
                 fz_drop_device(ctx, device);
                 device = nullptr;
@@ -113,7 +114,7 @@ void write_png_in_bands(fz_context* ctx, pdf_document* pdf, int index, double sc
                     fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(area), raw_cookie);
                 } else {
                     device = fz_new_draw_device(ctx, ctm, band);
-                    fz_run_page(ctx, p, device, fz_identity, raw_cookie);
+                    detail::run_readable_page(ctx, p, device, fz_identity, raw_cookie);
                 }
                 fz_close_device(ctx, device);
                 fz_drop_device(ctx, device);

@@ -1,6 +1,7 @@
 #include "engine/page_raster.h"
 
 #include "engine/image_bombs.h"
+#include "engine/readable_run.h"
 #include "engine/work_cookie.h"
 
 namespace engine::detail {
@@ -25,7 +26,7 @@ PixmapOwner render_rgb_pixmap(fz_context* ctx, pdf_document* pdf, int index, dou
             raw_pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
             fz_clear_pixmap_with_value(ctx, raw_pixmap, 255);
             device = fz_new_draw_device(ctx, ctm, raw_pixmap);
-            fz_run_page(ctx, p, device, fz_identity, raw_cookie);
+            run_readable_page(ctx, p, device, fz_identity, raw_cookie);
             fz_close_device(ctx, device);
         });
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/work_progress.h"
 
+#include <cstring>
 #include <new>
 #include <unordered_set>
 
@@ -226,6 +227,25 @@ void separate_repeats(fz_context* ctx, pdf_document* doc, pdf_obj** pages, const
     }
 }
 
+// Plain C calls only: rebuilds the cross-reference table from the objects the file holds, as MuPDF
+// does itself when an object fails to parse, but not when a table merely lacks an object (tables
+// that loop back on each other, say): there, the rebuilt table may be the one with the pages.
+bool rebuild_xref(fz_context* ctx, pdf_document* doc) {
+    bool ok = true;
+    fz_try(ctx) {
+        // As MuPDF before its own repair: lookups start again from the first table.
+        if (doc->xref_index)
+            memset(doc->xref_index, 0, sizeof(int) * size_t(doc->max_xref_len));
+        pdf_repair_xref(ctx, doc);
+        pdf_repair_obj_stms(ctx, doc);
+        pdf_repair_trailer(ctx, doc);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    return ok;
+}
+
 // Walks the page tree from Root/Pages. Never throws on a damaged tree: what cannot be read is left
 // out. Throws engine::Error only when memory runs out, engine::Cancelled when the work of the
 // calling thread is cancelled.
@@ -237,6 +257,8 @@ PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
         const int repairs_before = doc->repair_attempted;
         PageTreeScan scan = scan_once(ctx, doc);
         if (doc->repair_attempted != repairs_before || scan.pages.size() == 0)
+            scan = scan_once(ctx, doc);
+        if (scan.pages.size() == 0 && !doc->repair_attempted && rebuild_xref(ctx, doc))
             scan = scan_once(ctx, doc);
         return scan;
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include "engine/replace_file.h"
 #include "engine/rewritten_protection.h"
 #include "engine/save_access.h"
+#include "engine/writer_objects.h"
 #include "engine/written_check.h"
 
 #include <cstring>
@@ -223,6 +224,11 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
         opts.do_garbage = 0;
     }
     opts.do_compress = options.deflate ? 1 : 0;
+    // Our sweep (which left MuPDF's level at 0) leaves out what cannot be read; without it MuPDF
+    // writes every object listed.
+    const bool swept = opts.do_garbage != options.garbage;
+    if (opts.do_compress || !swept)
+        detail::ready_for_writer(ctx, pdf, opts.do_compress != 0, !swept);
     opts.do_clean = options.clean && !cleaned ? 1 : 0;
     // do_encrypt stays PDF_ENCRYPT_KEEP unless asked: a protected document stays protected.
     std::optional<KeptEncryption> kept;

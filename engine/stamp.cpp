@@ -56,10 +56,13 @@ void stamp_page(fz_context* ctx, pdf_document* doc, pdf_obj* page, const RawStam
     fz_var(contents);
     fz_try(ctx) {
         pdf_obj* resources = pdf_dict_get(ctx, page, PDF_NAME(Resources));
-        if (!resources) {
-            // Resources inherited from the page tree stay as they are for the other pages.
-            pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
-            own_resources = inherited ? pdf_copy_dict(ctx, inherited) : pdf_new_dict(ctx, doc, 2);
+        if (!pdf_is_dict(ctx, resources)) {
+            // Resources inherited from the page tree stay as they are for the other pages. A page
+            // whose own entry names an object the file does not hold is drawn with none.
+            pdf_obj* inherited =
+                resources ? nullptr : pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+            own_resources =
+                pdf_is_dict(ctx, inherited) ? pdf_copy_dict(ctx, inherited) : pdf_new_dict(ctx, doc, 2);
             pdf_dict_put(ctx, page, PDF_NAME(Resources), own_resources);
             resources = own_resources;
         }
@@ -90,12 +93,15 @@ void stamp_page(fz_context* ctx, pdf_document* doc, pdf_obj* page, const RawStam
         before = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("q\n"), 2);
         contents = pdf_new_array(ctx, doc, 4);
         pdf_array_push_drop(ctx, contents, pdf_add_stream(ctx, doc, before, nullptr, 0));
+        // A content stream the file does not hold draws nothing: it is left out rather than
+        // written as null, which readers refuse in an array of streams.
         pdf_obj* old = pdf_dict_get(ctx, page, PDF_NAME(Contents));
         if (pdf_is_array(ctx, old)) {
             const int n = pdf_array_len(ctx, old);
             for (int i = 0; i < n; ++i)
-                pdf_array_push(ctx, contents, pdf_array_get(ctx, old, i));
-        } else if (old) {
+                if (pdf_is_stream(ctx, pdf_array_get(ctx, old, i)))
+                    pdf_array_push(ctx, contents, pdf_array_get(ctx, old, i));
+        } else if (pdf_is_stream(ctx, old)) {
             pdf_array_push(ctx, contents, old);
         }
         pdf_array_push_drop(ctx, contents, pdf_add_stream(ctx, doc, after, nullptr, 0));

@@ -4,6 +4,7 @@
 #include "engine/error.h"
 #include "engine/image_bombs.h"
 #include "engine/page_tree.h"
+#include "engine/readable_run.h"
 #include "engine/unlock.h"
 
 #include <mupdf/fitz.h>
@@ -170,7 +171,7 @@ std::vector<TextHit> TextHitSession::hits(int index, const QString& needle) {
         bounds = fz_bound_page(ctx, page);
         stext = fz_new_stext_page(ctx, bounds);
         device = fz_new_stext_device(ctx, stext, nullptr);
-        fz_run_page(ctx, page, device, fz_identity, cookie);
+        detail::run_readable_page(ctx, page, device, fz_identity, cookie);
         fz_close_device(ctx, device);
     }
     fz_always(ctx) {

@@ -6,6 +6,7 @@
 #include "engine/error.h"
 #include "engine/image_bombs.h"
 #include "engine/page_tree.h"
+#include "engine/readable_run.h"
 #include "engine/work_cookie.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ int search(const Document& doc, int index, const QString& needle, int limit, boo
             const fz_stext_options options{0};
             stext = fz_new_stext_page(ctx, fz_bound_page(ctx, p));
             device = fz_new_stext_device(ctx, stext, &options);
-            fz_run_page_contents(ctx, p, device, fz_identity, raw_cookie);
+            detail::run_readable_page(ctx, p, device, fz_identity, raw_cookie, true);
             fz_close_device(ctx, device);
             fz_drop_device(ctx, device);
             device = nullptr;

@@ -3,7 +3,9 @@
 #include "engine/context.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
+#include "engine/image_bombs.h"
 #include "engine/text_shaping.h"
+#include "engine/work_budget.h"
 
 #include <QFile>
 
@@ -335,7 +337,14 @@ void TextStamper::stamp(int index, QPointF origin, double angle) {
     pdf_obj* page = detail::page_object(doc_, index);
     fz_rect box;
     fz_matrix ctm;
-    guarded(ctx, [&] { pdf_page_obj_transform(ctx, page, &box, &ctm); });
+    pdf_obj* contents = nullptr;
+    guarded(ctx, [&] {
+        pdf_page_obj_transform(ctx, page, &box, &ctm);
+        contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    });
+    // The page's streams are decoded below in one call each, which no budget reaches inside.
+    if (const std::string bomb = detail::picture_bomb_in(ctx, contents); !bomb.empty())
+        throw OverBudget(bomb);
 
     // Text space (x along the baseline, y up) to the page as shown (y down), turned
     // counter-clockwise as the reader sees it; then back to the page's own user space.

@@ -121,6 +121,15 @@ QByteArray jbig2_bomb_pdf(int width, int height, bool dictionary_too) {
                             segments);
 }
 
+QByteArray jbig2_content_bomb_pdf(int width, int height) {
+    QByteArray segments = be32(0) + QByteArray("\x30\x00\x01", 3) + be32(19) + be32(quint32(width)) +
+                          be32(quint32(height)) + be32(0) + be32(0) + QByteArray(1, '\x00') + be16(0);
+    segments += be32(1) + QByteArray("\x31\x00\x01", 3) + be32(0);
+    return pdf_from_objects({CATALOG, PAGES, page("/Contents [4 0 R 5 0 R]"),
+                             stream("", "0 0 1 rg 10 10 180 180 re f"),
+                             stream("/Filter /JBIG2Decode", segments)});
+}
+
 QByteArray deep_reference_chain_pdf(int length) {
     QList<QByteArray> objects{CATALOG, PAGES, page("/Contents 4 0 R")};
     for (int i = 0; i < length; ++i)

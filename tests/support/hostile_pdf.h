@@ -17,6 +17,9 @@ QByteArray huge_declared_image_pdf(int width = 60000, int height = 60000);
 // JPEG 2000 codestream (one component) and a JBIG2 stream (a page information segment).
 QByteArray jpx_bomb_pdf(int width = 30000, int height = 30000, bool dictionary_too = true);
 QByteArray jbig2_bomb_pdf(int width = 60000, int height = 60000, bool dictionary_too = true);
+// A page whose second content stream is JBIG2 data declaring a page of `width` × `height` pixels,
+// which decoding it as a content stream would allocate.
+QByteArray jbig2_content_bomb_pdf(int width = 100000, int height = 100000);
 // A page whose contents are reached through a chain of `length` indirect objects, each naming
 // the next.
 QByteArray deep_reference_chain_pdf(int length = 20000);
