@@ -39,4 +39,16 @@ QByteArray testing::first_random_bytes(int count) {
     return bytes;
 }
 
+void testing::set_thread_generator(quint64 state) {
+    fz_context* ctx = detail::context();
+    for (int i = 0; i < 3; ++i)
+        ctx->seed48[i] = static_cast<unsigned short>(state >> (16 * i));
+}
+
+QByteArray testing::thread_generator_bytes(int count) {
+    QByteArray bytes(count, '\0');
+    fz_memrnd(detail::context(), reinterpret_cast<unsigned char*>(bytes.data()), count);
+    return bytes;
+}
+
 } // namespace engine

@@ -23,6 +23,10 @@ namespace testing {
 // The first `count` bytes MuPDF's own generator gives in a context made now, as it gives them to
 // a file's identifier or an AES string's initial vector.
 QByteArray first_random_bytes(int count);
+// Puts the calling thread's MuPDF generator in the 48-bit state `state`, so that a test can replay
+// what MuPDF draws there from then on, and draws `count` bytes from it as MuPDF does.
+void set_thread_generator(quint64 state);
+QByteArray thread_generator_bytes(int count);
 } // namespace testing
 
 } // namespace engine

@@ -44,6 +44,31 @@ private slots:
         QVERIFY(first != second);
     }
 
+    void file_keys_are_not_drawn_from_mupdf() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("in.pdf");
+        write_pdf(source, pages_of(1));
+        const QString target = dir.filePath("out.pdf");
+        // MuPDF's generator in a state the test knows: whatever MuPDF draws during the save is in
+        // the bytes that state gives.
+        const quint64 state = 0x123456789abcULL;
+        engine::testing::set_thread_generator(state);
+        {
+            engine::Document doc = engine::Document::open(source);
+            engine::SaveOptions options;
+            options.encryption = engine::Encryption(engine::Secret("utente"), engine::Secret("padrone"), 0);
+            engine::save_document(doc, target, options);
+        }
+        const QString key = line_of(encryption_of(target, "utente"), "Encryption key = ");
+        QVERIFY(!key.isEmpty());
+        const QByteArray file_key =
+            QByteArray::fromHex(key.mid(QString("Encryption key = ").size()).toLatin1());
+        QCOMPARE(file_key.size(), 32);
+        engine::testing::set_thread_generator(state);
+        const QByteArray drawn = engine::testing::thread_generator_bytes(1 << 16);
+        QVERIFY(!drawn.contains(file_key.left(8)));
+    }
+
     void two_protections_have_different_keys_data() {
         QTest::addColumn<QString>("source_method");
         QTest::newRow("plain source") << QString();
