@@ -1,6 +1,7 @@
 #include "engine/objects_in_clear.h"
 
 #include "engine/context.h"
+#include "engine/work_progress.h"
 
 namespace engine::detail {
 
@@ -43,6 +44,9 @@ void hold_objects_in_clear(fz_context* ctx, pdf_document* pdf) {
         count = pdf_xref_len(ctx, pdf);
     });
     for (int num = 1; num < count; ++num) {
+        // Every stream of a large file is read here: a cancelled work stops between them.
+        if (num % 1000 == 0)
+            WorkScope::current().check();
         bool used = false;
         guarded(ctx, [&] {
             pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, pdf, num);
