@@ -3,6 +3,7 @@
 #include "engine/budget_allocator.h"
 #include "engine/error.h"
 #include "engine/memory_budget.h"
+#include "engine/system_random.h"
 
 #include <mupdf/pdf.h>
 
@@ -52,10 +53,19 @@ struct ThreadContext {
 
 fz_context* new_context() {
     fz_context* ctx = fz_new_context(budget_allocator(), &LOCKS, cache_limit());
-    if (ctx) {
-        fz_set_warning_callback(ctx, ignore_message, nullptr);
-        fz_set_error_callback(ctx, ignore_message, nullptr);
+    if (!ctx)
+        return nullptr;
+    // MuPDF seeds its generator with the clock in seconds, so two contexts made in one second
+    // draw the same numbers and anyone can replay them: the 48 bits of its state come from the
+    // system instead (the multiplier and addend stay MuPDF's). What it draws (files' identifiers,
+    // the initial vector of every AES string and stream) is then not predictable, though each
+    // draw it writes shows its state: keys and salts never come from it (engine/aes256_keys.h).
+    if (!fill_system_random(ctx->seed48, 3 * sizeof ctx->seed48[0])) {
+        fz_drop_context(ctx);
+        return nullptr;
     }
+    fz_set_warning_callback(ctx, ignore_message, nullptr);
+    fz_set_error_callback(ctx, ignore_message, nullptr);
     return ctx;
 }
 

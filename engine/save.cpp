@@ -1,14 +1,17 @@
 #include "engine/save.h"
 
+#include "engine/aes256_keys.h"
 #include "engine/context.h"
 #include "engine/descriptor_output.h"
 #include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/object_sweep.h"
+#include "engine/objects_in_clear.h"
 #include "engine/page_tree.h"
 #include "engine/replace_file.h"
 #include "engine/rewritten_protection.h"
 #include "engine/save_access.h"
+#include "engine/system_random.h"
 #include "engine/writer_objects.h"
 #include "engine/written_check.h"
 
@@ -123,31 +126,48 @@ void renumber_kept(fz_context* ctx, pdf_document* pdf, detail::KeptObjects& page
     }
 }
 
-// A new document (the page writer's) encrypted under a kept AES-256 dictionary for one write: the
-// dictionary goes into its trailer and its crypt is made from it and unlocked with the owner
-// password, so MuPDF's writer keeps that encryption as a document's own. Both go when the write
-// ends, on every path, and the document is as it was.
+// A document encrypted under an AES-256 dictionary for one write: the page writer's new document
+// under a kept dictionary, or any document under a new one (engine/aes256_keys.h). The dictionary
+// goes into its trailer and its crypt is made from it and unlocked with a password, so MuPDF's
+// writer keeps that encryption as a document's own and encrypts only under a key we chose. A
+// document read from an encrypted file is first held whole in clear, since its own crypt reads
+// it; its crypt and dictionary are put back when the write ends. All of it on every path: the
+// document is then as it was.
 class KeptEncryption {
 public:
-    KeptEncryption(fz_context* ctx, pdf_document* pdf, const Encryption& encryption) : ctx_(ctx), pdf_(pdf) {
-        // A document read from an encrypted file still reads its objects through its own crypt.
-        if (pdf->crypt)
-            throw Error("impossibile proteggere di nuovo un documento già protetto con le sue chiavi");
+    KeptEncryption(fz_context* ctx, pdf_document* pdf, const Encryption& encryption,
+                   const unsigned char* file_key = nullptr)
+        : ctx_(ctx), pdf_(pdf) {
         const KeptKeys& keys = *encryption.kept_keys;
+        // The crypt reads as well as writes: what the document still reads from its file (in
+        // clear, or under its own crypt) is first held in memory, so nothing is decrypted under
+        // the new key.
+        detail::hold_objects_in_clear(ctx, pdf);
         pdf_obj* trailer = pdf_trailer(ctx, pdf);
+        // A new protection is unlocked with whichever of its passwords MuPDF accepts alone (an
+        // empty owner password is not); a kept one needs the owner's, which it was opened with.
+        const Secret& unlocking = file_key && encryption.owner_password.empty() ? encryption.user_password
+                                                                                : encryption.owner_password;
+        const int needed = file_key ? 6 : 4;
         int rights = 0;
+        bool same_key = true;
+        // An identifier for the file, should it have none, from the system's random source.
+        unsigned char halves[2][16];
+        detail::system_random(halves, sizeof halves);
+        old_crypt_ = pdf->crypt;
+        pdf->crypt = nullptr;
         try {
             detail::guarded(ctx, [&] {
                 // MuPDF's writer makes no identifier for a file whose encryption it keeps, and an
                 // encrypted file should have one.
                 if (!pdf_dict_get(ctx, trailer, PDF_NAME(ID))) {
-                    unsigned char halves[2][16];
-                    fz_memrnd(ctx, &halves[0][0], sizeof halves);
                     pdf_obj* id = pdf_dict_put_array(ctx, trailer, PDF_NAME(ID), 2);
                     pdf_array_push_string(ctx, id, reinterpret_cast<const char*>(halves[0]), 16);
                     pdf_array_push_string(ctx, id, reinterpret_cast<const char*>(halves[1]), 16);
                     added_id_ = true;
                 }
+                old_dict_ = pdf_keep_obj(ctx, pdf_dict_get(ctx, trailer, PDF_NAME(Encrypt)));
+                replaced_ = true;
                 pdf_obj* dict = pdf_dict_put_dict(ctx, trailer, PDF_NAME(Encrypt), 10);
                 pdf_dict_put_name(ctx, dict, PDF_NAME(Filter), "Standard");
                 pdf_dict_put_int(ctx, dict, PDF_NAME(V), 5);
@@ -171,15 +191,20 @@ public:
                 put(PDF_NAME(UE), keys.user_key);
                 put(PDF_NAME(Perms), keys.permissions_check);
                 pdf->crypt = pdf_new_crypt(ctx, dict, pdf_dict_get(ctx, trailer, PDF_NAME(ID)));
-                rights = pdf_authenticate_password(ctx, pdf, encryption.owner_password.utf8());
+                rights = pdf_authenticate_password(ctx, pdf, unlocking.utf8());
+                // The key MuPDF unwrapped must be the one made for the file, or its hashes are
+                // not what MuPDF reads.
+                if (file_key)
+                    same_key = std::memcmp(pdf_crypt_key(ctx, pdf->crypt), file_key, 32) == 0;
             });
         } catch (...) {
             release();
             throw;
         }
-        if ((rights & 4) == 0) {
+        if ((rights & needed) == 0 || !same_key) {
             release();
-            throw Error("la password del proprietario non apre più la protezione del documento");
+            throw Error(file_key ? "la nuova protezione del documento non si apre con le sue password"
+                                 : "la password del proprietario non apre più la protezione del documento");
         }
     }
     KeptEncryption(const KeptEncryption&) = delete;
@@ -189,18 +214,28 @@ public:
 private:
     void release() noexcept {
         fz_try(ctx_) {
-            pdf_dict_del(ctx_, pdf_trailer(ctx_, pdf_), PDF_NAME(Encrypt));
+            pdf_obj* trailer = pdf_trailer(ctx_, pdf_);
+            if (replaced_ && old_dict_)
+                pdf_dict_put(ctx_, trailer, PDF_NAME(Encrypt), old_dict_);
+            else if (replaced_)
+                pdf_dict_del(ctx_, trailer, PDF_NAME(Encrypt));
             if (added_id_)
-                pdf_dict_del(ctx_, pdf_trailer(ctx_, pdf_), PDF_NAME(ID));
+                pdf_dict_del(ctx_, trailer, PDF_NAME(ID));
         }
         fz_catch(ctx_) {}
+        pdf_drop_obj(ctx_, old_dict_);
+        old_dict_ = nullptr;
         pdf_drop_crypt(ctx_, pdf_->crypt);
-        pdf_->crypt = nullptr;
+        pdf_->crypt = old_crypt_;
+        old_crypt_ = nullptr;
     }
 
     fz_context* ctx_;
     pdf_document* pdf_;
     bool added_id_ = false;
+    bool replaced_ = false;
+    pdf_obj* old_dict_ = nullptr;
+    pdf_crypt* old_crypt_ = nullptr;
 };
 
 } // namespace
@@ -232,8 +267,19 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
     opts.do_clean = options.clean && !cleaned ? 1 : 0;
     // do_encrypt stays PDF_ENCRYPT_KEEP unless asked: a protected document stays protected.
     std::optional<KeptEncryption> kept;
+    detail::NewAes256Keys fresh;
+    std::optional<Encryption> renewed;
     if (options.encryption && options.encryption->kept_keys) {
         kept.emplace(ctx, pdf, *options.encryption);
+    } else if (options.encryption && options.encryption->method == EncryptionMethod::Aes256) {
+        // MuPDF would draw the file key and the salts from its own generator, whose state the
+        // initial vectors it writes into the file give away: they come from the system here.
+        detail::make_aes256_keys(options.encryption->user_password, options.encryption->owner_password,
+                                 options.encryption->permissions, fresh);
+        renewed = *options.encryption;
+        renewed->kept_keys = fresh.keys;
+        renewed->permissions = fresh.permissions;
+        kept.emplace(ctx, pdf, *renewed, fresh.file_key.data());
     } else if (options.encryption) {
         opts.do_encrypt = encryption_code(options.encryption->method);
         opts.permissions = options.encryption->permissions;
