@@ -31,6 +31,18 @@ fz_matrix placement(fz_context* ctx, pdf_obj* annot, pdf_obj* form) {
     return fz_pre_scale(fz_translate(rect.x0 - box.x0 * w, rect.y0 - box.y0 * h), w, h);
 }
 
+// An annotation that does not turn with the page (a note's icon) is shown upright, turned about the
+// upper-left corner of its rectangle against the page's rotation: drawn into the page, it is turned
+// so too.
+fz_matrix upright(fz_context* ctx, pdf_obj* annot, fz_matrix m, int rotation) {
+    if (rotation == 0 || !(pdf_dict_get_int(ctx, annot, PDF_NAME(F)) & PDF_ANNOT_IS_NO_ROTATE))
+        return m;
+    const fz_rect rect = pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect));
+    const fz_matrix about = fz_concat(fz_translate(-rect.x0, -rect.y1),
+                                      fz_concat(fz_rotate(float(rotation)), fz_translate(rect.x0, rect.y1)));
+    return fz_concat(m, about);
+}
+
 // Plain C under the caller's fz_try: flattens one page object.
 void flatten_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
     pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
@@ -63,6 +75,10 @@ void flatten_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         if (!pdf_is_dict(ctx, xobjects))
             xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 4);
 
+        int rotation = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate))) % 360;
+        if (rotation < 0)
+            rotation += 360;
+        rotation = 90 * ((rotation + 45) / 90) % 360;
         after = fz_new_buffer(ctx, 256);
         fz_append_string(ctx, after, "\nQ\n");
         kept = pdf_new_array(ctx, doc, 1);
@@ -85,7 +101,7 @@ void flatten_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
             pdf_obj* form = normal_appearance(ctx, annot);
             if (!form)
                 continue;
-            const fz_matrix m = placement(ctx, annot, form);
+            const fz_matrix m = upright(ctx, annot, placement(ctx, annot, form), rotation);
             char name[32];
             do
                 fz_snprintf(name, sizeof name, "ZkFlat%d", ++serial);

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <set>
@@ -168,9 +169,13 @@ void fill_form(Document& doc, const std::vector<std::pair<QString, QString>>& va
     // objects new places in memory.
     std::vector<std::unique_ptr<detail::AnnotatedPage>> open;
     {
+        QSet<QString> named;
+        for (const Planned& p : planned)
+            named.insert(p.name);
         std::set<pdf_obj*> widgets;
         for (const detail::FieldNode& node : detail::terminal_fields(ctx, pdf, false))
-            widgets.insert(node.widgets.begin(), node.widgets.end());
+            if (named.contains(QString::fromStdString(node.name)))
+                widgets.insert(node.widgets.begin(), node.widgets.end());
         for (int index : pages_of(ctx, doc, widgets))
             open.push_back(std::make_unique<detail::AnnotatedPage>(doc, index));
     }

@@ -5,6 +5,7 @@
 #include "engine/annotations.h"
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/flatten.h"
 #include "engine/save.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/page_tree_pdf.h"
@@ -256,6 +257,56 @@ private slots:
                     .contains(user_rect(s, QRectF(100, 50, 40, 30)).adjusted(1, 1, -1, -1)));
         const QRect drawn = drawn_box(target, dir.filePath("png"));
         QVERIFY(QRectF(90, 40, 60, 50).contains(QRectF(drawn)));
+    }
+
+    // Flattened, the annotations are page content that looks as they did, a turned note's icon
+    // upright where it was, and no annotation is left.
+    void flatten_data() {
+        QTest::addColumn<QString>("sheet");
+        for (const QString sheet : {"diritta", "girata", "ritagliata"})
+            QTest::addRow("%s", qPrintable(sheet)) << sheet;
+    }
+    void flatten() {
+        QFETCH(QString, sheet);
+        const Sheet s = sheet_named(sheet);
+        QTemporaryDir dir;
+        const QString source = write_sheet(dir.path(), s);
+        const QString annotated = dir.filePath("annotata.pdf");
+        const QString flat = dir.filePath("piatta.pdf");
+        engine::Document doc = engine::Document::open(source);
+        engine::NewAnnotation mark;
+        mark.lines = {DRAGGED};
+        engine::add_annotation(doc, mark);
+        engine::NewAnnotation note;
+        note.kind = engine::AnnotationKind::Note;
+        note.at = QPointF(200, 150);
+        note.text = "qui";
+        engine::add_annotation(doc, note);
+        engine::NewAnnotation ink;
+        ink.kind = engine::AnnotationKind::Ink;
+        ink.strokes = {{QPointF(20, 200), QPointF(120, 240)}};
+        engine::add_annotation(doc, ink);
+        engine::save_document(doc, annotated);
+        engine::flatten_annotations(doc);
+        QVERIFY(engine::page_annotations(doc, 0).empty());
+        engine::save_document(doc, flat);
+
+        QVERIFY(!QpdfJson(flat).object(QpdfJson(flat).pages().value(0)).contains("/Annots"));
+        const auto render = [&](const QString& pdf, const QString& stem) {
+            tool_output("pdftoppm", {"-png", "-r", "72", "-cropbox", "-singlefile", pdf, dir.filePath(stem)});
+            return QImage(dir.filePath(stem + ".png"));
+        };
+        const QImage before = render(annotated, "prima");
+        const QImage after = render(flat, "dopo");
+        QCOMPARE(after.size(), before.size());
+        int inked = 0, differing = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x) {
+                inked += !near(before.pixelColor(x, y), Qt::white, 24);
+                differing += !near(before.pixelColor(x, y), after.pixelColor(x, y), 60);
+            }
+        QVERIFY(inked > 1000);
+        QVERIFY2(differing < inked / 50, qPrintable(QString("%1 of %2").arg(differing).arg(inked)));
     }
 
     // Nothing to draw, or a page the document lacks, is refused in Italian with the page as it was.
