@@ -3,6 +3,7 @@
 // refusals that leave the form as it was; a damaged form filled as far as it goes.
 
 #include "engine/document.h"
+#include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/flatten.h"
 #include "engine/form_fields.h"
@@ -186,6 +187,24 @@ private slots:
             QVERIFY2(QString::fromUtf8(e.what()).startsWith(message), e.what());
         }
         QCOMPARE(described(engine::form_fields(doc)), before);
+    }
+
+    // No script of the document runs: not the keystroke check that refuses every text, not the
+    // calculation, not the opening action; the document's JavaScript stays off.
+    void scripts_not_run() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("script.pdf");
+        const QString target = dir.filePath("compilato.pdf");
+        write_form_pdf(source, false, true);
+        {
+            engine::Document doc = engine::Document::open(source);
+            engine::fill_form(doc, {{"nome", "Anna"}, {"citta", "Milano"}});
+            QVERIFY(!pdf_js_supported(engine::detail::context(), engine::detail::pdf_of(doc)));
+            engine::save_document(doc, target);
+        }
+        const QStringList fields = QpdfJson(target).fields();
+        QVERIFY2(fields.contains("nome=Anna@1") && fields.contains("citta=Milano@1"),
+                 qPrintable(fields.join(' ')));
     }
 
     // A damaged form: a field without a widget, kids that loop, a widget with no default

@@ -11,9 +11,12 @@
 // `broken` adds what damaged forms hold: a text field "orfano" with no widget, a field "anello"
 // whose kids loop back to it, and a text field "senza_aspetto" whose widget has no default
 // appearance (nor has the form).
-QByteArray form_pdf(bool broken = false);
-// Writes form_pdf(broken) to `path`; fails the calling test when it cannot.
-void write_form_pdf(const QString& path, bool broken = false);
+// `scripted` adds scripts that would undo a fill were they run: the text field refuses every
+// keystroke, the combo box's calculation sets it to "Torino", and the document's opening action
+// empties "nome".
+QByteArray form_pdf(bool broken = false, bool scripted = false);
+// Writes form_pdf(broken, scripted) to `path`; fails the calling test when it cannot.
+void write_form_pdf(const QString& path, bool broken = false, bool scripted = false);
 
 // Where each widget is shown on the page, in points from its top-left corner.
 inline const QRect NOME_BOX(20, 35, 200, 25);
