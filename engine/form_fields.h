@@ -2,6 +2,7 @@
 // The fields of a document's form (AcroForm): listing them and filling them. No script of the
 // document is ever run: calculations, validations and formatting are not evaluated.
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,19 @@ struct FormField {
 // kids is walked once, a field without a type is left out, nesting and count are bounded.
 // Throws engine::Error.
 std::vector<FormField> form_fields(const Document& doc);
+
+// One widget of a page, where the window puts an editor over it.
+struct FieldWidget {
+    QString field; // the full name of the terminal field it belongs to
+    FieldKind kind = FieldKind::Text;
+    QRectF rect;      // as the page is shown (crop box, rotation applied), y down
+    QString on_state; // check box and radio button: the state this widget turns on
+    bool multiline = false;
+};
+
+// The widgets of page `index` that belong to a field of the form, in the page's order. Throws
+// engine::Error.
+std::vector<FieldWidget> page_widgets(const Document& doc, int index);
 
 // Fills the fields named, in order, each with its value: a text (cut to the field's maximum
 // length), a check box or radio group by the name of the state to turn on (or "Off"), a combo or

@@ -88,6 +88,29 @@ private slots:
                          "citta combo  [Roma,Milano,Torino]", "codice text X1 [] ro"}));
     }
 
+    // Each widget where the page shows it, for the window's editors.
+    void widgets() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("modulo.pdf");
+        write_form_pdf(path);
+        const engine::Document doc = engine::Document::open(path);
+        QStringList found;
+        for (const engine::FieldWidget& w : engine::page_widgets(doc, 0))
+            found << QString("%1 %2 %3 %4,%5 %6x%7")
+                         .arg(w.field, engine::field_kind_word(w.kind), w.on_state)
+                         .arg(w.rect.x())
+                         .arg(w.rect.y())
+                         .arg(w.rect.width())
+                         .arg(w.rect.height());
+        const auto box = [](const QRect& r) {
+            return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        QCOMPARE(found,
+                 (QStringList{"nome text  " + box(NOME_BOX), "privacy checkbox Si " + box(PRIVACY_BOX),
+                              "colore radio Rosso " + box(ROSSO_BOX), "colore radio Verde " + box(VERDE_BOX),
+                              "citta combo  " + box(CITTA_BOX), "codice text  20,255 200x25"}));
+    }
+
     // The four kinds of field filled: qpdf reads each value and button state, poppler draws the
     // new text and the buttons turned on.
     void fill_kinds() {
