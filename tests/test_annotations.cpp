@@ -10,6 +10,7 @@
 #include "tests/support/image_fixtures.h"
 #include "tests/support/page_tree_pdf.h"
 #include "tests/support/qpdf_json.h"
+#include "tests/support/raw_pdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -307,6 +308,46 @@ private slots:
             }
         QVERIFY(inked > 1000);
         QVERIFY2(differing < inked / 50, qPrintable(QString("%1 of %2").arg(differing).arg(inked)));
+    }
+
+    // An annotation another program made (a stamp with its own red appearance) is listed, moved
+    // with its look as it was, and deleted.
+    void foreign_annotation() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("timbro.pdf");
+        const QByteArray look = "1 0 0 rg 0 0 50 30 re f";
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf_from_objects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Annots [4 0 R] >>",
+             "<< /Type /Annot /Subtype /Stamp /Rect [100 100 150 130] /F 4 /P 3 0 R /Contents (timbro) /AP "
+             "<< "
+             "/N 5 0 R >> >>",
+             "<< /Type /XObject /Subtype /Form /BBox [0 0 50 30] /Length " + QByteArray::number(look.size()) +
+                 " >>\nstream\n" + look + "\nendstream"}));
+        file.close();
+        const QString moved = dir.filePath("spostato.pdf");
+        const QString removed = dir.filePath("tolto.pdf");
+        engine::Document doc = engine::Document::open(source);
+        const std::vector<engine::AnnotationInfo> listed = engine::page_annotations(doc, 0);
+        QCOMPARE(int(listed.size()), 1);
+        QCOMPARE(listed[0].kind, engine::AnnotationKind::Other);
+        QCOMPARE(listed[0].subtype, QString("Stamp"));
+        QCOMPARE(listed[0].contents, QString("timbro"));
+        QCOMPARE(listed[0].rect, QRectF(100, 170, 50, 30));
+        engine::move_annotation(doc, 0, 0, QPointF(50, 20));
+        engine::save_document(doc, moved);
+        const QpdfJson json(moved);
+        const QJsonObject annot = only_annotation(json);
+        QCOMPARE(rect_of(annot.value("/Rect")), QRectF(150, 80, 50, 30));
+        QCOMPARE(
+            json.resolve(json.resolve(annot.value("/AP")).toObject().value("/N")).toObject().value("/BBox"),
+            QJsonValue(QJsonArray{0, 0, 50, 30}));
+        QCOMPARE(drawn_box(moved, dir.filePath("png")), QRect(150, 190, 50, 30));
+        engine::delete_annotation(doc, 0, 0);
+        engine::save_document(doc, removed);
+        QVERIFY(QpdfJson(removed).annotations(0).isEmpty());
     }
 
     // Nothing to draw, or a page the document lacks, is refused in Italian with the page as it was.
