@@ -3,6 +3,8 @@
 #include "engine/document_access.h"
 #include "engine/error.h"
 
+#include <QByteArray>
+
 namespace engine {
 
 namespace {
@@ -126,6 +128,18 @@ void delete_annotation(Document& doc, int index, int number) {
     pdf_annot* annot = detail::annotation_at(page, index, number);
     pdf_page* p = page.get();
     detail::guarded(ctx, [&] { pdf_delete_annot(ctx, p, annot); });
+}
+
+void set_annotation_text(Document& doc, int index, int number, const QString& text) {
+    fz_context* ctx = detail::context();
+    const detail::AnnotatedPage page(doc, index);
+    pdf_annot* annot = detail::annotation_at(page, index, number);
+    const QByteArray utf8 = text.toUtf8();
+    const char* raw = utf8.constData();
+    detail::guarded(ctx, [&] {
+        pdf_set_annot_contents(ctx, annot, raw);
+        pdf_update_annot(ctx, annot);
+    });
 }
 
 void move_annotation(Document& doc, int index, int number, QPointF offset) {

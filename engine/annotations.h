@@ -73,4 +73,8 @@ void delete_annotation(Document& doc, int index, int number);
 // rectangle as it is, so an annotation another program drew keeps its look. Throws engine::Error.
 void move_annotation(Document& doc, int index, int number, QPointF offset);
 
+// Gives annotation `number` of page `index` the text `text` (a note's or a free text's), its
+// appearance drawn again by MuPDF. Throws engine::Error.
+void set_annotation_text(Document& doc, int index, int number, const QString& text);
+
 } // namespace engine

@@ -19,3 +19,9 @@ void write_annotation_move(engine::Document& doc, int page, int number, QPointF 
     engine::move_annotation(doc, page, number, offset);
     engine::save_document(doc, target);
 }
+
+void write_annotation_text(engine::Document& doc, int page, int number, const QString& text,
+                           const QString& target) {
+    engine::set_annotation_text(doc, page, number, text);
+    engine::save_document(doc, target);
+}

@@ -23,3 +23,8 @@ void write_annotation_removal(engine::Document& doc, int page, int number, const
 // document to `target`. Throws engine::Error; `target` is then untouched.
 void write_annotation_move(engine::Document& doc, int page, int number, QPointF offset,
                            const QString& target);
+
+// Gives annotation `number` of page `page` the text `text` and writes the document to `target`.
+// Throws engine::Error; `target` is then untouched.
+void write_annotation_text(engine::Document& doc, int page, int number, const QString& text,
+                           const QString& target);

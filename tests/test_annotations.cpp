@@ -310,6 +310,28 @@ private slots:
         QVERIFY2(differing < inked / 50, qPrintable(QString("%1 of %2").arg(differing).arg(inked)));
     }
 
+    // A free text's text changed: the new text in /Contents and an appearance drawn again for it.
+    void edit_text() {
+        QTemporaryDir dir;
+        const QString source = write_sheet(dir.path(), sheet_named("diritta"));
+        const QString target = dir.filePath("modificata.pdf");
+        engine::Document doc = engine::Document::open(source);
+        engine::NewAnnotation box;
+        box.kind = engine::AnnotationKind::FreeText;
+        box.rect = DRAGGED;
+        box.text = "prima";
+        engine::add_annotation(doc, box);
+        engine::save_document(doc, dir.filePath("prima.pdf"));
+        engine::set_annotation_text(doc, 0, 0, "dopo, più lungo");
+        engine::save_document(doc, target);
+        const QJsonObject annot = only_annotation(QpdfJson(target));
+        QCOMPARE(annot.value("/Contents").toString(), QString("u:dopo, più lungo"));
+        // Poppler draws the new appearance: the box is drawn otherwise than with the first text.
+        QVERIFY(poppler_page(target, 1, 72, dir.filePath("dopo")) !=
+                poppler_page(dir.filePath("prima.pdf"), 1, 72, dir.filePath("prima")));
+        QCOMPARE(engine::page_annotations(doc, 0).at(0).contents, QString("dopo, più lungo"));
+    }
+
     // An annotation another program made (a stamp with its own red appearance) is listed, moved
     // with its look as it was, and deleted.
     void foreign_annotation() {
