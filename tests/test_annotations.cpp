@@ -246,6 +246,13 @@ private slots:
             engine::move_annotation(doc, 0, 1, QPointF(-100, -100));
             engine::delete_annotation(doc, 0, 0);
             QVERIFY_THROWS_EXCEPTION(engine::Error, engine::delete_annotation(doc, 0, 5));
+            // A note goes with its pop-up window.
+            engine::NewAnnotation note;
+            note.kind = engine::AnnotationKind::Note;
+            note.at = QPointF(300, 20);
+            const int number = engine::add_annotation(doc, note);
+            QCOMPARE(int(engine::page_annotations(doc, 0).size()), 2);
+            engine::delete_annotation(doc, 0, number);
             engine::save_document(doc, target);
         }
         const QpdfJson json(target);

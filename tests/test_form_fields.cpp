@@ -247,6 +247,8 @@ private slots:
             engine::save_document(doc, target);
         }
         QVERIFY(qpdf_check(target));
+        // Without a default appearance MuPDF draws the text in its own default face.
+        QVERIFY(object_holding(target, "/T (senza_aspetto)").contains("/AP"));
         // qpdf lists only fields with a widget: the one without is read in the file's objects.
         QVERIFY(object_holding(target, "/T (orfano)").contains("/V (solo)"));
         const QStringList fields = QpdfJson(target).fields();
