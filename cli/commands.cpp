@@ -10,6 +10,7 @@
 #include "engine/page_writer.h"
 #include "engine/text_search.h"
 #include "ops/compress.h"
+#include "ops/form_fill.h"
 #include "ops/images_to_pdf.h"
 #include "ops/kept_protection.h"
 #include "ops/merge.h"
@@ -337,6 +338,66 @@ QString points(double value) {
     return QLocale(QLocale::Italian, QLocale::Italy).toString(value, 'f', value == std::round(value) ? 0 : 1);
 }
 
+// A field's line: name, kind, value and choices, tab-separated; tabs and line ends inside a field's
+// own text become spaces, so each field stays one line of four columns.
+QString field_line(const engine::FormField& field) {
+    const auto flat = [](QString text) {
+        text.replace('\t', ' ').replace('\n', ' ').replace('\r', ' ');
+        return text;
+    };
+    QStringList choices;
+    for (const QString& choice : field.choices)
+        choices << flat(choice);
+    return QStringList{flat(field.name), engine::field_kind_word(field.kind), flat(field.value),
+                       choices.join('|')}
+        .join('\t');
+}
+
+int fields(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({}));
+    expect_positional(args, 1, "il PDF");
+    const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    for (const engine::FormField& field : list_fields(doc))
+        out() << field_line(field) << '\n';
+    out().flush();
+    return 0;
+}
+
+int fill(const QStringList& words) {
+    // --field may be given many times: each is taken out before the other options are read.
+    QStringList rest;
+    std::vector<std::pair<QString, QString>> values;
+    for (int i = 0; i < words.size(); ++i) {
+        QString pair;
+        if (words[i] == QLatin1String("--")) {
+            rest << words.mid(i);
+            break;
+        }
+        if (words[i] == QLatin1String("--field")) {
+            if (i + 1 >= words.size())
+                usage("--field vuole NOME=VALORE");
+            pair = words[++i];
+        } else if (words[i].startsWith(QLatin1String("--field="))) {
+            pair = words[i].mid(8);
+        } else {
+            rest << words[i];
+            continue;
+        }
+        const qsizetype equals = pair.indexOf('=');
+        if (equals <= 0)
+            usage(QString("--field vuole NOME=VALORE, non «%1»").arg(pair));
+        values.emplace_back(pair.left(equals), pair.mid(equals + 1));
+    }
+    const Arguments args = parse_arguments(rest, with_password({{"-o", true}, {"--flatten", false}}));
+    expect_positional(args, 1, "il PDF da compilare");
+    const QString target = args.required("-o");
+    if (values.empty() && !args.has("--flatten"))
+        usage("manca almeno un --field NOME=VALORE (oppure --flatten)");
+    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    fill_form(doc, values, args.has("--flatten"), target);
+    return 0;
+}
+
 int info(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({}));
     expect_positional(args, 1, "il PDF");
@@ -479,6 +540,25 @@ const std::vector<Subcommand>& subcommands() {
              "n'è nessuna.",
              {}, true),
          search},
+        {"fields", "elenca i campi del modulo",
+         help_text("fields IN.pdf",
+                   "Scrive un campo del modulo per riga, in quattro colonne separate da una tabulazione: il "
+                   "nome completo, il tipo (text, checkbox, radio, combo, list, signature, button), il "
+                   "valore e le scelte possibili separate da | (per checkbox e radio gli stati che li "
+                   "accendono).",
+                   {}, true),
+         fields},
+        {"fill", "compila i campi del modulo",
+         help_text("fill IN.pdf --field NOME=VALORE... [--flatten] -o OUT.pdf",
+                   "Compila i campi nominati: un testo (tagliato alla lunghezza massima del campo), una "
+                   "casella o un gruppo di pulsanti di scelta con il nome dello stato da accendere (oppure "
+                   "Off), un elenco con uno dei valori che offre. Nessuno script del documento viene "
+                   "eseguito. Se un campo o una scelta non esiste, non scrive nulla.",
+                   "  --field NOME=VALORE   un campo e il suo valore (anche più volte)\n"
+                   "  --flatten             rende campi e annotazioni contenuto della pagina\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         fill},
         {"info", "descrive un PDF",
          help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true),
          info},

@@ -1,0 +1,22 @@
+#include "ops/form_fill.h"
+
+#include "engine/document.h"
+#include "engine/flatten.h"
+#include "engine/save.h"
+
+std::vector<engine::FormField> list_fields(const engine::Document& doc) {
+    return engine::form_fields(doc);
+}
+
+void fill_form(engine::Document& doc, const std::vector<std::pair<QString, QString>>& values, bool flatten,
+               const QString& target) {
+    engine::fill_form(doc, values);
+    if (flatten)
+        engine::flatten_annotations(doc);
+    engine::save_document(doc, target);
+}
+
+void write_flattened(engine::Document& doc, const QString& target) {
+    engine::flatten_annotations(doc);
+    engine::save_document(doc, target);
+}
