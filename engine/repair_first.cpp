@@ -12,7 +12,11 @@ thread_local bool loading_on = true;
 // it; nothing here holds a reference of its own.
 void cache_object(fz_context* ctx, pdf_document* doc, int num) {
     fz_try(ctx) {
-        pdf_cache_object(ctx, doc, num);
+        // Entries the file lacks or marks free hold nothing to read: skipped without the cost of
+        // a failure each, which a table claiming millions of objects would multiply.
+        pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+        if (entry && !entry->obj && (entry->type == 'n' || entry->type == 'o'))
+            pdf_cache_object(ctx, doc, num);
     }
     fz_catch(ctx) {}
 }
