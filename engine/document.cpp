@@ -7,6 +7,7 @@
 #include "engine/file_failure.h"
 #include "engine/page_raster.h"
 #include "engine/page_tree.h"
+#include "engine/repair_first.h"
 #include "engine/work_progress.h"
 
 #include <mupdf/pdf.h>
@@ -37,6 +38,7 @@ struct Document::Owners {
     detail::KeptObjects pages;
     bool pages_read = false;
     bool tree_rewritten = false; // the page tree in memory is not the file's (engine/page_tree.h)
+    int repairs_at_reading = 0;  // MuPDF's repairs of the file when the pages were read
     // The password that unlocked it, for writing its protection anew when MuPDF cannot keep it
     // (engine/rewritten_protection.h); wiped with the document.
     Secret password;
@@ -132,6 +134,11 @@ detail::KeptObjects& detail::kept_pages(const Document& doc) {
     return doc.owners_->pages;
 }
 
+bool detail::repaired_after_reading(const Document& doc) {
+    doc.require_readable();
+    return doc.owners_->doc->repair_attempted != doc.owners_->repairs_at_reading;
+}
+
 pdf_obj* detail::page_object(const Document& doc, int index) {
     const KeptObjects& pages = kept_pages(doc);
     if (index < 0 || size_t(index) >= pages.size())
@@ -161,7 +168,13 @@ bool Document::page_tree_rewritten() const {
 }
 
 void Document::read_page_tree() const {
-    owners_->pages = detail::normalize_page_tree(context(), owners_->doc.get(), &owners_->tree_rewritten);
+    fz_context* ctx = context();
+    pdf_document* pdf = owners_->doc.get();
+    // Reading the tree may rebuild it in memory, and every edit of the document comes after:
+    // the repair MuPDF makes of a damaged file, which would drop both, happens first.
+    detail::load_every_object(ctx, pdf);
+    owners_->pages = detail::normalize_page_tree(ctx, pdf, &owners_->tree_rewritten);
+    owners_->repairs_at_reading = pdf->repair_attempted;
     owners_->pages_read = true;
     // A file with nothing MuPDF can recognise still "opens" after repair, with no pages at all:
     // that is not a document anyone can read.

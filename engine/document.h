@@ -25,6 +25,7 @@ const Secret& unlocking_password(const Document& doc);
 class KeptObjects;
 KeptObjects& kept_pages(const Document& doc);
 KeptObjects& page_objects(Document& doc);
+bool repaired_after_reading(const Document& doc);
 } // namespace detail
 
 class Document {
@@ -71,6 +72,7 @@ private:
     friend const Secret& detail::unlocking_password(const Document& doc);
     friend detail::KeptObjects& detail::kept_pages(const Document& doc);
     friend detail::KeptObjects& detail::page_objects(Document& doc);
+    friend bool detail::repaired_after_reading(const Document& doc);
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
     // Throws PasswordRequired while locked; reads the page tree the first time it is needed.

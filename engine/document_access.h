@@ -25,6 +25,11 @@ KeptObjects& page_objects(Document& doc);
 // PasswordRequired while the document is locked.
 KeptObjects& kept_pages(const Document& doc);
 
+// True when MuPDF repaired the file after the document's pages were read: the repair dropped
+// whatever had been changed in memory by then (engine/repair_first.h), and the pages read may no
+// longer be the document's. Throws PasswordRequired while the document is locked.
+bool repaired_after_reading(const Document& doc);
+
 // The page object of page `index` (resolved), after checking the index. Throws engine::Error for
 // a page the document does not hold.
 pdf_obj* page_object(const Document& doc, int index);

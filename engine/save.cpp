@@ -24,6 +24,9 @@ const int PERMIT_ACCESSIBILITY = PDF_PERM_ACCESSIBILITY;
 
 namespace {
 
+const char* const LOST_CHANGES = "il file è danneggiato e ripararlo ha annullato le modifiche in memoria: il "
+                                 "documento non è stato salvato";
+
 // Copies a password into one of MuPDF's fixed fields. A longer one is refused rather than cut,
 // since a cut password would not be the one the user typed.
 void put_password(char (&field)[128], const Secret& password) {
@@ -238,6 +241,35 @@ private:
     pdf_crypt* old_crypt_ = nullptr;
 };
 
+// Watches one save for MuPDF's repair of a damaged file, which reads the cross-reference table
+// anew from the file and drops every change made in memory: a save during which that happened
+// after the document was changed would write the file without its changes, so it is refused.
+// Documents are repaired before their first change (engine/repair_first.h); this is the net
+// for one that was not.
+class RepairWatch {
+public:
+    RepairWatch(fz_context* ctx, pdf_document* pdf) : ctx_(ctx), pdf_(pdf), repairs_(pdf->repair_attempted) {}
+
+    // Before a step of the save: whether the document now holds changes a repair would drop.
+    void before_step() {
+        int changes = 0;
+        detail::guarded(ctx_, [&] { changes = pdf_has_unsaved_changes(ctx_, pdf_); });
+        changed_ = changed_ || changes != 0;
+    }
+    // After it: throws, nothing written, when a repair dropped those changes.
+    void after_step() {
+        if (pdf_->repair_attempted != repairs_ && changed_)
+            throw Error(LOST_CHANGES);
+        repairs_ = pdf_->repair_attempted;
+    }
+
+private:
+    fz_context* ctx_;
+    pdf_document* pdf_;
+    int repairs_;
+    bool changed_ = false;
+};
+
 } // namespace
 
 void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out,
@@ -246,13 +278,18 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
     WipedOptions wiped;
     pdf_write_options& opts = wiped.opts;
     opts.do_garbage = options.garbage;
+    RepairWatch repairs(ctx, pdf);
+    repairs.before_step();
     const bool cleaned = options.clean && pages && clean_pages(ctx, pdf, *pages);
+    repairs.after_step();
     if (options.garbage >= 2) {
+        repairs.before_step();
         // Levels 2 to 4 in time linear in the file: our own sweep drops and renumbers (and from
         // level 3 folds identical objects), and MuPDF, whose own duplicate search compares every
         // object with every other and whose marking recurses once per reference (a long chain
         // of references overflows the stack), only writes.
         const std::vector<int> renumbered = detail::sweep_objects(ctx, pdf, options.garbage >= 3);
+        repairs.after_step();
         detail::forget_page_numbers(ctx, pdf);
         if (pages)
             renumber_kept(ctx, pdf, *pages, renumbered);
@@ -287,7 +324,9 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
         put_password(opts.opwd_utf8, options.encryption->owner_password);
     }
     pdf_write_options* write = &opts;
+    repairs.before_step();
     detail::write_through(ctx, out, [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });
+    repairs.after_step();
 }
 
 void detail::write_checked(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out,
@@ -314,6 +353,10 @@ namespace {
 // break it; the passwords that takes live only for that write.
 template <typename Write> void with_protection(Document& doc, const SaveOptions& options, Write&& write) {
     pdf_document* pdf = detail::pdf_of(doc);
+    // A repair since the pages were read dropped what had been changed by then, with nothing
+    // left to tell whether anything had.
+    if (detail::repaired_after_reading(doc))
+        throw Error(LOST_CHANGES);
     const Secret& password = detail::unlocking_password(doc);
     const SaveOptions written = detail::protection_for_save(pdf, password, options);
     write(pdf, written, password);

@@ -3,10 +3,15 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/page_rotation.h"
+#include "engine/repair_first.h"
 #include "engine/save.h"
+#include "tests/support/damaged_object_pdf.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/independent_reader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +28,7 @@ private slots:
     void saves_onto_its_own_source();
     void keeps_the_protection();
     void failure_leaves_the_target();
+    void refuses_a_repair_that_drops_changes();
 };
 
 void EngineSaveTest::saves_onto_its_own_source() {
@@ -61,4 +67,39 @@ void EngineSaveTest::failure_leaves_the_target() {
 }
 
 QTEST_GUILESS_MAIN(EngineSaveTest)
+// A file whose font the cross-reference table sends astray: MuPDF repairs it when the save's sweep
+// first loads the font, and the repair drops what was changed in memory. Repaired before the
+// change, the rotation is saved; repaired after it, the save writes nothing.
+void EngineSaveTest::refuses_a_repair_that_drops_changes() {
+    const QString path = dir.filePath("damaged.pdf");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged_object_pdf(DamagedObject::Font));
+    }
+    const QString saved = dir.filePath("saved.pdf");
+    {
+        engine::Document doc = engine::Document::open(path);
+        engine::set_page_rotation(doc, 0, 90);
+        engine::save_document(doc, saved);
+    }
+    QVERIFY(qpdf_check(saved));
+    QCOMPARE(poppler_rotations(saved), (QList<int>{90, 0}));
+
+    const QString refused = dir.filePath("refused.pdf");
+    engine::testing::set_load_every_object(false);
+    QString failure;
+    try {
+        engine::Document doc = engine::Document::open(path);
+        engine::set_page_rotation(doc, 0, 90);
+        engine::save_document(doc, refused);
+    } catch (const engine::Error& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    engine::testing::set_load_every_object(true);
+    QVERIFY2(failure.contains("non è stato salvato"), qPrintable(failure));
+    QVERIFY(!QFile::exists(refused));
+    QVERIFY(leftovers().isEmpty());
+}
+
 #include "test_engine_save.moc"
