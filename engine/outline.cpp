@@ -31,6 +31,38 @@ QString one_line(const char* text, size_t length) {
     return title;
 }
 
+// One outline item as read under one fz_try; its fields stay valid while the document is open.
+struct ItemRead {
+    pdf_obj* resolved = nullptr;
+    pdf_obj* child = nullptr;
+    pdf_obj* next = nullptr;
+    const char* title = nullptr;
+    int count = 0;
+    bool item_read = false;
+    detail::RawTarget raw;
+};
+
+// Reads `item` into `read`; true when MuPDF failed part-way (what was read before stays). Kept out
+// of the walk's loop, so no variable of the loop lives across the setjmp.
+bool read_item(fz_context* ctx, pdf_document* pdf, pdf_obj* item, pdf_obj* const* pages, int page_count,
+               ItemRead& read) {
+    fz_try(ctx) {
+        read.resolved = pdf_resolve_indirect(ctx, item);
+        if (pdf_is_dict(ctx, read.resolved)) {
+            read.child = pdf_dict_get(ctx, read.resolved, PDF_NAME(First));
+            read.next = pdf_dict_get(ctx, read.resolved, PDF_NAME(Next));
+            read.count = pdf_dict_get_int(ctx, read.resolved, PDF_NAME(Count));
+            read.title = pdf_dict_get_text_string(ctx, read.resolved, PDF_NAME(Title));
+            read.item_read = true;
+            detail::resolve_item(ctx, pdf, read.resolved, -1, pages, page_count, &read.raw);
+        }
+    }
+    fz_catch(ctx) {
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Outline read_outline(const Document& doc, const OutlineLimits& limits) {
@@ -71,34 +103,15 @@ Outline read_outline(const Document& doc, const OutlineLimits& limits) {
             outline.cut = true;
             break;
         }
-        pdf_obj* resolved = nullptr;
-        pdf_obj* child = nullptr;
-        pdf_obj* next = nullptr;
-        const char* title = nullptr;
-        int count = 0;
-        detail::RawTarget raw;
-        bool failed = false;
-        bool item_read = false;
-        fz_var(resolved);
-        fz_var(child);
-        fz_var(next);
-        fz_var(title);
-        fz_var(count);
-        fz_var(item_read);
-        fz_try(ctx) {
-            resolved = pdf_resolve_indirect(ctx, item);
-            if (pdf_is_dict(ctx, resolved)) {
-                child = pdf_dict_get(ctx, resolved, PDF_NAME(First));
-                next = pdf_dict_get(ctx, resolved, PDF_NAME(Next));
-                count = pdf_dict_get_int(ctx, resolved, PDF_NAME(Count));
-                title = pdf_dict_get_text_string(ctx, resolved, PDF_NAME(Title));
-                item_read = true;
-                detail::resolve_item(ctx, pdf, resolved, -1, pages, page_count, &raw);
-            }
-        }
-        fz_catch(ctx) {
-            failed = true;
-        }
+        ItemRead read;
+        const bool failed = read_item(ctx, pdf, item, pages, page_count, read);
+        pdf_obj* resolved = read.resolved;
+        pdf_obj* child = read.child;
+        pdf_obj* next = read.next;
+        const char* title = read.title;
+        const int count = read.count;
+        const bool item_read = read.item_read;
+        detail::RawTarget& raw = read.raw;
         // A damaged item ends its list; one whose destination alone cannot be read is still shown.
         if (!item_read || !seen.insert(resolved).second) {
             fz_free(ctx, raw.uri);

@@ -17,6 +17,26 @@ namespace {
 // A page holding more links than this is hostile; the first ones are enough to read it by.
 constexpr int MAX_LINKS = 10000;
 
+// Reads entry `i` of a page's /Annots: `link` says whether it is a link, `rect` its area in the
+// page as shown. True when MuPDF failed on it: a damaged annotation is no link, the others still
+// are. Kept out of the page's loop, so no variable of the loop lives across the setjmp.
+bool read_link(fz_context* ctx, pdf_document* pdf, pdf_obj* annots, int i, fz_matrix ctm, int index,
+               pdf_obj* const* pages, int page_count, fz_rect& rect, bool& link, detail::RawTarget& raw) {
+    fz_try(ctx) {
+        pdf_obj* annot = pdf_array_get(ctx, annots, i);
+        pdf_obj* area = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link)) && area) {
+            link = true;
+            rect = fz_transform_rect(pdf_to_rect(ctx, area), ctm);
+            detail::resolve_item(ctx, pdf, annot, index, pages, page_count, &raw);
+        }
+    }
+    fz_catch(ctx) {
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<PageLink> page_links(const Document& doc, int index) {
@@ -46,22 +66,7 @@ std::vector<PageLink> page_links(const Document& doc, int index) {
         detail::RawTarget raw;
         fz_rect rect = fz_empty_rect;
         bool link = false;
-        bool failed = false;
-        fz_var(rect);
-        fz_var(link);
-        fz_try(ctx) {
-            pdf_obj* annot = pdf_array_get(ctx, annots, i);
-            pdf_obj* area = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
-            if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link)) && area) {
-                link = true;
-                rect = fz_transform_rect(pdf_to_rect(ctx, area), ctm);
-                detail::resolve_item(ctx, pdf, annot, index, pages, page_count, &raw);
-            }
-        }
-        fz_catch(ctx) {
-            // A damaged annotation is no link; the others still are.
-            failed = true;
-        }
+        const bool failed = read_link(ctx, pdf, annots, i, ctm, index, pages, page_count, rect, link, raw);
         if (link && !failed) {
             LinkTarget target = detail::target_of(raw);
             if (target.kind != LinkTarget::Kind::None)
