@@ -59,7 +59,7 @@ void MainWindow::set_modified(const QString& path) {
     const QString before = current_pdf;
     // A copy of a long document's work file: on a thread of its own.
     QString step;
-    wait_off_thread(this, [&] { step = history_.keep(path); });
+    view::wait_off_thread(this, [&] { step = history_.keep(path); });
     try {
         adopt_written(path, original_pdf, true, password_);
     } catch (...) {
@@ -83,7 +83,7 @@ void MainWindow::adopt_written(const QString& path, const QString& original, boo
     // A file that does not open again is never shown, kept as the base or saved from; the
     // document on show stays current.
     // Reading the page tree of a long document takes a while: on a thread of its own.
-    wait_off_thread(this, [&] { engine::verify_written(path, password); });
+    view::wait_off_thread(this, [&] { engine::verify_written(path, password); });
     // The caller's password may be the one kept: copy it before the old one is replaced.
     engine::Secret kept = password.copy();
     // A failed load leaves the view as it was: the change puts back the fields naming the
@@ -108,7 +108,7 @@ void MainWindow::refresh() {
     // Its digest reads up to 16 MB: on a thread of its own.
     std::optional<FileIdentity> identity;
     const QString shown = current_pdf;
-    wait_off_thread(this, [&] { identity = file_identity(shown); });
+    view::wait_off_thread(this, [&] { identity = file_identity(shown); });
     current_identity = identity;
     const bool keep_place = dirty || keep_view_;
     if (!keep_place)
@@ -132,7 +132,7 @@ void MainWindow::refresh() {
     thumbs->verticalScrollBar()->setValue(keep_place ? list_top : 0);
     // The list was made anew after the view returned to where the document was left: it follows
     // that page. A document shown from its first page keeps its list at the top.
-    if (!keep_place && page_in_view(*viewer) > 0)
+    if (!keep_place && view::page_in_view(*viewer) > 0)
         follow_view();
     status->setText(status_text(current_pdf, viewer->page_count(), dirty));
     publish_state();

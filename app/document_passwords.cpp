@@ -17,7 +17,7 @@ bool MainWindow::unlock(const QString& path, const engine::Secret& known, engine
     // one is repaired by reading all of it: each try runs on a thread of its own.
     bool needs = false;
     bool known_opens = false;
-    wait_off_thread(this, [&] {
+    view::wait_off_thread(this, [&] {
         engine::Document doc = engine::Document::open(path);
         needs = doc.needs_password();
         known_opens = needs && !known.empty() && doc.authenticate(known);
@@ -36,7 +36,7 @@ bool MainWindow::unlock(const QString& path, const engine::Secret& known, engine
             return false;
         engine::Secret typed = engine::Secret::taking(*answer);
         bool right = false;
-        wait_off_thread(this, [&] { right = engine::Document::open(path).authenticate(typed); });
+        view::wait_off_thread(this, [&] { right = engine::Document::open(path).authenticate(typed); });
         if (right) {
             password = std::move(typed);
             return true;

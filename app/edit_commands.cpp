@@ -45,7 +45,7 @@ void MainWindow::simple_edit_pdf() {
         }
         if (edit_document("edited", "Modifica PDF", EDIT_ERROR_TITLE,
                           [&](engine::Document& doc, const QString& target, const engine::WorkProgress&) {
-                              apply_text_boxes(doc, records, target);
+                              overlay::apply_text_boxes(doc, records, target);
                           }))
             prompt().message(
                 this, MessageKind::Information, "Modifiche applicate",
@@ -84,7 +84,7 @@ void MainWindow::sign_pdf() {
         const auto stamp = [&](const QRectF& rect, const QString& image) {
             edit_document("signed", "Firma grafica", SIGN_ERROR_TITLE,
                           [&](engine::Document& doc, const QString& target, const engine::WorkProgress&) {
-                              apply_signature(doc, page_index, rect, image, target);
+                              overlay::apply_signature(doc, page_index, rect, image, target);
                           });
         };
         SignaturePlacement where{.pdf_path = current_pdf,
@@ -93,7 +93,7 @@ void MainWindow::sign_pdf() {
                                  .width = double(options.width),
                                  .start = QPoint(options.x, options.y),
                                  .renderer = current_page_renderer(*this)};
-        if (const QString problem = signature_options_problem(options); !problem.isEmpty()) {
+        if (const QString problem = overlay::signature_options_problem(options); !problem.isEmpty()) {
             prompt().message(this, MessageKind::Warning, "Firma mancante", problem);
             return;
         }

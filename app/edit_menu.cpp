@@ -27,7 +27,7 @@ QString entry_text(const QString& verb, const QString& step) {
 void MainWindow::_build_edit_menu() {
     // A new base drops every step of a long document at once: removed while the window paints.
     history_.remove_dropped = [this](const QStringList& files) {
-        wait_off_thread(this, [&] {
+        view::wait_off_thread(this, [&] {
             for (const QString& file : files)
                 EditHistory::forget(file);
         });
@@ -82,13 +82,13 @@ bool MainWindow::show_history_state(const EditHistory::State& state, const QStri
             // A state is shown under the name of its work file, as when its edit made it; the
             // work file's present bytes are those of another state, kept in its own step file.
             // A long document's state is megabytes: copied on a thread of its own.
-            wait_off_thread(this, [&] { copy_file_safely(state.file, state.work); });
+            view::wait_off_thread(this, [&] { copy_file_safely(state.file, state.work); });
             try {
                 adopt_written(state.work, original_pdf, true, password_);
             } catch (...) {
                 // The document on show may be that very work file: it gets its own bytes back.
                 if (shown && shown->modified() && shown->work == state.work && current_pdf == state.work)
-                    wait_off_thread(this, [&] { copy_file_safely(shown->file, state.work); });
+                    view::wait_off_thread(this, [&] { copy_file_safely(shown->file, state.work); });
                 throw;
             }
         }

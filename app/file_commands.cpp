@@ -82,12 +82,12 @@ void MainWindow::merge_pdf() {
         // user-interface thread; the question about the result is asked here.
         QString first_protected_name;
         std::optional<engine::Encryption> first_protection;
-        wait_off_thread(this, [&] {
+        view::wait_off_thread(this, [&] {
             for (const DocumentSource* source : order) {
                 const engine::Document doc = source->open();
-                if (is_protected(doc)) {
+                if (ops::is_protected(doc)) {
                     first_protected_name = QFileInfo(source->path()).fileName();
-                    first_protection = kept_encryption(doc, source->password());
+                    first_protection = ops::kept_encryption(doc, source->password());
                     return;
                 }
             }
@@ -116,7 +116,7 @@ void MainWindow::merge_pdf() {
                           }
                           sources << open_of.value(source);
                       }
-                      merge_documents(sources, target, protection, progress);
+                      ops::merge_documents(sources, target, protection, progress);
                   });
 }
 
@@ -132,7 +132,7 @@ void MainWindow::split_pdf() {
         SplitDialog dialog(held, this);
         if (prompt().run(dialog) != QDialog::Accepted)
             return;
-        const SplitOptions chosen = checked_split_options(dialog.options());
+        const SplitOptions chosen = ops::checked_split_options(dialog.options());
         const int start = chosen.start;
         const int end = chosen.end;
 
@@ -140,12 +140,12 @@ void MainWindow::split_pdf() {
             const QString folder = prompt().existing_folder(this, "Cartella di destinazione");
             if (folder.isEmpty())
                 return;
-            const int taken = names_taken(folder, page_file_names(start - 1, end - 1));
+            const int taken = ops::names_taken(folder, ops::page_file_names(start - 1, end - 1));
             if (taken > 0 && !prompt().replace_files(this, "Dividi / Estrai", taken))
                 return;
             if (!run_work("Dividi / Estrai", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
                     const engine::Document doc = source.open();
-                    split_pages(doc, start - 1, end - 1, folder, source.password(), progress);
+                    ops::split_pages(doc, start - 1, end - 1, folder, source.password(), progress);
                 }))
                 return;
             prompt().message(this, MessageKind::Information, "Completato",
@@ -154,14 +154,15 @@ void MainWindow::split_pdf() {
         }
         if (!confirm_discard())
             return;
-        const QString target = ask_save(prompt(), this, extract_name(start, end));
+        const QString target = ask_save(prompt(), this, ops::extract_name(start, end));
         if (target.isEmpty())
             return;
         // The extract of a protected document is protected with the same password.
         make_document_from_current(target, password_, "Dividi / Estrai", SPLIT_ERROR_TITLE,
                                    [&](const DocumentSource& current, const engine::WorkProgress&) {
                                        const engine::Document doc = current.open();
-                                       extract_pages(doc, start - 1, end - 1, target, current.password());
+                                       ops::extract_pages(doc, start - 1, end - 1, target,
+                                                          current.password());
                                    });
     } catch (const std::exception& failure) {
         show_error(prompt(), this, SPLIT_ERROR_TITLE, failure);
@@ -171,14 +172,14 @@ void MainWindow::split_pdf() {
 void MainWindow::compress_pdf() {
     if (!require_pdf())
         return;
-    const QString target = ask_save(prompt(), this, compressed_name(current_pdf));
+    const QString target = ask_save(prompt(), this, ops::compressed_name(current_pdf));
     if (target.isEmpty())
         return;
     // A protected document's compressed copy keeps its password.
     if (make_document_from_current(target, password_, "Comprimi", COMPRESS_ERROR_TITLE,
                                    [&](const DocumentSource& current, const engine::WorkProgress&) {
                                        engine::Document doc = current.open();
-                                       compress_document(doc, current.path(), target);
+                                       ops::compress_document(doc, current.path(), target);
                                    }))
         prompt().message(this, MessageKind::Information, "Compressione completata",
                          "PDF compresso e salvato.");
@@ -193,13 +194,13 @@ void MainWindow::protect_pdf() {
     if (!answer || answer->isEmpty())
         return;
     const engine::Secret password = engine::Secret::taking(*answer);
-    const QString target = ask_save(prompt(), this, protected_name(current_pdf));
+    const QString target = ask_save(prompt(), this, ops::protected_name(current_pdf));
     if (target.isEmpty())
         return;
     // The password just typed unlocks the encrypted copy: it is not asked again.
     make_document_from_current(target, password, "Proteggi password", PROTECT_ERROR_TITLE,
                                [&](const DocumentSource& current, const engine::WorkProgress&) {
                                    engine::Document doc = current.open();
-                                   protect_document(doc, password, target);
+                                   ops::protect_document(doc, password, target);
                                });
 }

@@ -23,7 +23,7 @@ void MainWindow::images_to_pdf() {
     // A new document, which no password opens: the one on show, and its password, give way to it.
     make_document(
         path, {}, "Immagini → PDF", IMAGES_ERROR_TITLE,
-        [&](const engine::WorkProgress& progress) { write_images_pdf(images, path, progress); },
+        [&](const engine::WorkProgress& progress) { ops::write_images_pdf(images, path, progress); },
         WorkCount::Images);
 }
 
@@ -42,12 +42,12 @@ void MainWindow::pdf_to_images() {
     try {
         const DocumentSource source = current_source();
         // The view shows the pages of the document's own page tree, one for each page written.
-        const int taken = names_taken(folder, page_image_names(viewer->page_count(), format));
+        const int taken = ops::names_taken(folder, ops::page_image_names(viewer->page_count(), format));
         if (taken > 0 && !prompt().replace_files(this, "PDF → Immagini", taken))
             return;
         if (!run_work("PDF → Immagini", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
                 const engine::Document doc = source.open();
-                write_page_images(doc, folder, format, progress);
+                ops::write_page_images(doc, folder, format, progress);
             }))
             return;
     } catch (const std::exception& failure) {

@@ -24,7 +24,7 @@ void MainWindow::rotate_pages() {
     const RotationOptions options{angle->toInt(), *pages};
     edit_document("rotate", "Ruota pagine", ROTATE_ERROR_TITLE,
                   [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
-                      write_rotation(doc, options, target, progress);
+                      ops::write_rotation(doc, options, target, progress);
                   });
 }
 
@@ -42,6 +42,6 @@ void MainWindow::watermark_pdf() {
     }
     edit_document("watermark", "Filigrana", WATERMARK_ERROR_TITLE,
                   [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
-                      write_watermark(doc, options, target, progress);
+                      ops::write_watermark(doc, options, target, progress);
                   });
 }

@@ -89,7 +89,7 @@ void follow_pages(MainWindow& window, const std::vector<int>& order, int in_view
                     places.push_back(int(place));
             }
         }
-        const int moved_to = place_in(order, in_view);
+        const int moved_to = ops::place_in(order, in_view);
         if (moved_to >= 0 && moved_to != in_view)
             window.viewer->goto_page(moved_to);
     }
@@ -181,7 +181,7 @@ private:
             return;
         const bool done = organise(window_, "move", MOVE_TITLE, ORGANISE_ERROR_TITLE, moved,
                                    [&](engine::Document& doc, const QString& target) {
-                                       reorder_pages(doc, order, target);
+                                       ops::reorder_pages(doc, order, target);
                                        return order;
                                    });
         // A move that did not happen puts the list back in the document's order.
@@ -241,8 +241,8 @@ void MainWindow::delete_selected_pages() {
     }
     organise(*this, "delete", "Elimina pagine", ORGANISE_ERROR_TITLE, *selected,
              [&](engine::Document& doc, const QString& target) {
-                 std::vector<int> order = order_without(doc.page_count(), *selected);
-                 delete_pages(doc, *selected, target);
+                 std::vector<int> order = ops::order_without(doc.page_count(), *selected);
+                 ops::delete_pages(doc, *selected, target);
                  return order;
              });
 }
@@ -253,8 +253,8 @@ void MainWindow::duplicate_selected_pages() {
         return;
     organise(*this, "duplicate", "Duplica pagine", ORGANISE_ERROR_TITLE, *selected,
              [&](engine::Document& doc, const QString& target) {
-                 std::vector<int> order = order_duplicating(doc.page_count(), *selected);
-                 duplicate_pages(doc, *selected, target);
+                 std::vector<int> order = ops::order_duplicating(doc.page_count(), *selected);
+                 ops::duplicate_pages(doc, *selected, target);
                  return order;
              });
 }
@@ -266,7 +266,7 @@ void MainWindow::turn_selected_pages(int degrees) {
         return;
     organise(*this, "rotate", name, ROTATE_ERROR_TITLE, *selected,
              [&](engine::Document& doc, const QString& target) {
-                 turn_pages(doc, *selected, degrees, target);
+                 ops::turn_pages(doc, *selected, degrees, target);
                  return std::vector<int>();
              });
 }
@@ -277,8 +277,8 @@ void MainWindow::move_selected_pages(int before) {
         return;
     organise(*this, "move", MOVE_TITLE, ORGANISE_ERROR_TITLE, *selected,
              [&](engine::Document& doc, const QString& target) {
-                 std::vector<int> order = order_moving(doc.page_count(), *selected, before);
-                 move_pages(doc, *selected, before, target);
+                 std::vector<int> order = ops::order_moving(doc.page_count(), *selected, before);
+                 ops::move_pages(doc, *selected, before, target);
                  return order;
              });
 }
@@ -314,7 +314,7 @@ void MainWindow::insert_pages_from_pdf() {
                      engine::Document source = from.open();
                      const int inserted = source.page_count();
                      const int count = doc.page_count();
-                     insert_pages_from(doc, source, after, target);
+                     ops::insert_pages_from(doc, source, after, target);
                      std::vector<int> order;
                      for (int i = 0; i < count; ++i) {
                          order.push_back(i);
@@ -337,7 +337,7 @@ void MainWindow::extract_selected_pages_pdf() {
     // An export: the document on show stays, its edits and their history with it, so there is
     // nothing to save or drop first.
     const bool one_run = selected->back() - selected->front() + 1 == int(selected->size());
-    const QString suggested = one_run ? extract_name(selected->front() + 1, selected->back() + 1)
+    const QString suggested = one_run ? ops::extract_name(selected->front() + 1, selected->back() + 1)
                                       : QStringLiteral("estratto_pagine_selezionate.pdf");
     const QString target = ask_save(prompt(), this, suggested);
     if (target.isEmpty())
@@ -358,7 +358,7 @@ void MainWindow::extract_selected_pages_pdf() {
         if (!run_work("Estrai pagine selezionate", WorkCount::Pages, [&](const engine::WorkProgress&) {
                 const engine::Document doc = source.open();
                 // The extract of a protected document is protected with the same password.
-                extract_selected_pages(doc, *selected, target, source.password());
+                ops::extract_selected_pages(doc, *selected, target, source.password());
             }))
             return;
     } catch (const std::exception& failure) {

@@ -11,9 +11,9 @@ PageRenderer current_page_renderer(MainWindow& window) {
         // The dialog is a window of its own: a click in it meanwhile would start a second page.
         const HeldInput held(asking);
         PagePicture picture;
-        wait_off_thread(&window, [&] {
+        view::wait_off_thread(&window, [&] {
             const engine::Document doc = source.open();
-            picture = render_page_picture(doc, page_index);
+            picture = overlay::render_page_picture(doc, page_index);
         });
         return picture;
     };

@@ -104,7 +104,7 @@ void MainWindow::print_pdf() {
         QPrintDialog dialog(&printer, this);
         dialog.setWindowTitle("Stampa PDF");
         // The dialog offers the page in view and a range within the document's pages.
-        const int current = page_in_view(*viewer);
+        const int current = view::page_in_view(*viewer);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, current >= 0);
         dialog.setMinMax(1, std::max(1, viewer->page_count()));
         if (prompt().run(dialog) != QDialog::Accepted)
@@ -114,7 +114,7 @@ void MainWindow::print_pdf() {
         const DocumentSource source = current_source();
         if (!run_work("Stampa", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
                 const engine::Document doc = source.open();
-                print_document(doc, printer, current, progress);
+                view::print_document(doc, printer, current, progress);
             }))
             return;
         prompt().message(this, MessageKind::Information, "Stampa", PRINT_SENT);

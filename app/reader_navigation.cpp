@@ -106,7 +106,7 @@ void MainWindow::_build_reading_actions(QMenu* view_menu) {
 
 void MainWindow::follow_view() {
     const int count = viewer->page_count();
-    const int page = page_in_view(*viewer);
+    const int page = view::page_in_view(*viewer);
     page_label->setText(page < 0 ? QString() : QString("Pagina %1 di %2").arg(page + 1).arg(count));
     if (list_moves_view_ || page < 0 || page >= thumbs->count() || thumbs->currentRow() == page)
         return;
@@ -151,7 +151,7 @@ void MainWindow::goto_page_number() {
         return;
     const std::optional<int> number =
         prompt().integer(this, "Vai alla pagina", QString("Numero di pagina (1–%1):").arg(count),
-                         page_in_view(*viewer) + 1, 1, count);
+                         view::page_in_view(*viewer) + 1, 1, count);
     if (number && *number >= 1 && *number <= count)
         viewer->goto_page(*number - 1);
 }

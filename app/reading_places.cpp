@@ -10,7 +10,7 @@
 void MainWindow::keep_document_place() {
     if (placed_document_.isEmpty() || !viewer->has_document())
         return;
-    remember_place(placed_document_, DocumentPlace{std::max(0, page_in_view(*viewer)), viewer->zoom()});
+    remember_place(placed_document_, DocumentPlace{std::max(0, view::page_in_view(*viewer)), viewer->zoom()});
 }
 
 void MainWindow::show_document_place() {

@@ -18,7 +18,7 @@ bool MainWindow::confirm_signed_edit() {
     try {
         // Opening a long document reads its cross-reference table: on a thread of its own.
         const DocumentSource source = current_source();
-        wait_off_thread(this, [&] { is_signed = engine::has_signed_signature(source.open()); });
+        view::wait_off_thread(this, [&] { is_signed = engine::has_signed_signature(source.open()); });
     } catch (const OperationStopped&) {
         // The current file was replaced and the user has answered about it: the edit stops here.
         return false;

@@ -86,7 +86,7 @@ void run() {
             docs.push_back(engine::Document::open(source));
             pointers << &docs.back();
         }
-        merge_documents(pointers, at("merged.pdf"));
+        ops::merge_documents(pointers, at("merged.pdf"));
     });
     bench::figure("merge_ms", merge);
     bench::figure("qpdf_merge_ms", tool_ms("qpdf", QStringList{"--empty", "--pages"} + sources +
@@ -105,7 +105,7 @@ void run() {
     QDir().mkpath(at("split_qpdf"));
     const double split = bench::time_ms([&] {
         const engine::Document doc = engine::Document::open(big);
-        split_pages(doc, 0, SPLIT_PAGES - 1, at("split_ours"));
+        ops::split_pages(doc, 0, SPLIT_PAGES - 1, at("split_ours"));
     });
     bench::count_figure("split_pages", qint64(QDir(at("split_ours")).entryList(QDir::Files).size()));
     bench::figure("split_ms", split);
@@ -124,7 +124,7 @@ void run() {
         const QString ours = at("ours_" + kind + ".pdf");
         const double took = bench::time_ms([&] {
             engine::Document doc = engine::Document::open(input);
-            compress_document(doc, input, ours);
+            ops::compress_document(doc, input, ours);
         });
         const double mutool =
             tool_ms("mutool", {"clean", "-gggg", "-z", input, at("mutool_" + kind + ".pdf")});
@@ -144,7 +144,7 @@ void run() {
     // Protection of the 2,000-page document with AES-256.
     const double protect = bench::time_ms([&] {
         engine::Document doc = engine::Document::open(big);
-        protect_document(doc, engine::Secret("perché"), at("protected.pdf"));
+        ops::protect_document(doc, engine::Secret("perché"), at("protected.pdf"));
     });
     bench::figure("protect_ms", protect);
     bench::figure("qpdf_encrypt_256_ms", tool_ms("qpdf", {"--encrypt", "perché", "perché", "256", "--", big,

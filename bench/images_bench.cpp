@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         QDir().mkpath(png_ours);
         QDir().mkpath(png_mutool);
         bench::figure("pages_to_png_ms", bench::time_ms([&] {
-                          write_page_images(doc, png_ours, engine::PageImageFormat::Png);
+                          ops::write_page_images(doc, png_ours, engine::PageImageFormat::Png);
                       }));
         bench::figure("mutool_draw_png_ms", bench::tool_ms("mutool", {"draw", "-r", "144", "-o",
                                                                       png_mutool + "/pagina_%03d.png", pdf}));
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         QDir().mkpath(jpg_ours);
         QDir().mkpath(jpg_poppler);
         bench::figure("pages_to_jpeg_ms", bench::time_ms([&] {
-                          write_page_images(doc, jpg_ours, engine::PageImageFormat::Jpeg);
+                          ops::write_page_images(doc, jpg_ours, engine::PageImageFormat::Jpeg);
                       }));
         bench::figure("pdftoppm_jpeg_ms",
                       bench::tool_ms("pdftoppm", {"-jpeg", "-r", "144", pdf, jpg_poppler + "/pagina"}));
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         bench::figure("photos_mib", double(photo_bytes) / 1048576.0);
         const double rss_before = bench::peak_rss_mib();
         const QString ours = dir.filePath("photos_ours.pdf"), theirs = dir.filePath("photos_img2pdf.pdf");
-        bench::figure("photos_to_pdf_ms", bench::time_ms([&] { write_images_pdf(photos, ours); }));
+        bench::figure("photos_to_pdf_ms", bench::time_ms([&] { ops::write_images_pdf(photos, ours); }));
         bench::figure("img2pdf_ms", bench::tool_ms("img2pdf", QStringList{"-o", theirs} + photos));
         const double our_size = double(QFileInfo(ours).size()), their_size = double(QFileInfo(theirs).size());
         bench::figure("photos_pdf_kib", our_size / 1024.0);

@@ -73,14 +73,14 @@ int main(int argc, char** argv) {
     const bool have_qpdf = !bench::reference_tool("qpdf", "qpdf").isEmpty();
 
     bench::figure("delete_1000_ms", ours(pdf, [&](engine::Document& doc) {
-                      delete_pages(doc, chosen, dir.filePath("deleted.pdf"));
+                      ops::delete_pages(doc, chosen, dir.filePath("deleted.pdf"));
                   }));
     if (have_qpdf)
         bench::figure("qpdf_pages_delete_1000_ms", theirs({"--empty", "--pages", pdf, other_pages, "--",
                                                            dir.filePath("qpdf_deleted.pdf")}));
 
     bench::figure("move_1000_to_start_ms", ours(pdf, [&](engine::Document& doc) {
-                      move_pages(doc, chosen, 0, dir.filePath("moved.pdf"));
+                      ops::move_pages(doc, chosen, 0, dir.filePath("moved.pdf"));
                   }));
     if (have_qpdf)
         bench::figure("qpdf_pages_move_1000_ms",
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
                               dir.filePath("qpdf_moved.pdf")}));
 
     bench::figure("turn_1000_ms", ours(pdf, [&](engine::Document& doc) {
-                      turn_pages(doc, chosen, 90, dir.filePath("turned.pdf"));
+                      ops::turn_pages(doc, chosen, 90, dir.filePath("turned.pdf"));
                   }));
     if (have_qpdf)
         bench::figure("qpdf_rotate_1000_ms",

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     const double rotate = median_ms([&] {
         return ours(
             [&](engine::Document& doc) {
-                write_rotation(doc, {90, "tutte"}, dir.filePath("rotated.pdf"));
+                ops::write_rotation(doc, {90, "tutte"}, dir.filePath("rotated.pdf"));
             },
             pdf);
     });
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     bench::figure("qpdf_rotate_all_90_ms", qpdf_rotate);
 
     const double latin = median_ms([&] {
-        return ours([&](engine::Document& doc) { write_watermark(doc, {}, dir.filePath("wm.pdf")); }, pdf);
+        return ours([&](engine::Document& doc) { ops::write_watermark(doc, {}, dir.filePath("wm.pdf")); },
+                    pdf);
     });
     bench::figure("watermark_all_ms", latin);
     const double qpdf_overlay = median_ms([&] {
@@ -101,9 +102,9 @@ int main(int argc, char** argv) {
     const double embedded = median_ms([&] {
         return ours(
             [&](engine::Document& doc) {
-                write_watermark(doc,
-                                {"Bozza – €15 · Черновик · Προσχέδιο", 48, 18, 35, WatermarkPosition::Centre},
-                                dir.filePath("wm_font.pdf"));
+                ops::write_watermark(
+                    doc, {"Bozza – €15 · Черновик · Προσχέδιο", 48, 18, 35, WatermarkPosition::Centre},
+                    dir.filePath("wm_font.pdf"));
             },
             pdf);
     });

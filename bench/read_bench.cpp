@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         const bool peak_reset = bench::reset_peak();
         QElapsedTimer clock;
         clock.start();
-        print_document(doc, printer);
+        view::print_document(doc, printer);
         const double print_ms = bench::elapsed_ms(clock);
         bench::figure("print_s", print_ms / 1e3);
         bench::figure("print_rss_before_mib", rss_before);

@@ -122,7 +122,7 @@ Figures run_at(int pages, const QString& folder) {
          ours_ms(runs,
                  [&] {
                      engine::Document doc = engine::Document::open(source);
-                     write_rotation(doc, {90, "tutte"}, at("rotated.pdf"));
+                     ops::write_rotation(doc, {90, "tutte"}, at("rotated.pdf"));
                  }),
          tool_ms(runs, "qpdf", {"--rotate=+90", source, at("qpdf_rotated.pdf")}), figures);
 
@@ -130,19 +130,19 @@ Figures run_at(int pages, const QString& folder) {
          ours_ms(runs,
                  [&] {
                      engine::Document doc = engine::Document::open(source);
-                     write_watermark(doc, {}, at("watermarked.pdf"));
+                     ops::write_watermark(doc, {}, at("watermarked.pdf"));
                  }),
          tool_ms(runs, "qpdf", {source, "--overlay", stamp, "--repeat=1", "--", at("qpdf_watermarked.pdf")}),
          figures);
 
     const QString to_middle = QString("--to=%1").arg(middle + 1);
     pair("text_box",
-         ours_ms(
-             runs,
-             [&] {
-                 engine::Document doc = engine::Document::open(source);
-                 apply_text_boxes(doc, {Modification{middle, 72, 200, picture, 200, 60}}, at("text_box.pdf"));
-             }),
+         ours_ms(runs,
+                 [&] {
+                     engine::Document doc = engine::Document::open(source);
+                     overlay::apply_text_boxes(doc, {Modification{middle, 72, 200, picture, 200, 60}},
+                                               at("text_box.pdf"));
+                 }),
          tool_ms(runs, "qpdf", {source, "--overlay", stamp, to_middle, "--", at("qpdf_text_box.pdf")}),
          figures);
 
@@ -150,7 +150,8 @@ Figures run_at(int pages, const QString& folder) {
          ours_ms(runs,
                  [&] {
                      engine::Document doc = engine::Document::open(source);
-                     apply_signature(doc, middle, QRectF(300, 600, 200, 60), picture, at("signed.pdf"));
+                     overlay::apply_signature(doc, middle, QRectF(300, 600, 200, 60), picture,
+                                              at("signed.pdf"));
                  }),
          tool_ms(runs, "qpdf", {source, "--overlay", stamp, to_middle, "--", at("qpdf_signed.pdf")}),
          figures);
@@ -161,7 +162,7 @@ Figures run_at(int pages, const QString& folder) {
          ours_ms(runs,
                  [&] {
                      engine::Document doc = engine::Document::open(source);
-                     compress_document(doc, source, compressed);
+                     ops::compress_document(doc, source, compressed);
                  }),
          tool_ms(runs, "qpdf", {"--object-streams=generate", "--recompress-flate", source, qpdf_compressed}),
          figures);
@@ -189,7 +190,7 @@ Figures run_at(int pages, const QString& folder) {
         const QString folder = fresh("ours");
         return ours_ms(1, [&] {
             const engine::Document doc = engine::Document::open(source);
-            split_pages(doc, 0, pages - 1, folder);
+            ops::split_pages(doc, 0, pages - 1, folder);
         });
     });
     const double split_qpdf = bench::best_of(runs, [&] {
@@ -204,7 +205,7 @@ Figures run_at(int pages, const QString& folder) {
          ours_ms(runs,
                  [&] {
                      const engine::Document doc = engine::Document::open(source);
-                     extract_pages(doc, first, pages - 1, at("extract_last.pdf"));
+                     ops::extract_pages(doc, first, pages - 1, at("extract_last.pdf"));
                  }),
          tool_ms(runs, "qpdf",
                  {"--empty", "--pages", source, QString("%1-%2").arg(first + 1).arg(pages), "--",
@@ -214,7 +215,7 @@ Figures run_at(int pages, const QString& folder) {
          ours_ms(runs,
                  [&] {
                      const engine::Document doc = engine::Document::open(source);
-                     extract_pages(doc, 0, std::min(pages, 1000) - 1, at("extract_first.pdf"));
+                     ops::extract_pages(doc, 0, std::min(pages, 1000) - 1, at("extract_first.pdf"));
                  }),
          tool_ms(runs, "qpdf",
                  {"--empty", "--pages", source, QString("1-%1").arg(std::min(pages, 1000)), "--",

@@ -75,7 +75,7 @@ void expect_positional(const Arguments& args, int count, const QString& what) {
 // The 0-based pages `selection` names in a document of `total` pages, ascending.
 std::vector<int> selected_pages(const QString& selection, int total) {
     try {
-        std::vector<int> pages = parse_pages(selection, total);
+        std::vector<int> pages = ops::parse_pages(selection, total);
         if (pages.empty())
             usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)").arg(total));
         return pages;
@@ -88,7 +88,7 @@ std::vector<int> selected_pages(const QString& selection, int total) {
 // line says so: a batch run again on another document must not silently overwrite the pages of
 // the first.
 void refuse_replacing(const QString& folder, const QStringList& names, const Arguments& args) {
-    const int taken = names_taken(folder, names);
+    const int taken = ops::names_taken(folder, names);
     if (taken > 0 && !args.has("--overwrite"))
         throw engine::Error(
             QString("la cartella %1 contiene già %2 file con gli stessi nomi; --overwrite per "
@@ -128,11 +128,11 @@ int merge(const QStringList& words) {
         engine::Secret used;
         opened.push_back(open_unlocked(path, supplied, &used));
         sources << &opened.back();
-        if (!protection && !args.has("--no-protect") && is_protected(opened.back()))
-            protection = kept_encryption(opened.back(), used);
+        if (!protection && !args.has("--no-protect") && ops::is_protected(opened.back()))
+            protection = ops::kept_encryption(opened.back(), used);
     }
     ProgressLine line("Pagina");
-    merge_documents(sources, target, protection, reported_on(line));
+    ops::merge_documents(sources, target, protection, reported_on(line));
     return 0;
 }
 
@@ -142,7 +142,7 @@ void write_pages(const engine::Document& source, const std::vector<int>& pages, 
     // All in one call, so a link from one of them to another leads to its copy.
     engine::PageWriter writer;
     writer.add_page_list(source, pages);
-    writer.write(target, keeping_protection(source, password, PAGE_FILE_OPTIONS));
+    writer.write(target, ops::keeping_protection(source, password, PAGE_FILE_OPTIONS));
 }
 
 int extract(const QStringList& words) {
@@ -168,11 +168,11 @@ int split(const QStringList& words) {
     const std::vector<int> pages = selected_pages(args.value("--pages", "tutte"), doc.page_count());
     QStringList names;
     for (int page : pages)
-        names << page_file_name(page + 1);
+        names << ops::page_file_name(page + 1);
     refuse_replacing(folder, names, args);
     ProgressLine line("File");
     // One split for every range, so that the files of all of them take their names together.
-    split_pages(doc, pages, folder, used, reported_on(line));
+    ops::split_pages(doc, pages, folder, used, reported_on(line));
     return 0;
 }
 
@@ -188,7 +188,7 @@ int rotate(const QStringList& words) {
     const QString pages = args.value("--pages", "tutte");
     selected_pages(pages, doc.page_count()); // a malformed selection is a usage error
     ProgressLine line("Pagina");
-    write_rotation(doc, RotationOptions{angle.toInt(), pages}, target, reported_on(line));
+    ops::write_rotation(doc, RotationOptions{angle.toInt(), pages}, target, reported_on(line));
     return 0;
 }
 
@@ -217,7 +217,7 @@ int watermark(const QStringList& words) {
     options.position = WatermarkPosition(positions.indexOf(position));
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
     ProgressLine line("Pagina");
-    write_watermark(doc, options, target, reported_on(line));
+    ops::write_watermark(doc, options, target, reported_on(line));
     return 0;
 }
 
@@ -247,7 +247,8 @@ int stamp(const QStringList& words) {
     const int page = args.number("--page", 1, 1, std::max(1, doc.page_count()));
     if (page > doc.page_count())
         usage(QString("--page: il documento ha %1 pagine").arg(doc.page_count()));
-    apply_signature(doc, page - 1, QRectF(x, y, width, width * size.height() / size.width()), image, target);
+    overlay::apply_signature(doc, page - 1, QRectF(x, y, width, width * size.height() / size.width()), image,
+                             target);
     return 0;
 }
 
@@ -256,7 +257,7 @@ int compress(const QStringList& words) {
     expect_positional(args, 1, "il PDF da comprimere");
     const QString target = args.required("-o");
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    compress_document(doc, args.positional[0], target);
+    ops::compress_document(doc, args.positional[0], target);
     return 0;
 }
 
@@ -279,7 +280,7 @@ int protect(const QStringList& words) {
     }
     if (fresh->empty())
         usage("la nuova password è vuota");
-    protect_document(doc, *fresh, target);
+    ops::protect_document(doc, *fresh, target);
     return 0;
 }
 
@@ -289,7 +290,7 @@ int images_to_pdf(const QStringList& words) {
     if (args.positional.isEmpty())
         usage("manca almeno un'immagine");
     ProgressLine line("Immagine");
-    write_images_pdf(args.positional, target, reported_on(line));
+    ops::write_images_pdf(args.positional, target, reported_on(line));
     return 0;
 }
 
@@ -307,10 +308,10 @@ int pdf_to_images(const QStringList& words) {
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
     const engine::PageImageFormat kind =
         format == "png" ? engine::PageImageFormat::Png : engine::PageImageFormat::Jpeg;
-    refuse_replacing(folder, page_image_names(doc.page_count(), kind), args);
+    refuse_replacing(folder, ops::page_image_names(doc.page_count(), kind), args);
     // The window's writer: a failure part-way removes the pictures this run made.
     ProgressLine line("Pagina");
-    write_page_images(doc, folder, kind, dpi / 72.0, reported_on(line));
+    ops::write_page_images(doc, folder, kind, dpi / 72.0, reported_on(line));
     return 0;
 }
 
@@ -357,7 +358,7 @@ int fields(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({}));
     expect_positional(args, 1, "il PDF");
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    for (const engine::FormField& field : list_fields(doc))
+    for (const engine::FormField& field : ops::list_fields(doc))
         out() << field_line(field) << '\n';
     out().flush();
     return 0;
@@ -394,7 +395,7 @@ int fill(const QStringList& words) {
     if (values.empty() && !args.has("--flatten"))
         usage("manca almeno un --field NOME=VALORE (oppure --flatten)");
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    fill_form(doc, values, args.has("--flatten"), target);
+    ops::fill_form(doc, values, args.has("--flatten"), target);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include "engine/document.h"
 #include "engine/save.h"
 
+namespace ops {
+
 int write_annotation(engine::Document& doc, const engine::NewAnnotation& annotation, const QString& target) {
     const int number = engine::add_annotation(doc, annotation);
     engine::save_document(doc, target);
@@ -25,3 +27,5 @@ void write_annotation_text(engine::Document& doc, int page, int number, const QS
     engine::set_annotation_text(doc, page, number, text);
     engine::save_document(doc, target);
 }
+
+} // namespace ops

@@ -10,6 +10,8 @@ namespace engine {
 class Document;
 }
 
+namespace ops {
+
 // Adds `annotation` to `doc` and writes the document to `target` (which may be the file `doc`
 // came from). Gives the annotation's number among its page's annotations. Throws engine::Error;
 // `target` is then untouched.
@@ -28,3 +30,5 @@ void write_annotation_move(engine::Document& doc, int page, int number, QPointF 
 // Throws engine::Error; `target` is then untouched.
 void write_annotation_text(engine::Document& doc, int page, int number, const QString& text,
                            const QString& target);
+
+} // namespace ops

@@ -19,6 +19,8 @@ constexpr quint32 BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALP
 
 } // namespace
 
+namespace ops {
+
 QString bmp_shortfall(const QByteArray& bytes) {
     // File header (14 bytes), then the size of the information header that follows.
     if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M')
@@ -61,3 +63,5 @@ QString bmp_shortfall(const QByteArray& bytes) {
         .arg(height)
         .arg(bytes.size());
 }
+
+} // namespace ops

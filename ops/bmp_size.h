@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace ops {
+
 // Empty when `bytes` (a whole BMP file) holds all the pixel data its headers declare, or when the
 // headers are too odd to say (the reader then judges); otherwise the Italian reason it is refused.
 QString bmp_shortfall(const QByteArray& bytes);
+
+} // namespace ops

@@ -46,6 +46,8 @@ void copy_bytes(const QString& source, engine::ReplacementFile& out) {
 
 } // namespace
 
+namespace ops {
+
 void compress_document(engine::Document& doc, const QString& source, const QString& target,
                        const engine::RewriteBudget& budget) {
     engine::ReplacementFile out(target);
@@ -61,3 +63,5 @@ void compress_document(engine::Document& doc, const QString& source, const QStri
         copy_bytes(source, out);
     out.commit();
 }
+
+} // namespace ops

@@ -9,6 +9,8 @@ namespace engine {
 class Document;
 }
 
+namespace ops {
+
 // Writes `doc`, opened from the file `source`, to `target` with unreferenced objects dropped,
 // duplicates merged, streams deflated and content streams cleaned: those MuPDF can rewrite within
 // `budget`, the others as they were (engine::rewrite_contents). When that copy comes out no
@@ -19,3 +21,5 @@ class Document;
 // untouched.
 void compress_document(engine::Document& doc, const QString& source, const QString& target,
                        const engine::RewriteBudget& budget = {});
+
+} // namespace ops

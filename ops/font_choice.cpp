@@ -91,6 +91,8 @@ FontChoice choose(FcConfig* config, const QString& text, std::vector<char32_t> u
 
 } // namespace
 
+namespace ops {
+
 FontChoice font_for_text(const QString& text) {
     std::vector<char32_t> unshown = engine::missing_characters({}, text);
     if (unshown.empty())
@@ -113,3 +115,5 @@ FontChoice font_for_text(const QString& text, const QStringList& folders) {
     }
     return choose(config.get(), text, std::move(unshown));
 }
+
+} // namespace ops

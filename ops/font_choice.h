@@ -11,6 +11,8 @@ struct FontChoice {
     bool operator==(const FontChoice&) const = default;
 };
 
+namespace ops {
+
 // The standard Latin face (an empty choice) when it shows every character of `text`, so nothing is
 // embedded; else the first face, in the order of preference of the system's font configuration
 // for a sans-serif text, that has every character of `text`, collections included. Throws
@@ -18,3 +20,5 @@ struct FontChoice {
 FontChoice font_for_text(const QString& text);
 // The same choice among the fonts in `folders` alone.
 FontChoice font_for_text(const QString& text, const QStringList& folders);
+
+} // namespace ops

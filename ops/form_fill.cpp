@@ -4,6 +4,8 @@
 #include "engine/flatten.h"
 #include "engine/save.h"
 
+namespace ops {
+
 std::vector<engine::FormField> list_fields(const engine::Document& doc) {
     return engine::form_fields(doc);
 }
@@ -20,3 +22,5 @@ void write_flattened(engine::Document& doc, const QString& target) {
     engine::flatten_annotations(doc);
     engine::save_document(doc, target);
 }
+
+} // namespace ops

@@ -12,6 +12,8 @@ namespace engine {
 class Document;
 }
 
+namespace ops {
+
 // The form's terminal fields, as engine::form_fields reads them.
 std::vector<engine::FormField> list_fields(const engine::Document& doc);
 
@@ -25,3 +27,5 @@ void fill_form(engine::Document& doc, const std::vector<std::pair<QString, QStri
 // Turns every field and annotation of `doc` into page content and writes it to `target`.
 // Throws engine::Error; `target` is then untouched.
 void write_flattened(engine::Document& doc, const QString& target);
+
+} // namespace ops

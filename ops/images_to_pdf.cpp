@@ -218,7 +218,7 @@ void add_file(engine::ImagePdf& pdf, const QString& path) {
     if (format.isEmpty())
         throw failure(path, "il file non è un'immagine PNG, JPEG, BMP o TIFF leggibile");
     if (format == "bmp") {
-        const QString shortfall = bmp_shortfall(bytes);
+        const QString shortfall = ops::bmp_shortfall(bytes);
         if (!shortfall.isEmpty())
             throw failure(path, shortfall);
     }
@@ -229,6 +229,8 @@ void add_file(engine::ImagePdf& pdf, const QString& path) {
 }
 
 } // namespace
+
+namespace ops {
 
 void write_images_pdf(const QStringList& images, const QString& target,
                       const engine::WorkProgress& progress) {
@@ -251,3 +253,5 @@ void write_images_pdf(const QStringList& images, const QString& target,
     progress.check();
     pdf.save(target);
 }
+
+} // namespace ops

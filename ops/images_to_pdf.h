@@ -10,6 +10,8 @@
 // a desktop has, so it is refused before it is decoded.
 inline constexpr qint64 MAX_PICTURE_PIXELS = 100'000'000;
 
+namespace ops {
+
 // Writes a PDF to `target` with one page per picture of `images` (PNG, JPEG, BMP, TIFF; told
 // apart by their contents, not their names), each frame of a multi-page TIFF on a page of its own.
 // A JPEG goes in by its own bytes, every other picture losslessly with transparency laid on white.
@@ -19,3 +21,5 @@ inline constexpr qint64 MAX_PICTURE_PIXELS = 100'000'000;
 // `progress` counts the pictures and can stop the work between them (engine::Cancelled).
 void write_images_pdf(const QStringList& images, const QString& target,
                       const engine::WorkProgress& progress = {});
+
+} // namespace ops

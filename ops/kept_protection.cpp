@@ -3,6 +3,8 @@
 #include "engine/file_facts.h"
 #include "engine/owner_protection.h"
 
+namespace ops {
+
 bool is_protected(const engine::Document& source) {
     return engine::is_encrypted(source);
 }
@@ -28,3 +30,5 @@ engine::SaveOptions keeping_protection(const engine::Document& source, const eng
         base.encryption = kept_encryption(source, password);
     return base;
 }
+
+} // namespace ops

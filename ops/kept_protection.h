@@ -9,6 +9,8 @@ namespace engine {
 class Document;
 }
 
+namespace ops {
+
 // True when `source` is encrypted, with or without an opening password.
 bool is_protected(const engine::Document& source);
 
@@ -27,3 +29,5 @@ engine::SaveOptions keeping_protection(const engine::Document& source, const eng
 
 // A password nobody knows: 32 bytes from the system's cryptographic source, as hex digits.
 engine::Secret random_owner_password();
+
+} // namespace ops

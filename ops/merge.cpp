@@ -4,6 +4,8 @@
 #include "engine/page_writer.h"
 #include "ops/page_files.h"
 
+namespace ops {
+
 void merge_documents(const QList<const engine::Document*>& sources, const QString& target,
                      const std::optional<engine::Encryption>& protection,
                      const engine::WorkProgress& progress) {
@@ -24,3 +26,5 @@ void merge_documents(const QList<const engine::Document*>& sources, const QStrin
     options.encryption = protection;
     writer.write(target, options);
 }
+
+} // namespace ops

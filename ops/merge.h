@@ -13,6 +13,8 @@ namespace engine {
 class Document;
 }
 
+namespace ops {
+
 // Writes every page of every source, sources in the order given and each one's pages first to last,
 // to `target` (through a file beside it, so `target` may be one of the sources' files), with their
 // annotations, form fields and bookmarks, and the first source's document information. The
@@ -23,3 +25,5 @@ class Document;
 void merge_documents(const QList<const engine::Document*>& sources, const QString& target,
                      const std::optional<engine::Encryption>& protection = std::nullopt,
                      const engine::WorkProgress& progress = {});
+
+} // namespace ops

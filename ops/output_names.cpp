@@ -8,6 +8,8 @@
 
 const QString MERGED_NAME = QStringLiteral("pdf_unito_zelkora.pdf");
 
+namespace ops {
+
 QString extract_name(int first, int last) {
     return QString("estratto_pagine_%1_%2.pdf").arg(first).arg(last);
 }
@@ -41,3 +43,5 @@ QString compressed_name(const QString& path) {
 QString protected_name(const QString& path) {
     return QFileInfo(path).completeBaseName() + "_protetto.pdf";
 }
+
+} // namespace ops

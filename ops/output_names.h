@@ -6,6 +6,9 @@
 
 // Proposed for a merge.
 extern const QString MERGED_NAME;
+
+namespace ops {
+
 // Proposed for an extract of pages `first` to `last` (1-based, ordered): "estratto_pagine_3_5.pdf".
 QString extract_name(int first, int last);
 // The file of one page in one-file-per-page mode (1-based, no leading zeros): "pagina_3.pdf".
@@ -19,3 +22,5 @@ int names_taken(const QString& folder, const QStringList& names);
 // without its folder and its last extension) with "_compresso.pdf" or "_protetto.pdf".
 QString compressed_name(const QString& path);
 QString protected_name(const QString& path);
+
+} // namespace ops

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace ops {
+
 QStringList page_image_names(int page_count, engine::PageImageFormat format) {
     const QString extension = format == engine::PageImageFormat::Png ? "png" : "jpg";
     QStringList names;
@@ -43,3 +45,5 @@ void write_page_images(const engine::Document& doc, const QString& folder, engin
                        const engine::WorkProgress& progress) {
     write_page_images(doc, folder, format, PAGE_IMAGE_SCALE, progress);
 }
+
+} // namespace ops

@@ -15,6 +15,8 @@ class Document;
 // Pixels per point of the page pictures: 144 per inch.
 inline constexpr double PAGE_IMAGE_SCALE = 2.0;
 
+namespace ops {
+
 // The file names of the pictures of a document of `page_count` pages, first page first:
 // "pagina_001.png" … "pagina_999.png", then "pagina_1000.png" and on ("jpg" for JPEG).
 QStringList page_image_names(int page_count, engine::PageImageFormat format);
@@ -29,3 +31,5 @@ void write_page_images(const engine::Document& doc, const QString& folder, engin
 // The same at PAGE_IMAGE_SCALE, as the window writes them.
 void write_page_images(const engine::Document& doc, const QString& folder, engine::PageImageFormat format,
                        const engine::WorkProgress& progress = {});
+
+} // namespace ops

@@ -40,6 +40,8 @@ void save(engine::Document& doc, const std::vector<int>& order, const QString& t
 
 } // namespace
 
+namespace ops {
+
 std::vector<int> order_without(int count, const std::vector<int>& selected) {
     const std::vector<bool> chosen = marks(count, selected);
     std::vector<int> order;
@@ -152,3 +154,5 @@ QString selection_text(const std::vector<int>& selected) {
     }
     return items.join(',');
 }
+
+} // namespace ops

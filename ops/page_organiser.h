@@ -15,6 +15,8 @@ namespace engine {
 class Document;
 }
 
+namespace ops {
+
 // The page orders these edits give a document of `count` pages, as engine::arrange_pages reads
 // them. Throws engine::Error for a page outside the document.
 // Every page but the selected ones.
@@ -47,3 +49,5 @@ void extract_selected_pages(const engine::Document& source, const std::vector<in
 
 // The selection as page selection text ("1,3,5-8"), as parse_pages reads it.
 QString selection_text(const std::vector<int>& selected);
+
+} // namespace ops

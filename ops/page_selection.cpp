@@ -43,6 +43,8 @@ PageSelectionError malformed(const QString& item) {
 
 } // namespace
 
+namespace ops {
+
 std::vector<int> parse_pages(const QString& txt, int total) {
     total = std::max(total, 0);
     const QString text = txt.trimmed().toLower();
@@ -86,3 +88,5 @@ std::vector<int> parse_pages(const QString& txt, int total) {
     }
     return pages;
 }
+
+} // namespace ops

@@ -2,6 +2,8 @@
 
 #include "engine/save.h"
 
+namespace ops {
+
 void protect_document(engine::Document& doc, const engine::Secret& password, const QString& target) {
     // Level 2: every object is read through the engine's own sweep, which keeps one that no
     // reader can parse (arrays nested thousands deep) as null, where MuPDF writing every object
@@ -11,3 +13,5 @@ void protect_document(engine::Document& doc, const engine::Secret& password, con
         2, false, false, engine::Encryption(password.copy(), password.copy(), engine::PERMIT_ACCESSIBILITY)};
     engine::save_document(doc, target, options);
 }
+
+} // namespace ops

@@ -6,6 +6,8 @@
 #include "engine/work_progress.h"
 #include "ops/page_selection.h"
 
+namespace ops {
+
 void write_rotation(engine::Document& doc, const RotationOptions& options, const QString& target,
                     const engine::WorkProgress& progress) {
     const std::vector<int> pages = parse_pages(options.pages, doc.page_count());
@@ -17,3 +19,5 @@ void write_rotation(engine::Document& doc, const RotationOptions& options, const
     progress.check();
     engine::save_document(doc, target);
 }
+
+} // namespace ops

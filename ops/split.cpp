@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace ops {
+
 void extract_pages(const engine::Document& source, int first, int last, const QString& target,
                    const engine::Secret& password) {
     engine::PageWriter writer;
@@ -87,3 +89,5 @@ void split_pages(const engine::Document& source, const std::vector<int>& pages, 
     }
     engine::ReplacementFile::commit_together(written);
 }
+
+} // namespace ops

@@ -17,6 +17,8 @@ class Document;
 // pages open with it too, keep the document's permissions and get a new random owner password
 // (kept_protection.h). Every file is written beside its target and renamed into place.
 
+namespace ops {
+
 // Writes pages `first` to `last` as one file at `target`, which may be the source's own file.
 // Throws engine::Error; `target` is then untouched.
 void extract_pages(const engine::Document& source, int first, int last, const QString& target,
@@ -34,3 +36,5 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
 // files taking their names together, or none of them.
 void split_pages(const engine::Document& source, const std::vector<int>& pages, const QString& folder,
                  const engine::Secret& password = {}, const engine::WorkProgress& progress = {});
+
+} // namespace ops

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace ops {
+
 QPointF watermark_baseline(QSizeF page, WatermarkPosition position) {
     const double h = page.height();
     const double y = position == WatermarkPosition::Top      ? 0.18 * h
@@ -38,3 +40,5 @@ void write_watermark(engine::Document& doc, const WatermarkOptions& options, con
     progress.check();
     engine::save_document(doc, target);
 }
+
+} // namespace ops

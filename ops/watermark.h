@@ -31,6 +31,8 @@ struct WatermarkOptions {
     static constexpr std::array<const char*, 3> POSITION_NAMES{"Centro", "Alto", "Basso"};
 };
 
+namespace ops {
+
 // Where the baseline starts on a page shown `page` points wide and high, from its top-left corner:
 // 140 points left of the middle, at half the height ("Centro"), 0.18 of it ("Alto") or 0.82 ("Basso").
 QPointF watermark_baseline(QSizeF page, WatermarkPosition position);
@@ -43,3 +45,5 @@ QPointF watermark_baseline(QSizeF page, WatermarkPosition position);
 // `progress` counts the pages and can stop the work between them (engine::Cancelled).
 void write_watermark(engine::Document& doc, const WatermarkOptions& options, const QString& target,
                      const engine::WorkProgress& progress = {});
+
+} // namespace ops

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace overlay {
+
 QPoint clamp_to_parent(QPoint proposed, QSize item, QSize parent) {
     const int x = std::max(0, std::min(proposed.x(), parent.width() - item.width()));
     const int y = std::max(0, std::min(proposed.y(), parent.height() - item.height()));
@@ -30,3 +32,5 @@ void end_drag(QLabel& item, std::optional<QPoint>& drag_pos) {
     drag_pos.reset();
     item.setCursor(Qt::OpenHandCursor);
 }
+
+} // namespace overlay

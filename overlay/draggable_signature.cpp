@@ -59,8 +59,8 @@ QSize DraggableSignature::room() const {
 
 void DraggableSignature::set_preview_size(double size_value, int base_font_size) {
     if (image_mode()) {
-        const QSize shown =
-            fit_image(original_pixmap.size(), size_value, room_inside(room(), SIGNATURE_FRAME));
+        const QSize shown = overlay::fit_image(original_pixmap.size(), size_value,
+                                               overlay::room_inside(room(), SIGNATURE_FRAME));
         const QPixmap scaled = original_pixmap.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         setPixmap(scaled);
         setFixedSize(scaled.width() + SIGNATURE_FRAME, scaled.height() + SIGNATURE_FRAME);
@@ -88,7 +88,7 @@ void DraggableSignature::set_preview_size(double size_value, int base_font_size)
 void DraggableSignature::keep_inside() {
     // Grown by the slider near the preview's edge, the item moves back onto the page.
     if (parentWidget())
-        move(clamp_to_parent(pos(), size(), parentWidget()->size()));
+        move(overlay::clamp_to_parent(pos(), size(), parentWidget()->size()));
 }
 
 QRect DraggableSignature::content_rect() const {
@@ -106,13 +106,13 @@ QRect DraggableSignature::content_rect() const {
 }
 
 void DraggableSignature::mousePressEvent(QMouseEvent* event) {
-    start_drag(*this, drag_pos, *event);
+    overlay::start_drag(*this, drag_pos, *event);
 }
 
 void DraggableSignature::mouseMoveEvent(QMouseEvent* event) {
-    continue_drag(*this, drag_pos, *event);
+    overlay::continue_drag(*this, drag_pos, *event);
 }
 
 void DraggableSignature::mouseReleaseEvent(QMouseEvent*) {
-    end_drag(*this, drag_pos);
+    overlay::end_drag(*this, drag_pos);
 }

@@ -59,13 +59,13 @@ void DraggableTextBox::apply_style() {
 }
 
 void DraggableTextBox::mousePressEvent(QMouseEvent* event) {
-    start_drag(*this, drag_pos, *event);
+    overlay::start_drag(*this, drag_pos, *event);
 }
 
 void DraggableTextBox::mouseMoveEvent(QMouseEvent* event) {
-    continue_drag(*this, drag_pos, *event);
+    overlay::continue_drag(*this, drag_pos, *event);
 }
 
 void DraggableTextBox::mouseReleaseEvent(QMouseEvent*) {
-    end_drag(*this, drag_pos);
+    overlay::end_drag(*this, drag_pos);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace overlay {
+
 QSize room_inside(QSize room, int frame) {
     return {std::max(1, room.width() - frame), std::max(1, room.height() - frame)};
 }
@@ -39,3 +41,5 @@ SliderLimits signature_width_limits(double scale, QSize room) {
     limits.low = int(std::min(low, double(limits.high)));
     return limits;
 }
+
+} // namespace overlay

@@ -12,6 +12,8 @@ inline constexpr int SIGNATURE_FRAME = 8;
 // The narrowest an image signature is shown, in pixels, where the preview is at least this wide.
 inline constexpr int NARROWEST_SIGNATURE = 40;
 
+namespace overlay {
+
 // The width, at least 1 × 1, that an item's content may use inside `room` (the preview's size)
 // once `frame` pixels are taken each way.
 QSize room_inside(QSize room, int frame);
@@ -20,6 +22,8 @@ QSize room_inside(QSize room, int frame);
 // at least NARROWEST_SIGNATURE wide where the room allows it, never wider or taller than `room`,
 // at least 1 × 1. A `wanted` width that is not a finite number counts as the widest.
 QSize fit_image(QSize image, double wanted, QSize room);
+
+} // namespace overlay
 
 // Slider limits, in points, for an image signature's width on a page shown at `scale` preview
 // pixels per point in `room` pixels of content: from the signature's narrowest width (or what
@@ -30,4 +34,9 @@ struct SliderLimits {
     int low = SignatureOptions::WIDTH_LOW;
     int high = SignatureOptions::WIDTH_HIGH;
 };
+
+namespace overlay {
+
 SliderLimits signature_width_limits(double scale, QSize room);
+
+} // namespace overlay

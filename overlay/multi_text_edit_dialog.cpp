@@ -44,7 +44,7 @@ MultiTextEditDialog::MultiTextEditDialog(Prompt& prompt, const QString& pdf_path
     : QDialog(parent), pdf_path(pdf_path), max_page(max_page), prompt_(prompt),
       renderer_(std::move(renderer)) {
     if (!renderer_)
-        renderer_ = file_page_renderer(pdf_path);
+        renderer_ = overlay::file_page_renderer(pdf_path);
     setWindowTitle("Modifica PDF - testi multipli");
     resize(1080, 820);
 
@@ -108,7 +108,7 @@ MultiTextEditDialog::MultiTextEditDialog(Prompt& prompt, const QString& pdf_path
     form->addRow(actions);
     layout->addWidget(panel);
 
-    preview = make_preview_area(layout);
+    preview = overlay::make_preview_area(layout);
     overlay = new QWidget;
     preview.holder_layout->addWidget(overlay);
 
@@ -148,7 +148,7 @@ QFont MultiTextEditDialog::selected_font() const {
 
 void MultiTextEditDialog::render_page(int page_index) {
     // Everything that can fail comes first, so a failure leaves the page on show untouched.
-    const PagePreview shown = preview_of(renderer_(page_index, this));
+    const PagePreview shown = overlay::preview_of(renderer_(page_index, this));
     std::unique_ptr<QWidget> fresh(shown.overlay);
 
     current_page = page_index;
@@ -196,7 +196,7 @@ void MultiTextEditDialog::add_text_box() {
         }
     }
     auto* box = new DraggableTextBox(value, selected_font(), color_hex(), white_bg->isChecked(), overlay);
-    box->move(clamp_to_parent(QPoint(80, 80), box->size(), overlay->size()));
+    box->move(overlay::clamp_to_parent(QPoint(80, 80), box->size(), overlay->size()));
     box->raise();
     box->show();
     items.append(Entry{current_page, box, scale});
@@ -235,7 +235,7 @@ void MultiTextEditDialog::clear_items() {
 }
 
 RasterText MultiTextEditDialog::export_box_png(const Entry& entry) const {
-    return rasterise_text_box(*entry.box, entry.scale);
+    return overlay::rasterise_text_box(*entry.box, entry.scale);
 }
 
 QList<Modification> MultiTextEditDialog::modifications() const {
@@ -244,7 +244,7 @@ QList<Modification> MultiTextEditDialog::modifications() const {
     for (const Entry& entry : items) {
         const RasterText picture = export_box_png(entry);
         made.add(picture.png);
-        const QPointF corner = to_points(QPointF(entry.box->pos()), entry.scale);
+        const QPointF corner = overlay::to_points(QPointF(entry.box->pos()), entry.scale);
         records.append(Modification{entry.page, corner.x(), corner.y(), picture.png, picture.w, picture.h});
     }
     made.release();

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace overlay {
+
 double preview_scale(double page_width) {
     return double(PREVIEW_WIDTH) / page_width;
 }
@@ -62,3 +64,5 @@ PreviewArea make_preview_area(QVBoxLayout* layout) {
     layout->addWidget(area.scroll, 1);
     return area;
 }
+
+} // namespace overlay

@@ -23,11 +23,15 @@ QSpinBox* spin_box(int minimum, int maximum) {
 
 } // namespace
 
+namespace overlay {
+
 QString signature_options_problem(const SignatureOptions& options) {
     if (options.written)
         return options.text.trimmed().isEmpty() ? QStringLiteral("Scrivi il testo della firma.") : QString();
     return options.file.isEmpty() ? QStringLiteral("Scegli un'immagine di firma PNG/JPG.") : QString();
 }
+
+} // namespace overlay
 
 SignatureDialog::SignatureDialog(Prompt& prompt, int max_page, QWidget* parent)
     : QDialog(parent), prompt_(prompt) {

@@ -17,9 +17,13 @@ class QSpinBox;
 
 inline const char* const WRITTEN_SIGNATURE = SignatureOptions::WRITTEN_KIND;
 
+namespace overlay {
+
 // What the user has still to give before signing, as the "Firma mancante" warning says it; empty
 // when the options can be signed with.
 QString signature_options_problem(const SignatureOptions& options);
+
+} // namespace overlay
 
 class SignatureDialog : public QDialog {
     Q_OBJECT

@@ -21,7 +21,7 @@ SignaturePlacementDialog::SignaturePlacementDialog(const SignaturePlacement& pla
     resize(920, 800);
     const double initial_width = placement.width;
     const PageRenderer renderer =
-        placement.renderer ? placement.renderer : file_page_renderer(placement.pdf_path);
+        placement.renderer ? placement.renderer : overlay::file_page_renderer(placement.pdf_path);
 
     auto* layout = new QVBoxLayout(this);
     auto* help =
@@ -41,9 +41,9 @@ SignaturePlacementDialog::SignaturePlacementDialog(const SignaturePlacement& pla
     row->addWidget(size_value);
     layout->addLayout(row);
 
-    const PagePreview shown = preview_of(renderer(placement.page_index, this));
+    const PagePreview shown = overlay::preview_of(renderer(placement.page_index, this));
     scale = shown.scale;
-    preview = make_preview_area(layout);
+    preview = overlay::make_preview_area(layout);
     overlay = shown.overlay;
     preview.holder_layout->addWidget(overlay);
 
@@ -55,7 +55,7 @@ SignaturePlacementDialog::SignaturePlacementDialog(const SignaturePlacement& pla
     double first_size = initial_width;
     if (image_mode()) {
         // An image's width in points is held to what this page's preview can show.
-        const SliderLimits limits = signature_width_limits(scale, overlay->size());
+        const SliderLimits limits = overlay::signature_width_limits(scale, overlay->size());
         const QSignalBlocker quiet(size_slider);
         size_slider->setRange(limits.low, limits.high);
         size_slider->setValue(std::clamp(int(initial_width), limits.low, limits.high));
@@ -64,7 +64,7 @@ SignaturePlacementDialog::SignaturePlacementDialog(const SignaturePlacement& pla
     }
     sig = new DraggableSignature(text, image_path, overlay);
     sig->set_preview_size(first_size, base_font_size);
-    sig->move(clamp_to_parent(placement.start, sig->size(), overlay->size()));
+    sig->move(overlay::clamp_to_parent(placement.start, sig->size(), overlay->size()));
     sig->show();
 
     connect(size_slider, &QSlider::valueChanged, this, &SignaturePlacementDialog::update_signature_size);
@@ -98,5 +98,5 @@ void SignaturePlacementDialog::accept() {
 }
 
 RasterText SignaturePlacementDialog::export_text_signature_png() const {
-    return rasterise_written_signature(text, sig->font(), scale);
+    return overlay::rasterise_written_signature(text, sig->font(), scale);
 }

@@ -3,6 +3,8 @@
 #include "engine/save.h"
 #include "engine/stamp.h"
 
+namespace overlay {
+
 void write_stamped(engine::Document& doc, const QList<Stamp>& stamps, const QString& target) {
     std::vector<engine::ImageStamp> pictures;
     pictures.reserve(size_t(stamps.size()));
@@ -23,3 +25,5 @@ void apply_signature(engine::Document& doc, int page, const QRectF& rect, const 
                      const QString& target) {
     write_stamped(doc, {Stamp{page, rect, image}}, target);
 }
+
+} // namespace overlay

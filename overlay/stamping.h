@@ -28,6 +28,8 @@ struct Stamp {
     QString image_path;
 };
 
+namespace overlay {
+
 // Draws every stamp in order in the foreground of its page, upright as shown, and saves `doc` to
 // `target` (garbage collection 4, deflate) by writing beside it and renaming, so `target` may be
 // the file `doc` was read from. Throws engine::Error; `target` is then as it was.
@@ -40,3 +42,5 @@ void apply_text_boxes(engine::Document& doc, const QList<Modification>& records,
 // page `page`, written to `target` as write_stamped does.
 void apply_signature(engine::Document& doc, int page, const QRectF& rect, const QString& image,
                      const QString& target);
+
+} // namespace overlay

@@ -53,6 +53,8 @@ RasterText render_to_png(QLabel& label, QSize size, bool white, const QString& e
 
 } // namespace
 
+namespace overlay {
+
 RasterText rasterise_text_box(const DraggableTextBox& box, double scale) {
     QLabel label;
     label.setText(box.text_value);
@@ -78,3 +80,5 @@ RasterText rasterise_written_signature(const QString& text, const QFont& font, d
     const QSize size(std::max(1, label.width() + 8), std::max(1, label.height() + 8));
     return render_to_png(label, size, false, "_firma_zelkora.png", scale);
 }
+
+} // namespace overlay

@@ -17,6 +17,8 @@ struct RasterText {
     double h = 0;
 };
 
+namespace overlay {
+
 // The box as the preview shows it, without its dashed frame: the same size, padding, wrapping,
 // font and colour, so every glyph keeps its place inside the box; opaque white behind it when the
 // box has the white background, nothing otherwise. The file name ends in "_testo_zelkora.png".
@@ -27,6 +29,8 @@ RasterText rasterise_text_box(const DraggableTextBox& box, double scale);
 // to its right and 4 above and below (text_offset). The file name ends in "_firma_zelkora.png".
 // Throws std::runtime_error when the file cannot be written.
 RasterText rasterise_written_signature(const QString& text, const QFont& font, double scale);
+
+} // namespace overlay
 
 // Where the text starts inside a written signature's picture, in preview pixels.
 inline constexpr int SIGNATURE_TEXT_LEFT = 0;

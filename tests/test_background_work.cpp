@@ -344,12 +344,13 @@ private slots:
         QVERIFY(doc.page_count() > 0); // its page tree read before the switch is flipped
         stop.cancel();
         if (operation == "compress")
-            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, compress_document(doc, base, target));
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, ops::compress_document(doc, base, target));
         else if (operation == "rotation")
             // Without the progress: only the last write learns of the cancellation.
-            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, write_rotation(doc, RotationOptions{}, target));
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, ops::write_rotation(doc, RotationOptions{}, target));
         else if (operation == "merge")
-            QVERIFY_THROWS_EXCEPTION(engine::Cancelled, merge_documents({&doc, &doc}, target, std::nullopt));
+            QVERIFY_THROWS_EXCEPTION(engine::Cancelled,
+                                     ops::merge_documents({&doc, &doc}, target, std::nullopt));
         else if (operation == "long save")
             QVERIFY_THROWS_EXCEPTION(engine::Cancelled, engine::save_document(doc, target));
         else if (operation == "long measuring")

@@ -118,8 +118,8 @@ private slots:
         const QString out = dir.filePath("nested_compressed.pdf");
         {
             engine::Document doc = engine::Document::open(source);
-            compress_document(doc, source, out,
-                              engine::RewriteBudget{std::chrono::milliseconds(milliseconds), nesting});
+            ops::compress_document(doc, source, out,
+                                   engine::RewriteBudget{std::chrono::milliseconds(milliseconds), nesting});
         }
         verify_same_pages(source, out);
         const QByteArray qdf = qpdf_uncompressed(out);
@@ -148,7 +148,7 @@ private slots:
         }
         {
             engine::Document doc = engine::Document::open(source);
-            compress_document(doc, source, out);
+            ops::compress_document(doc, source, out);
         }
         verify_same_pages(source, out);
         const QByteArray qdf = qpdf_uncompressed(out);

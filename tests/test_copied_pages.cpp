@@ -204,7 +204,7 @@ QStringList CopiedPagesTest::run(const QString& route, const QString& input) {
             w().split_pdf();
             QStringList files;
             for (int page = 1; page <= count; ++page)
-                files << QDir(folder).filePath(page_file_name(page));
+                files << QDir(folder).filePath(ops::page_file_name(page));
             return files;
         }
         if (what == "merge") {
@@ -261,7 +261,7 @@ QStringList CopiedPagesTest::run(const QString& route, const QString& input) {
             return {"failed: " + ran.err};
         QStringList files;
         for (int page = 1, count = poppler_page_count(input); page <= count; ++page)
-            files << QDir(folder).filePath(page_file_name(page));
+            files << QDir(folder).filePath(ops::page_file_name(page));
         return files;
     }
     const QString target = fresh(what + "_cli") + ".pdf";

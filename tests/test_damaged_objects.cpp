@@ -71,17 +71,17 @@ void DamagedObjectsTest::edits_are_written_data() {
 void DamagedObjectsTest::edit_into(const QString& source, const QString& edit, const QString& out) {
     if (edit == "rotate") {
         engine::Document doc = engine::Document::open(source);
-        write_rotation(doc, {90, "tutte"}, out);
+        ops::write_rotation(doc, {90, "tutte"}, out);
     } else if (edit == "watermark") {
         engine::Document doc = engine::Document::open(source);
         WatermarkOptions options;
         options.text = "RISERVATO";
         options.angle = 0;
         options.opacity = 50;
-        write_watermark(doc, options, out);
+        ops::write_watermark(doc, options, out);
     } else if (edit == "compress") {
         engine::Document doc = engine::Document::open(source);
-        compress_document(doc, source, out);
+        ops::compress_document(doc, source, out);
     } else if (edit == "cli stamp") {
         const QString image = path("firma.png");
         QVERIFY(write_signature_image(image, 200, 100));

@@ -41,7 +41,7 @@ class DocumentPlacesTest : public QObject {
     // The page in view and the zoom, as the reader sees them.
     void expect(int page, double zoom) {
         QCOMPARE(viewer().zoom(), zoom);
-        QCOMPARE(page_in_view(viewer()), page);
+        QCOMPARE(view::page_in_view(viewer()), page);
         QCOMPARE(f->window->zoom_label->text(), QString("Zoom: %1%").arg(qRound(zoom * 100)));
     }
 

@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(dialog.start->value(), read.start);
         QCOMPARE(dialog.end->value(), read.end);
         QCOMPARE(dialog.single_pages->isChecked(), read.single_pages);
-        QCOMPARE(checked_split_options(dialog.options()), used);
+        QCOMPARE(ops::checked_split_options(dialog.options()), used);
     }
 
     void split_dialog_without_pages() {

@@ -67,10 +67,10 @@ private slots:
         const engine::Document da = engine::Document::open(a), db = engine::Document::open(b),
                                dc = engine::Document::open(c);
         const QString out = path("merged.pdf");
-        merge_documents({&da, &db, &dc}, out);
+        ops::merge_documents({&da, &db, &dc}, out);
         QCOMPARE(page_widths(out), (QList<int>{200, 201, 300, 400, 401, 402}));
         QVERIFY(qpdf_checks(out));
-        merge_documents({&dc, &da}, out);
+        ops::merge_documents({&dc, &da}, out);
         QCOMPARE(page_widths(out), (QList<int>{400, 401, 402, 200, 201}));
     }
 
@@ -104,7 +104,7 @@ private slots:
         QFETCH(QList<int>, widths);
         const engine::Document doc = engine::Document::open(twelve);
         const QString out = path("extract.pdf");
-        extract_pages(doc, first, last, out);
+        ops::extract_pages(doc, first, last, out);
         QCOMPARE(page_widths(out), widths);
         QVERIFY(qpdf_checks(out));
     }
@@ -129,7 +129,7 @@ private slots:
         // An existing file of a page's name is replaced.
         write_file(folder.path(), names.first(), "vecchio");
         const engine::Document doc = engine::Document::open(twelve);
-        split_pages(doc, first, last, folder.path());
+        ops::split_pages(doc, first, last, folder.path());
         QStringList written = QDir(folder.path()).entryList(QDir::Files);
         std::sort(written.begin(), written.end(), [](const QString& l, const QString& r) {
             return l.size() != r.size() ? l.size() < r.size() : l < r;
@@ -142,9 +142,9 @@ private slots:
     void page_ranges_outside_the_document_write_nothing() {
         const engine::Document doc = engine::Document::open(a);
         QTemporaryDir folder;
-        QVERIFY_THROWS_EXCEPTION(engine::Error, extract_pages(doc, 1, 2, path("never.pdf")));
-        QVERIFY_THROWS_EXCEPTION(engine::Error, extract_pages(doc, -1, 0, path("never.pdf")));
-        QVERIFY_THROWS_EXCEPTION(engine::Error, split_pages(doc, 0, 5, folder.path()));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, ops::extract_pages(doc, 1, 2, path("never.pdf")));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, ops::extract_pages(doc, -1, 0, path("never.pdf")));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, ops::split_pages(doc, 0, 5, folder.path()));
         QVERIFY(!QFile::exists(path("never.pdf")));
         QVERIFY(QDir(folder.path()).isEmpty());
     }
@@ -167,13 +167,13 @@ private slots:
             engine::Document doc = engine::Document::open(self);
             if (operation == "merge") {
                 const engine::Document db = engine::Document::open(b), dc = engine::Document::open(c);
-                merge_documents({&doc, &db, &dc}, self);
+                ops::merge_documents({&doc, &db, &dc}, self);
             } else if (operation == "extract") {
-                extract_pages(doc, 1, 2, self);
+                ops::extract_pages(doc, 1, 2, self);
             } else if (operation == "compress") {
-                compress_document(doc, self, self);
+                ops::compress_document(doc, self, self);
             } else {
-                protect_document(doc, engine::Secret("chiave"), self);
+                ops::protect_document(doc, engine::Secret("chiave"), self);
             }
         }
         QCOMPARE(page_widths(self, "chiave"), widths);
@@ -200,12 +200,12 @@ private slots:
                      0);
         } else {
             engine::Document doc = engine::Document::open(twelve);
-            compress_document(doc, twelve, source);
+            ops::compress_document(doc, twelve, source);
         }
         const QString out = path("compressed.pdf");
         {
             engine::Document doc = engine::Document::open(source);
-            compress_document(doc, source, out);
+            ops::compress_document(doc, source, out);
         }
         QVERIFY(QFileInfo(out).size() <= QFileInfo(source).size());
         QCOMPARE(contents(out) != contents(source), rewritten);
@@ -226,17 +226,17 @@ private slots:
         const engine::Document doc = engine::Document::open(damaged);
         const engine::Document db = engine::Document::open(b);
 
-        merge_documents({&doc, &db}, path("repaired_merge.pdf"));
+        ops::merge_documents({&doc, &db}, path("repaired_merge.pdf"));
         QCOMPARE(page_widths(path("repaired_merge.pdf")), (QList<int>{612, 612, 612, 300}));
-        extract_pages(doc, 1, 2, path("repaired_extract.pdf"));
+        ops::extract_pages(doc, 1, 2, path("repaired_extract.pdf"));
         QCOMPARE(page_widths(path("repaired_extract.pdf")).size(), 2);
         QTemporaryDir folder;
-        split_pages(doc, 0, 2, folder.path());
+        ops::split_pages(doc, 0, 2, folder.path());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 3);
 
         // Compressing a repaired file never falls back on its damaged bytes.
         engine::Document again = engine::Document::open(damaged);
-        compress_document(again, damaged, path("repaired_compress.pdf"));
+        ops::compress_document(again, damaged, path("repaired_compress.pdf"));
         QVERIFY(contents(path("repaired_compress.pdf")) != contents(damaged));
         for (const char* name : {"repaired_merge.pdf", "repaired_extract.pdf", "repaired_compress.pdf"})
             QVERIFY2(run_tool("qpdf", {"--check", path(name)}).exit_code == 0, name);
@@ -254,11 +254,11 @@ private slots:
         QTemporaryDir folder;
         QString out = path("from_protected.pdf");
         if (operation == "compress") {
-            compress_document(doc, protected_pdf_path(), out);
+            ops::compress_document(doc, protected_pdf_path(), out);
         } else if (operation == "extract") {
-            extract_pages(doc, 1, 1, out, engine::Secret(PROTECTED_PASSWORD));
+            ops::extract_pages(doc, 1, 1, out, engine::Secret(PROTECTED_PASSWORD));
         } else {
-            split_pages(doc, 0, 1, folder.path(), engine::Secret(PROTECTED_PASSWORD));
+            ops::split_pages(doc, 0, 1, folder.path(), engine::Secret(PROTECTED_PASSWORD));
             out = QDir(folder.path()).filePath("pagina_2.pdf");
         }
         QVERIFY(requires_password(out));
@@ -273,7 +273,7 @@ private slots:
     void protecting_again_replaces_the_password() {
         engine::Document doc = open_unlocked(protected_pdf_path(), PROTECTED_PASSWORD);
         const QString out = path("protected_again.pdf");
-        protect_document(doc, engine::Secret("nuova"), out);
+        ops::protect_document(doc, engine::Secret("nuova"), out);
         QVERIFY(qpdf_checks(out, "nuova"));
         QVERIFY(!qpdf_checks(out, PROTECTED_PASSWORD));
         QCOMPARE(page_widths(out, "nuova"), (QList<int>{300, 300}));
@@ -284,9 +284,9 @@ private slots:
         engine::Document doc = engine::Document::open(a);
         const QString out = write_file(dir.path(), "long.pdf", "prima");
         QVERIFY_THROWS_EXCEPTION(engine::Error,
-                                 protect_document(doc, engine::Secret(QString(64, QChar(u'è'))), out));
+                                 ops::protect_document(doc, engine::Secret(QString(64, QChar(u'è'))), out));
         QCOMPARE(contents(out), QByteArray("prima"));
-        protect_document(doc, engine::Secret(QString(63, QChar(u'è')) + "x"), out);
+        ops::protect_document(doc, engine::Secret(QString(63, QChar(u'è')) + "x"), out);
         QVERIFY(qpdf_checks(out, QString(63, QChar(u'è')) + "x"));
     }
 
@@ -303,13 +303,13 @@ private slots:
         const engine::Document db = engine::Document::open(b);
         auto run = [&](const QString& target) {
             if (operation == "merge")
-                merge_documents({&doc, &db}, target);
+                ops::merge_documents({&doc, &db}, target);
             else if (operation == "extract")
-                extract_pages(doc, 0, 11, target);
+                ops::extract_pages(doc, 0, 11, target);
             else if (operation == "compress")
-                compress_document(doc, twelve, target);
+                ops::compress_document(doc, twelve, target);
             else
-                protect_document(doc, engine::Secret("chiave"), target);
+                ops::protect_document(doc, engine::Secret("chiave"), target);
         };
         QVERIFY_THROWS_EXCEPTION(engine::Error, run(path("no/such/folder/out.pdf")));
         QVERIFY_THROWS_EXCEPTION(engine::Error, run(dir.path()));

@@ -310,7 +310,7 @@ private slots:
         QFETCH(QString, pages);
         PDFViewer& view = *w().viewer;
         view.goto_page(in_view);
-        QCOMPARE(page_in_view(view), in_view);
+        QCOMPARE(view::page_in_view(view), in_view);
         find("alfa");
         QStringList found;
         for (const FindBar::Hit& hit : bar().hits())
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(view.highlights().current_page(), pages.section(' ', 0, 0).toInt());
         QCOMPARE(bar().counter->text(), QString("1 di 6"));
         // The first place's page is in view.
-        QCOMPARE(page_in_view(view), in_view == 1 || in_view == 3 ? in_view + 1 : in_view);
+        QCOMPARE(view::page_in_view(view), in_view == 1 || in_view == 3 ? in_view + 1 : in_view);
         // Past the last page the places come round to the first one's.
         for (int i = 0; i < 6; ++i)
             bar().next();

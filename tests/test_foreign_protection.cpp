@@ -181,35 +181,36 @@ private slots:
         // Every operation writes its output whole or throws; a throw here is the fault looked for.
         try {
             if (operation == "rotation") {
-                write_rotation(doc, RotationOptions{90, "tutte"}, out);
+                ops::write_rotation(doc, RotationOptions{90, "tutte"}, out);
             } else if (operation == "watermark") {
-                write_watermark(doc, WatermarkOptions{}, out);
+                ops::write_watermark(doc, WatermarkOptions{}, out);
             } else if (operation == "text box") {
-                apply_text_boxes(doc, {Modification{0, 40, 40, signature, 120, 48}}, out);
+                overlay::apply_text_boxes(doc, {Modification{0, 40, 40, signature, 120, 48}}, out);
             } else if (operation == "signature") {
-                apply_signature(doc, 1, QRectF(40, 40, 120, 48), signature, out);
+                overlay::apply_signature(doc, 1, QRectF(40, 40, 120, 48), signature, out);
             } else if (operation == "compress") {
-                compress_document(doc, source, out);
+                ops::compress_document(doc, source, out);
             } else if (operation == "save keeping object numbers") {
                 engine::SaveOptions options;
                 options.garbage = 1;
                 engine::save_document(doc, out, options);
             } else if (operation == "delete pages") {
-                delete_pages(doc, {1}, out);
+                ops::delete_pages(doc, {1}, out);
                 pages = 2;
             } else if (operation == "merge") {
-                merge_documents({&doc, &doc}, out, kept_encryption(doc, engine::Secret(protection.typed)));
+                ops::merge_documents({&doc, &doc}, out,
+                                     ops::kept_encryption(doc, engine::Secret(protection.typed)));
                 pages = 6;
                 same_protection = false;
             } else if (operation == "extract") {
-                extract_pages(doc, 1, 2, out, engine::Secret(protection.typed));
+                ops::extract_pages(doc, 1, 2, out, engine::Secret(protection.typed));
                 pages = 2;
                 same_protection = false;
             } else {
-                split_pages(doc, 0, 2, folder, engine::Secret(protection.typed));
+                ops::split_pages(doc, 0, 2, folder, engine::Secret(protection.typed));
                 outputs.clear();
                 for (int page = 1; page <= 3; ++page)
-                    outputs << QDir(folder).filePath(page_file_name(page));
+                    outputs << QDir(folder).filePath(ops::page_file_name(page));
                 pages = 1;
                 same_protection = false;
             }

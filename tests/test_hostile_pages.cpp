@@ -149,7 +149,7 @@ private slots:
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath("stampa.pdf"));
-        const QString failure = outcome([&] { print_document(doc, printer); });
+        const QString failure = outcome([&] { view::print_document(doc, printer); });
         QVERIFY2(failure.startsWith("la pagina 1 è troppo complessa per la stampa (più di"),
                  qPrintable(failure));
     }

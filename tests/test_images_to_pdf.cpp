@@ -113,7 +113,7 @@ private slots:
         QFETCH(QString, suffix);
         const QString source = write_file(dir.path(), fresh("photo") + "." + suffix, jpeg);
         const QString pdf = fresh("out") + ".pdf";
-        write_images_pdf({source}, pdf);
+        ops::write_images_pdf({source}, pdf);
         tool_output("qpdf", {"--check", pdf});
         const QString list = QString::fromUtf8(tool_output("pdfimages", {"-list", pdf}));
         QVERIFY2(list.contains(QRegularExpression("\\b" + colour + "\\s+\\d\\s+8\\s+jpeg\\b")),
@@ -128,7 +128,7 @@ private slots:
     // not their complements.
     void inverted_cmyk_shows_its_true_colours() {
         const QString pdf = fresh("cmyk") + ".pdf";
-        write_images_pdf({QString(ZELKORA_TEST_DATA) + "/cmyk_adobe.jpg"}, pdf);
+        ops::write_images_pdf({QString(ZELKORA_TEST_DATA) + "/cmyk_adobe.jpg"}, pdf);
         const QImage by_poppler = poppler_page(pdf, 1, 96, fresh("render"));
         const QImage by_engine = engine::Document::open(pdf).render_page(0, 96.0 / 72.0);
         for (const QImage& page : {by_poppler, by_engine}) {
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(upright.size(), (orientation <= 4 ? QSize(60, 40) : QSize(40, 60)));
 
         const QString pdf = fresh("turned") + ".pdf";
-        write_images_pdf({source}, pdf);
+        ops::write_images_pdf({source}, pdf);
         QCOMPARE(poppler_page_sizes(pdf), QList<QSizeF>{page});
         QVERIFY(read(extracted_images(pdf, fresh("extract")).value(0)) == jpeg);
         const QImage drawn = poppler_page(pdf, 1, 96, fresh("render"));
@@ -215,7 +215,7 @@ private slots:
             write_file(dir.path(), fresh("picture") + "." + format, encoded(picture, format));
         const QImage expected = QImage(source).convertToFormat(QImage::Format_RGB32);
         const QString pdf = fresh("lossless") + ".pdf";
-        write_images_pdf({source}, pdf);
+        ops::write_images_pdf({source}, pdf);
         tool_output("qpdf", {"--check", pdf});
         QVERIFY(!QString::fromUtf8(tool_output("pdfimages", {"-list", pdf})).contains("jpeg"));
         const QImage stored = single_extracted(pdf).convertToFormat(QImage::Format_RGB32);
@@ -251,7 +251,7 @@ private slots:
         const QString source = write_file(dir.path(), fresh("deep") + ".png", encoded(deep, "png"));
         QCOMPARE(QImage(source).format(), deep.format());
         const QString pdf = fresh("deep") + ".pdf";
-        write_images_pdf({source}, pdf);
+        ops::write_images_pdf({source}, pdf);
         const QString list = QString::fromUtf8(tool_output("pdfimages", {"-list", pdf}));
         QVERIFY2(list.contains(QRegularExpression(gray ? "\\bgray\\s+1\\s+16\\b" : "\\brgb\\s+3\\s+16\\b")),
                  qPrintable(list));
@@ -271,7 +271,7 @@ private slots:
         picture.setPixelColor(2, 0, QColor(0, 0, 0, 0));
         const QString source = write_file(dir.path(), fresh("alpha") + ".png", encoded(picture, "png"));
         const QString pdf = fresh("alpha") + ".pdf";
-        write_images_pdf({source}, pdf);
+        ops::write_images_pdf({source}, pdf);
         const QString list = QString::fromUtf8(tool_output("pdfimages", {"-list", pdf}));
         QVERIFY2(!list.contains("smask") && list.contains(format == QImage::Format_RGBA64 ? " 16 " : "  8 "),
                  qPrintable(list));
@@ -287,7 +287,7 @@ private slots:
 
     void every_frame_of_a_tiff_is_a_page() {
         const QString pdf = fresh("frames") + ".pdf";
-        write_images_pdf({QString(ZELKORA_TEST_DATA) + "/three_frames.tif"}, pdf);
+        ops::write_images_pdf({QString(ZELKORA_TEST_DATA) + "/three_frames.tif"}, pdf);
         QCOMPARE(poppler_page_sizes(pdf), (QList<QSizeF>{{24, 12}, {12, 24}, {18, 18}}));
         const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue};
         for (int page = 1; page <= 3; ++page)
@@ -325,7 +325,7 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(QSizeF, page);
         const QString pdf = fresh("sized") + ".pdf";
-        write_images_pdf({write_file(dir.path(), fresh("sized") + "." + suffix, file)}, pdf);
+        ops::write_images_pdf({write_file(dir.path(), fresh("sized") + "." + suffix, file)}, pdf);
         const QList<QSizeF> sizes = poppler_page_sizes(pdf);
         QCOMPARE(sizes.size(), 1);
         QVERIFY2(std::abs(sizes[0].width() - page.width()) < 0.01 &&
@@ -338,7 +338,7 @@ private slots:
         const QString b = write_file(dir.path(), "b.jpg", encoded(quarters({192, 96}), "jpeg"));
         const QString c = write_file(dir.path(), "c.bmp", encoded(quarters({96, 192}), "bmp"));
         const QString pdf = fresh("order") + ".pdf";
-        write_images_pdf({b, a, c}, pdf);
+        ops::write_images_pdf({b, a, c}, pdf);
         QCOMPARE(poppler_page_sizes(pdf), (QList<QSizeF>{{144, 72}, {72, 72}, {72, 144}}));
     }
 
@@ -387,7 +387,7 @@ private slots:
         const QString bad = write_file(dir.path(), QFileInfo(fresh("bad")).fileName() + "_" + name, bytes);
         const QString target = write_file(out, "result.pdf", "earlier contents");
         try {
-            write_images_pdf({good, bad, good}, target);
+            ops::write_images_pdf({good, bad, good}, target);
             QFAIL("a bad picture was accepted");
         } catch (const std::exception& e) {
             const QString message = QString::fromUtf8(e.what());
@@ -402,7 +402,7 @@ private slots:
     void truthful_run_length_bmp_is_converted() {
         const QString bmp = write_file(dir.path(), "runs_true.bmp", run_length_bmp_claiming(66));
         const QString pdf = path("runs_true.pdf");
-        write_images_pdf({bmp}, pdf);
+        ops::write_images_pdf({bmp}, pdf);
         QCOMPARE(poppler_page_sizes(pdf), (QList<QSizeF>{{12, 12}}));
     }
 
@@ -410,10 +410,10 @@ private slots:
         const QString good =
             write_file(dir.path(), fresh("good") + ".png", encoded(quarters({32, 32}), "png"));
         QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 write_images_pdf({path("no such picture.png")}, fresh("x") + ".pdf"));
+                                 ops::write_images_pdf({path("no such picture.png")}, fresh("x") + ".pdf"));
         const QString not_a_folder = write_file(dir.path(), fresh("plain file"), "x");
-        QVERIFY_THROWS_EXCEPTION(std::exception, write_images_pdf({good}, not_a_folder + "/out.pdf"));
-        QVERIFY_THROWS_EXCEPTION(std::exception, write_images_pdf({}, fresh("x") + ".pdf"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, ops::write_images_pdf({good}, not_a_folder + "/out.pdf"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, ops::write_images_pdf({}, fresh("x") + ".pdf"));
     }
 };
 

@@ -143,9 +143,9 @@ private slots:
             engine::detail::after_replacement_created = end_at_creation;
             engine::Document doc = engine::Document::open(source);
             if (operation == "compress")
-                compress_document(doc, source, QDir(folder).filePath("pagina_2.pdf"));
+                ops::compress_document(doc, source, QDir(folder).filePath("pagina_2.pdf"));
             else
-                split_pages(doc, 0, 4, folder);
+                ops::split_pages(doc, 0, 4, folder);
         });
         QCOMPARE(status, KILLED);
         // What the kill leaves: the new files beside their targets, and the run's folder.
@@ -181,14 +181,14 @@ private slots:
             const RunFolder run(runs);
             engine::detail::after_grouped_rename = fail_after_rename;
             const engine::Document doc = engine::Document::open(source);
-            QVERIFY_THROWS_EXCEPTION(engine::Error, split_pages(doc, 0, 4, folder));
+            QVERIFY_THROWS_EXCEPTION(engine::Error, ops::split_pages(doc, 0, 4, folder));
             QCOMPARE(folder_contents(folder), before);
             return;
         }
         const int status = run_in_child(runs, [&] {
             engine::detail::after_grouped_rename = end_after_rename;
             const engine::Document doc = engine::Document::open(source);
-            split_pages(doc, 0, 4, folder);
+            ops::split_pages(doc, 0, 4, folder);
         });
         QCOMPARE(status, KILLED);
         // Half in place: the first `renamed` page files have their new contents.
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(run_in_child(runs,
                               [&] {
                                   const engine::Document doc = engine::Document::open(source);
-                                  split_pages(doc, 0, 4, folder);
+                                  ops::split_pages(doc, 0, 4, folder);
                                   // Ended outright, its folder left behind with its journal.
                                   ::_exit(KILLED);
                               }),
@@ -237,7 +237,7 @@ private slots:
                               [&] {
                                   engine::detail::after_grouped_rename = end_after_rename;
                                   const engine::Document doc = engine::Document::open(source);
-                                  split_pages(doc, 0, 4, folder);
+                                  ops::split_pages(doc, 0, 4, folder);
                               }),
                  KILLED);
         QVERIFY(folder_contents(folder) != before);

@@ -230,7 +230,7 @@ void OptionLimitsTest::command_line_positions() {
         QCOMPARE(found.size(), 1);
         // The baseline lies inside the word's box.
         const QRectF box = found[0].box;
-        const double baseline = watermark_baseline(QSizeF(612, 792), chosen).y();
+        const double baseline = ops::watermark_baseline(QSizeF(612, 792), chosen).y();
         QVERIFY2(box.top() < baseline && baseline <= box.bottom() + 1,
                  qPrintable(QString("%1: box %2 to %3, baseline %4")
                                 .arg(word)

@@ -123,7 +123,7 @@ void OverlayPageSizesTest::items_fit_and_land_where_seen() {
         QCOMPARE(records.size(), 1);
         made << records[0].png;
         engine::Document doc = engine::Document::open(source);
-        apply_text_boxes(doc, records, result.out);
+        overlay::apply_text_boxes(doc, records, result.out);
     } else {
         QRectF rect;
         QString picture = image;
@@ -157,7 +157,7 @@ void OverlayPageSizesTest::items_fit_and_land_where_seen() {
             }
         }
         engine::Document doc = engine::Document::open(source);
-        apply_signature(doc, 0, rect, picture, result.out);
+        overlay::apply_signature(doc, 0, rect, picture, result.out);
     }
     const TemporaryFiles pictures(made);
 

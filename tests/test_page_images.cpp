@@ -58,7 +58,7 @@ private slots:
         QFETCH(int, pages);
         QFETCH(PageImageFormat, format);
         QFETCH(QStringList, expected);
-        const QStringList names = page_image_names(pages, format);
+        const QStringList names = ops::page_image_names(pages, format);
         QCOMPARE(names.size(), pages);
         QCOMPARE(names.first(), expected.first());
         QCOMPARE(names.last(), expected.last());
@@ -81,8 +81,8 @@ private slots:
         const QString pdf = dir.filePath(QString("a4_%1.pdf").arg(++serial));
         write_pdf(pdf, {PageSpec{595, 842}, PageSpec{842, 595}, PageSpec{595, 842, 90}});
         const QString folder = fresh_folder();
-        write_page_images(engine::Document::open(pdf), folder, format);
-        const QStringList names = page_image_names(3, format);
+        ops::write_page_images(engine::Document::open(pdf), folder, format);
+        const QStringList names = ops::page_image_names(3, format);
         QCOMPARE(files_in(folder), names);
         const QList<QSize> sizes = {{1190, 1684}, {1684, 1190}, {1684, 1190}};
         for (int i = 0; i < 3; ++i) {
@@ -105,7 +105,7 @@ private slots:
         write_file(folder, "pagina_001.png", "old first page");
         write_file(folder, "pagina_003.png", "page of a longer document");
         write_file(folder, "notes.txt", "mine");
-        write_page_images(engine::Document::open(pdf), folder, PageImageFormat::Png);
+        ops::write_page_images(engine::Document::open(pdf), folder, PageImageFormat::Png);
         QCOMPARE(files_in(folder),
                  (QStringList{"notes.txt", "pagina_001.png", "pagina_002.png", "pagina_003.png"}));
         QCOMPARE(QImage(QDir(folder).filePath("pagina_001.png")).size(), QSize(200, 100));
@@ -145,7 +145,7 @@ private slots:
             if (!limit.active())
                 QSKIP("the file size limit cannot be set here");
             try {
-                write_page_images(doc, folder, format);
+                ops::write_page_images(doc, folder, format);
             } catch (const engine::Error& failure) {
                 kind = failure.kind();
                 details = error_details(failure);
@@ -168,9 +168,10 @@ private slots:
         write_pdf(pdf, pages_of(1, 100, 50));
         const QString not_a_folder = write_file(dir.path(), QString("plain_%1").arg(++serial), "x");
         QVERIFY_THROWS_EXCEPTION(engine::Error,
-                                 write_page_images(engine::Document::open(pdf), not_a_folder, format));
-        QVERIFY_THROWS_EXCEPTION(engine::Error, write_page_images(engine::Document::open(pdf),
-                                                                  dir.filePath("no such folder"), format));
+                                 ops::write_page_images(engine::Document::open(pdf), not_a_folder, format));
+        QVERIFY_THROWS_EXCEPTION(
+            engine::Error,
+            ops::write_page_images(engine::Document::open(pdf), dir.filePath("no such folder"), format));
     }
 };
 

@@ -38,18 +38,19 @@ QString run_operation(const QString& operation, const engine::Document& source, 
     const QDir dir(folder);
     if (words[0] == "extract") {
         const QStringList range = words[1].split('-');
-        extract_pages(source, range[0].toInt() - 1, range[1].toInt() - 1, dir.filePath("out.pdf"),
-                      engine::Secret(password));
+        ops::extract_pages(source, range[0].toInt() - 1, range[1].toInt() - 1, dir.filePath("out.pdf"),
+                           engine::Secret(password));
         return dir.filePath("out.pdf");
     }
     if (words[0] == "split") {
         const int page = words[1].toInt();
-        split_pages(source, page - 1, page - 1, folder, engine::Secret(password));
+        ops::split_pages(source, page - 1, page - 1, folder, engine::Secret(password));
         return dir.filePath(QString("pagina_%1.pdf").arg(page));
     }
-    merge_documents({&source, &source}, dir.filePath("out.pdf"),
-                    password.isNull() ? std::nullopt
-                                      : std::optional(kept_encryption(source, engine::Secret(password))));
+    ops::merge_documents({&source, &source}, dir.filePath("out.pdf"),
+                         password.isNull()
+                             ? std::nullopt
+                             : std::optional(ops::kept_encryption(source, engine::Secret(password))));
     return dir.filePath("out.pdf");
 }
 
@@ -175,7 +176,7 @@ private slots:
             writer.add_pages(source, 0, 0);
             writer.write(out);
         } else {
-            merge_documents({&source, &source}, out);
+            ops::merge_documents({&source, &source}, out);
         }
         const QpdfJson json(out);
         const QStringList pages = json.pages();
@@ -238,8 +239,8 @@ private slots:
     }
 
     void random_owner_passwords_differ() {
-        const engine::Secret one = random_owner_password();
-        const engine::Secret two = random_owner_password();
+        const engine::Secret one = ops::random_owner_password();
+        const engine::Secret two = ops::random_owner_password();
         QCOMPARE(one.size(), size_t(64));
         QVERIFY(!one.same_as(two));
     }

@@ -125,17 +125,17 @@ void PageOrganiserTest::orders_pages() {
     {
         engine::Document doc = engine::Document::open(source);
         if (action == "delete")
-            delete_pages(doc, selected, target);
+            ops::delete_pages(doc, selected, target);
         else if (action == "move")
-            move_pages(doc, selected, before, target);
+            ops::move_pages(doc, selected, before, target);
         else
-            duplicate_pages(doc, selected, target);
+            ops::duplicate_pages(doc, selected, target);
     }
     expect_widths(target, widths_of(expected, 100));
     // The document rewritten onto its own file reads the same.
     {
         engine::Document doc = engine::Document::open(target);
-        move_pages(doc, {0}, 0, target);
+        ops::move_pages(doc, {0}, 0, target);
     }
     expect_widths(target, widths_of(expected, 100));
 }
@@ -146,12 +146,12 @@ void PageOrganiserTest::turns_pages_both_ways() {
     const QString target = path("work_rotate.pdf");
     {
         engine::Document doc = engine::Document::open(source);
-        turn_pages(doc, {0, 2}, -90, target);
+        ops::turn_pages(doc, {0, 2}, -90, target);
     }
     QCOMPARE(poppler_rotations(target), (QList<int>{270, 0, 270, 0}));
     {
         engine::Document doc = engine::Document::open(target);
-        turn_pages(doc, {2, 3}, 90, target);
+        ops::turn_pages(doc, {2, 3}, 90, target);
     }
     QCOMPARE(poppler_rotations(target), (QList<int>{270, 0, 0, 90}));
 }
@@ -173,14 +173,14 @@ void PageOrganiserTest::pages_keep_what_they_inherited() {
     const QString target = path("work_move.pdf");
     {
         engine::Document doc = engine::Document::open(source);
-        move_pages(doc, {2}, 0, target);
+        ops::move_pages(doc, {2}, 0, target);
     }
     QCOMPARE(poppler_widths(target), (QList<int>{150, 200, 200}));
     QCOMPARE(poppler_rotations(target), (QList<int>{90, 90, 90}));
     const QString copied = path("work_duplicate.pdf");
     {
         engine::Document doc = engine::Document::open(source);
-        duplicate_pages(doc, {0}, copied);
+        ops::duplicate_pages(doc, {0}, copied);
     }
     QCOMPARE(poppler_widths(copied), (QList<int>{200, 200, 200, 150}));
     QCOMPARE(poppler_rotations(copied), (QList<int>{90, 90, 90, 90}));
@@ -192,7 +192,7 @@ void PageOrganiserTest::links_and_bookmarks_follow_a_move() {
     {
         engine::Document doc = engine::Document::open(linked());
         // The third page, which the first page's link and "Terza" lead to, goes first.
-        move_pages(doc, {2}, 0, target);
+        ops::move_pages(doc, {2}, 0, target);
     }
     expect_widths(target, {102, 100, 101, 103});
     const QpdfStructure read = qpdf_structure(target);
@@ -207,7 +207,7 @@ void PageOrganiserTest::deleting_drops_what_leads_to_the_page() {
     const QString target = path("work_delete.pdf");
     {
         engine::Document doc = engine::Document::open(linked());
-        delete_pages(doc, {2, 3}, target);
+        ops::delete_pages(doc, {2, 3}, target);
     }
     expect_widths(target, {100, 101});
     const QpdfStructure read = qpdf_structure(target);
@@ -224,7 +224,7 @@ void PageOrganiserTest::duplicates_are_pages_of_their_own() {
     const QString target = path("work_duplicate.pdf");
     {
         engine::Document doc = engine::Document::open(linked());
-        duplicate_pages(doc, {0, 3}, target);
+        ops::duplicate_pages(doc, {0, 3}, target);
     }
     expect_widths(target, {100, 100, 101, 102, 103, 103});
     const QpdfStructure read = qpdf_structure(target);
@@ -249,7 +249,7 @@ void PageOrganiserTest::inserts_a_protected_pdf() {
         engine::Document source = engine::Document::open(locked);
         QVERIFY(source.needs_password());
         QVERIFY(source.authenticate(engine::Secret("segreto")));
-        insert_pages_from(doc, source, 0, target);
+        ops::insert_pages_from(doc, source, 0, target);
     }
     expect_widths(target, {300, 100, 101, 102, 103, 301});
     QVERIFY(!requires_password(target));
@@ -260,13 +260,13 @@ void PageOrganiserTest::inserts_a_protected_pdf() {
     {
         engine::Document doc = engine::Document::open(base);
         engine::Document source = engine::Document::open(plain);
-        insert_pages_from(doc, source, -1, target);
+        ops::insert_pages_from(doc, source, -1, target);
     }
     expect_widths(target, {100, 101, 102, 103, 300, 301});
     {
         engine::Document doc = engine::Document::open(base);
         engine::Document source = engine::Document::open(plain);
-        insert_pages_from(doc, source, 1, target);
+        ops::insert_pages_from(doc, source, 1, target);
     }
     expect_widths(target, {300, 301, 100, 101, 102, 103});
 }
@@ -277,14 +277,14 @@ void PageOrganiserTest::refuses_deleting_every_page() {
     const QString target = path("work_delete_all.pdf");
     engine::Document doc = engine::Document::open(source);
     try {
-        delete_pages(doc, {0, 1, 2}, target);
+        ops::delete_pages(doc, {0, 1, 2}, target);
         QFAIL("deleting every page was not refused");
     } catch (const engine::Error& refusal) {
         QCOMPARE(QString::fromStdString(refusal.what()),
                  "Non si possono eliminare tutte le pagine: il documento deve conservarne almeno una.");
     }
     QVERIFY(!QFile::exists(target));
-    QVERIFY_THROWS_EXCEPTION(engine::Error, delete_pages(doc, {3}, target));
+    QVERIFY_THROWS_EXCEPTION(engine::Error, ops::delete_pages(doc, {3}, target));
     QVERIFY(!QFile::exists(target));
 }
 
@@ -297,7 +297,7 @@ void PageOrganiserTest::a_protected_document_stays_protected() {
     {
         engine::Document doc = engine::Document::open(locked);
         QVERIFY(doc.authenticate(engine::Secret("segreto")));
-        move_pages(doc, {3}, 0, target);
+        ops::move_pages(doc, {3}, 0, target);
     }
     QVERIFY(requires_password(target));
     expect_widths(target, {103, 100, 101, 102}, "segreto");
@@ -308,14 +308,14 @@ void PageOrganiserTest::extracts_scattered_pages() {
     write_pdf(source, pages_from_width(5, 100));
     const QString target = path("scelte.pdf");
     engine::Document doc = engine::Document::open(source);
-    extract_selected_pages(doc, {4, 0, 1}, target);
+    ops::extract_selected_pages(doc, {4, 0, 1}, target);
     expect_widths(target, {100, 101, 104});
 }
 
 void PageOrganiserTest::writes_selection_text() {
-    QCOMPARE(selection_text({}), QString());
-    QCOMPARE(selection_text({0}), QString("1"));
-    QCOMPARE(selection_text({4, 0, 1, 2, 7, 8}), QString("1-3,5,8-9"));
+    QCOMPARE(ops::selection_text({}), QString());
+    QCOMPARE(ops::selection_text({0}), QString("1"));
+    QCOMPARE(ops::selection_text({4, 0, 1, 2, 7, 8}), QString("1-3,5,8-9"));
 }
 
 QTEST_MAIN(PageOrganiserTest)

@@ -65,7 +65,7 @@ void PageSelectionTest::selects() {
     QFETCH(QString, text);
     QFETCH(int, total);
     QFETCH(Pages, expected);
-    QCOMPARE(parse_pages(text, total), expected);
+    QCOMPARE(ops::parse_pages(text, total), expected);
 }
 
 void PageSelectionTest::rejects_data() {
@@ -89,7 +89,7 @@ void PageSelectionTest::rejects_data() {
 void PageSelectionTest::rejects() {
     QFETCH(QString, text);
     try {
-        parse_pages(text, 10);
+        ops::parse_pages(text, 10);
         QFAIL("accepted");
     } catch (const PageSelectionError& e) {
         QVERIFY(QString::fromUtf8(e.what()).startsWith("selezione di pagine non valida"));
@@ -99,8 +99,8 @@ void PageSelectionTest::rejects() {
 void PageSelectionTest::long_numbers_cost_nothing() {
     // A range to a number of a hundred thousand digits still selects the document's pages only.
     const QString huge = "2-" + QString(100000, '9');
-    QCOMPARE(parse_pages(huge, 3), (Pages{1, 2}));
-    QCOMPARE(parse_pages(huge + ",1", 3), (Pages{0, 1, 2}));
+    QCOMPARE(ops::parse_pages(huge, 3), (Pages{1, 2}));
+    QCOMPARE(ops::parse_pages(huge + ",1", 3), (Pages{0, 1, 2}));
 }
 
 QTEST_GUILESS_MAIN(PageSelectionTest)

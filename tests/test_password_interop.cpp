@@ -31,7 +31,7 @@ private slots:
         QFETCH(QString, password);
         const QString out = dir.filePath("ours.pdf");
         engine::Document doc = engine::Document::open(plain);
-        protect_document(doc, engine::Secret(password), out);
+        ops::protect_document(doc, engine::Secret(password), out);
 
         QVERIFY(requires_password(out));
         const ToolRun check = run_tool("qpdf", {"--password=" + password, "--check", out});

@@ -175,7 +175,7 @@ private slots:
         QFETCH(QSize, image);
         QFETCH(QRect, viewport);
         QFETCH(QRect, target);
-        QCOMPARE(fit_page_rect(image, viewport), target);
+        QCOMPARE(view::fit_page_rect(image, viewport), target);
     }
 
     // Every page on a sheet of its own, in order, fitted whole into the printable area: checked
@@ -212,7 +212,7 @@ private slots:
         for (int i = 0; i < pages.size(); ++i) {
             const PageSpec& page = pages[i];
             const QSize image(images[i].width, images[i].height);
-            const QRect target = fit_page_rect(image, QRect(QPoint(0, 0), seen.device_size));
+            const QRect target = view::fit_page_rect(image, QRect(QPoint(0, 0), seen.device_size));
             const double sx = double(target.width()) / image.width();
             const double sy = double(target.height()) / image.height();
             const QRectF bar_pixels(QPointF(72, 2 * (page.height - 60)),

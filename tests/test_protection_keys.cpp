@@ -44,16 +44,16 @@ QString run_work(const QString& work, const QString& source, const QString& pass
         return {};
     const QString target = folder + "/out.pdf";
     if (work == "protect") {
-        protect_document(doc, engine::Secret(USER), target);
+        ops::protect_document(doc, engine::Secret(USER), target);
     } else if (work == "extract") {
-        extract_pages(doc, 0, 1, target, secret);
+        ops::extract_pages(doc, 0, 1, target, secret);
     } else if (work == "split") {
-        split_pages(doc, 0, 1, folder, secret);
-        return folder + "/" + page_file_name(1);
+        ops::split_pages(doc, 0, 1, folder, secret);
+        return folder + "/" + ops::page_file_name(1);
     } else if (work == "merge") {
-        merge_documents({&doc}, target, kept_encryption(doc, secret));
+        ops::merge_documents({&doc}, target, ops::kept_encryption(doc, secret));
     } else if (work == "rotate") {
-        write_rotation(doc, RotationOptions{}, target);
+        ops::write_rotation(doc, RotationOptions{}, target);
     }
     return target;
 }

@@ -87,7 +87,7 @@ private slots:
         QVERIFY(!tree->isExpanded(second));
 
         emit tree->clicked(second);
-        QCOMPARE(page_in_view(*w().viewer), 1);
+        QCOMPARE(view::page_in_view(*w().viewer), 1);
         QCOMPARE(w().page_label->text(), QString("Pagina 2 di 2"));
     }
 
@@ -107,7 +107,7 @@ private slots:
 
         const QPoint internal = on_screen(*viewer, 0, shown_rect(100, 650, 200, 700, 90).center());
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, internal);
-        QCOMPARE(page_in_view(*viewer), 1);
+        QCOMPARE(view::page_in_view(*viewer), 1);
         QCOMPARE(w().thumbs->currentRow(), 1);
     }
 
@@ -173,7 +173,7 @@ private slots:
         QScrollBar* bar = viewer->verticalScrollBar();
 
         QTest::keyClick(viewer, Qt::Key_End);
-        QCOMPARE(page_in_view(*viewer), 5);
+        QCOMPARE(view::page_in_view(*viewer), 5);
         QCOMPARE(w().page_label->text(), QString("Pagina 6 di 6"));
         QCOMPARE(w().thumbs->currentRow(), 5);
         QTest::keyClick(viewer, Qt::Key_Home);
@@ -202,9 +202,9 @@ private slots:
         // Nothing to scroll across: the arrows turn the pages.
         QCOMPARE(viewer->horizontalScrollBar()->maximum(), 0);
         QTest::keyClick(viewer, Qt::Key_Right);
-        QCOMPARE(page_in_view(*viewer), 1);
+        QCOMPARE(view::page_in_view(*viewer), 1);
         QTest::keyClick(viewer, Qt::Key_Left);
-        QCOMPARE(page_in_view(*viewer), 0);
+        QCOMPARE(view::page_in_view(*viewer), 0);
     }
 
     void the_page_in_view_follows_scrolling_and_go_to_page() {
@@ -225,11 +225,11 @@ private slots:
         go->trigger();
         QCOMPARE(f->prompt->shown.last().kind, QString("integer"));
         QCOMPARE(f->prompt->shown.last().title, QString("Vai alla pagina"));
-        QCOMPARE(page_in_view(*viewer), 4);
+        QCOMPARE(view::page_in_view(*viewer), 4);
         QCOMPARE(w().page_label->text(), QString("Pagina 5 di 8"));
         // Cancelled: the view stays.
         go->trigger();
-        QCOMPARE(page_in_view(*viewer), 4);
+        QCOMPARE(view::page_in_view(*viewer), 4);
     }
 
     // The list follows the view without undoing what the user did in it: the entry chosen stays
@@ -240,13 +240,13 @@ private slots:
         PageList* list = w().thumbs;
         list->setCurrentRow(3);
         QCOMPARE(list->currentRow(), 3);
-        QVERIFY(page_in_view(*w().viewer) > 3);
+        QVERIFY(view::page_in_view(*w().viewer) > 3);
 
         QItemSelectionModel* selection = list->selectionModel();
         selection->select(QItemSelection(list->model()->index(0, 0), list->model()->index(2, 0)),
                           QItemSelectionModel::ClearAndSelect);
         w().viewer->verticalScrollBar()->setValue(int(w().viewer->page_top(20)));
-        QCOMPARE(list->currentRow(), page_in_view(*w().viewer));
+        QCOMPARE(list->currentRow(), view::page_in_view(*w().viewer));
         QCOMPARE(selection->selectedIndexes().size(), 3);
     }
 

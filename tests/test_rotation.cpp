@@ -73,7 +73,7 @@ void RotationTest::adds_the_angle() {
 
     engine::Document doc = engine::Document::open(source);
     QCOMPARE(engine::page_rotation(doc, 0), before);
-    write_rotation(doc, RotationOptions{angle, "tutte"}, target);
+    ops::write_rotation(doc, RotationOptions{angle, "tutte"}, target);
 
     const engine::Document written = engine::Document::open(target);
     QCOMPARE(engine::page_rotation(written, 0), after);
@@ -92,7 +92,7 @@ void RotationTest::turns_the_selected_pages_only() {
         source, {TreePage{}, TreePage{}, TreePage{612, 792, 180, {}}, TreePage{}, TreePage{842, 595, 0, {}}},
         90);
     engine::Document doc = engine::Document::open(source);
-    write_rotation(doc, RotationOptions{270, "2-3, 5"}, target);
+    ops::write_rotation(doc, RotationOptions{270, "2-3, 5"}, target);
     QCOMPARE(poppler_rotations(target), (QList<int>{90, 0, 90, 90, 270}));
     const engine::Document written = engine::Document::open(target);
     QList<int> engine_view;
@@ -108,7 +108,7 @@ void RotationTest::rewrites_its_own_file() {
     write_page_tree_pdf(path, {TreePage{}, TreePage{}});
     for (int run = 0; run < 2; ++run) {
         engine::Document doc = engine::Document::open(path);
-        write_rotation(doc, RotationOptions{90, "1"}, path);
+        ops::write_rotation(doc, RotationOptions{90, "1"}, path);
     }
     QCOMPARE(poppler_rotations(path), (QList<int>{180, 0}));
     QVERIFY(qpdf_check(path));
@@ -121,7 +121,8 @@ void RotationTest::bad_selection_writes_nothing() {
     write_page_tree_pdf(source, {TreePage{}});
     QVERIFY(QFile(target).open(QIODevice::WriteOnly));
     engine::Document doc = engine::Document::open(source);
-    QVERIFY_THROWS_EXCEPTION(PageSelectionError, write_rotation(doc, RotationOptions{90, "1,,2"}, target));
+    QVERIFY_THROWS_EXCEPTION(PageSelectionError,
+                             ops::write_rotation(doc, RotationOptions{90, "1,,2"}, target));
     QCOMPARE(QFileInfo(target).size(), 0);
     QVERIFY_THROWS_EXCEPTION(engine::Error, engine::page_rotation(doc, 1));
     QVERIFY(leftovers().isEmpty());
@@ -131,7 +132,7 @@ void RotationTest::keeps_the_protection() {
     engine::Document doc = engine::Document::open(protected_pdf_path());
     QVERIFY(doc.authenticate(engine::Secret(PROTECTED_PASSWORD)));
     const QString target = dir.filePath("protected_rotated.pdf");
-    write_rotation(doc, RotationOptions{90, "2"}, target);
+    ops::write_rotation(doc, RotationOptions{90, "2"}, target);
     QCOMPARE(QProcess::execute("qpdf", {"--requires-password", target}), 0);
     QCOMPARE(poppler_rotations(target, PROTECTED_PASSWORD), (QList<int>{0, 90}));
 }

@@ -223,7 +223,7 @@ void SignatureTest::options_values() {
     d.set_options(shown);
     QCOMPARE(d.options(), read);
     QCOMPARE(d.mode->currentText(), QString(read.written ? WRITTEN_SIGNATURE : "Firma da immagine"));
-    QCOMPARE(signature_options_problem(d.options()), problem);
+    QCOMPARE(overlay::signature_options_problem(d.options()), problem);
 }
 
 void SignatureTest::slider_sizes_data() {
@@ -319,7 +319,7 @@ void SignatureTest::script_face_is_the_substitute() {
     const RasterText script = d.export_text_signature_png();
     QFont sans("Liberation Sans");
     sans.setPointSize(34);
-    const RasterText plain = rasterise_written_signature("Mario Rossi", sans, d.scale);
+    const RasterText plain = overlay::rasterise_written_signature("Mario Rossi", sans, d.scale);
     const QSize script_size = QImage(script.png).size(), plain_size = QImage(plain.png).size();
     QFile::remove(script.png);
     QFile::remove(plain.png);

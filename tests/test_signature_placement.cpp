@@ -88,7 +88,7 @@ void SignaturePlacementTest::lands_where_the_preview_showed_it() {
     const TemporaryFiles made(image.isEmpty() ? QStringList{picture} : QStringList{});
     const QString out = dir.filePath(tag + "_signed.pdf");
     engine::Document doc = engine::Document::open(source);
-    apply_signature(doc, 0, rect, picture, out);
+    overlay::apply_signature(doc, 0, rect, picture, out);
 
     const QImage page_alone = engine::Document::open(source).render_page(0, scale);
     const QImage expected = added_marks(page_alone, shown);

@@ -58,7 +58,7 @@ private slots:
         QVERIFY(setrlimit(RLIMIT_NOFILE, &few) == 0);
         QString failure;
         try {
-            split_pages(doc, 0, 299, work.path());
+            ops::split_pages(doc, 0, 299, work.path());
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
@@ -105,7 +105,7 @@ private slots:
             if (!limit.active())
                 QSKIP("the file size limit cannot be set here");
             try {
-                split_pages(doc, 0, 4, folder);
+                ops::split_pages(doc, 0, 4, folder);
             } catch (const engine::Error& failure) {
                 kind = failure.kind();
                 details = error_details(failure);
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(folder_contents(folder), before);
 
         // Without the limit the same split writes every file.
-        split_pages(doc, 0, 4, folder);
+        ops::split_pages(doc, 0, 4, folder);
         for (int p = 1; p <= 5; ++p)
             QCOMPARE(
                 engine::Document::open(QDir(folder).filePath(QString("pagina_%1.pdf").arg(p))).page_count(),
@@ -141,14 +141,14 @@ private slots:
             FileSizeLimit limit(200'000);
             if (!limit.active())
                 QSKIP("the file size limit cannot be set here");
-            QVERIFY_THROWS_EXCEPTION(engine::Error, split_pages(doc, std::vector<int>{0, 2, 4}, folder));
+            QVERIFY_THROWS_EXCEPTION(engine::Error, ops::split_pages(doc, std::vector<int>{0, 2, 4}, folder));
         }
         QCOMPARE(folder_contents(folder), (QMap<QString, QByteArray>{}));
-        split_pages(doc, std::vector<int>{0, 2, 4}, folder);
+        ops::split_pages(doc, std::vector<int>{0, 2, 4}, folder);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"pagina_1.pdf", "pagina_3.pdf", "pagina_5.pdf"}));
-        QVERIFY_THROWS_EXCEPTION(engine::Error, split_pages(doc, std::vector<int>{1, 1}, folder));
-        QVERIFY_THROWS_EXCEPTION(engine::Error, split_pages(doc, std::vector<int>{5}, folder));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, ops::split_pages(doc, std::vector<int>{1, 1}, folder));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, ops::split_pages(doc, std::vector<int>{5}, folder));
     }
 };
 

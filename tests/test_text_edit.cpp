@@ -155,7 +155,7 @@ void TextEditTest::drag_clamp() {
     QFETCH(QSize, item);
     QFETCH(QSize, parent);
     QFETCH(QPoint, placed);
-    QCOMPARE(clamp_to_parent(proposed, item, parent), placed);
+    QCOMPARE(overlay::clamp_to_parent(proposed, item, parent), placed);
 }
 
 void TextEditTest::dragging_with_the_mouse() {

@@ -89,7 +89,7 @@ void TextPlacementTest::lands_where_the_preview_showed_it() {
 
     const QString out = dir.filePath(QString("%1_edited.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
     engine::Document doc = engine::Document::open(source);
-    apply_text_boxes(doc, records, out);
+    overlay::apply_text_boxes(doc, records, out);
 
     const QImage expected = added_marks(page_alone, shown);
     QVERIFY(!marks_box(expected).isEmpty());
@@ -139,7 +139,7 @@ void TextPlacementTest::white_background_covers_the_page() {
     const TemporaryFiles pictures({records.value(0).png});
     const QString out = dir.filePath("cover_edited.pdf");
     engine::Document doc = engine::Document::open(source);
-    apply_text_boxes(doc, records, out);
+    overlay::apply_text_boxes(doc, records, out);
 
     const QImage before = engine::Document::open(source).render_page(0, scale);
     const QImage after = engine::Document::open(out).render_page(0, scale);

@@ -171,8 +171,8 @@ private slots:
     void scroll_units() {
         QFETCH(qint64, height);
         QFETCH(int, unit);
-        QCOMPARE(scroll_unit(height), unit);
-        QVERIFY(height / scroll_unit(height) <= qint64(1) << 30);
+        QCOMPARE(view::scroll_unit(height), unit);
+        QVERIFY(height / view::scroll_unit(height) <= qint64(1) << 30);
     }
 
     void column_of_many_pages() {

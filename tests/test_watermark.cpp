@@ -98,7 +98,7 @@ void WatermarkTest::baseline() {
     QFETCH(QSizeF, page);
     QFETCH(WatermarkPosition, position);
     QFETCH(QPointF, expected);
-    const QPointF got = watermark_baseline(page, position);
+    const QPointF got = ops::watermark_baseline(page, position);
     QVERIFY2(std::abs(got.x() - expected.x()) < 1e-9 && std::abs(got.y() - expected.y()) < 1e-9,
              qPrintable(QString("(%1, %2)").arg(got.x()).arg(got.y())));
 }
@@ -131,14 +131,14 @@ void WatermarkTest::placed_as_the_page_is_shown() {
     write_page_tree_pdf(source, pages, tree);
     engine::Document doc = engine::Document::open(source);
     const std::vector<QRectF> shown = doc.page_bounds();
-    write_watermark(doc, WatermarkOptions{"Zelkora", 48, 18, 0, position}, target);
+    ops::write_watermark(doc, WatermarkOptions{"Zelkora", 48, 18, 0, position}, target);
 
     for (int i = 0; i < pages.size(); ++i) {
         const QList<PopplerWord> words = poppler_words(target, i + 1);
         QCOMPARE(words.size(), 1);
         QCOMPARE(words[0].text, QString("Zelkora"));
         const QRectF box = words[0].box;
-        const QPointF start = watermark_baseline(shown[size_t(i)].size(), position);
+        const QPointF start = ops::watermark_baseline(shown[size_t(i)].size(), position);
         const QString where = QString("page %1: word at %2,%3-%4,%5, baseline start %6,%7")
                                   .arg(i + 1)
                                   .arg(box.left())
@@ -179,11 +179,11 @@ void WatermarkTest::turned_by_the_angle() {
     write_page_tree_pdf(source, {page});
     engine::Document doc = engine::Document::open(source);
     const QSizeF shown = doc.page_bounds()[0].size();
-    write_watermark(doc, WatermarkOptions{BAND, 40, 70, angle, WatermarkPosition::Centre}, target);
+    ops::write_watermark(doc, WatermarkOptions{BAND, 40, 70, angle, WatermarkPosition::Centre}, target);
 
     const QImage image = poppler_render(target, 1, path("turned"));
     QCOMPARE(QSizeF(image.size()), shown);
-    const QPointF origin = watermark_baseline(shown, WatermarkPosition::Centre);
+    const QPointF origin = ops::watermark_baseline(shown, WatermarkPosition::Centre);
     for (double along : {5.0, 60.0, 120.0}) {
         const QPoint p = on_text(origin, angle, along, 12);
         QVERIFY2(reddish(image.pixel(p)), qPrintable(QString("no text at %1,%2").arg(p.x()).arg(p.y())));
@@ -211,7 +211,7 @@ void WatermarkTest::fill_opacity() {
     // Black text under the watermark: it must still show through.
     write_page_tree_pdf(source, {TreePage{595, 842, 0, "0 0 0 rg 100 380 400 41 re f"}});
     engine::Document doc = engine::Document::open(source);
-    write_watermark(doc, WatermarkOptions{BAND, 60, opacity, 0, WatermarkPosition::Centre}, target);
+    ops::write_watermark(doc, WatermarkOptions{BAND, 60, opacity, 0, WatermarkPosition::Centre}, target);
 
     QVERIFY(QRegularExpression(stored).match(QString::fromLatin1(qpdf_uncompressed(target))).hasMatch());
     const QImage image = poppler_render(target, 1, path("opacity"));
@@ -244,7 +244,7 @@ void WatermarkTest::face_for_the_text() {
     const QString target = path("face_out.pdf");
     write_page_tree_pdf(source, {TreePage{842, 595, 0, {}}, TreePage{595, 842, 90, {}}});
     engine::Document doc = engine::Document::open(source);
-    write_watermark(doc, WatermarkOptions{text, 24, 18, 0, WatermarkPosition::Centre}, target);
+    ops::write_watermark(doc, WatermarkOptions{text, 24, 18, 0, WatermarkPosition::Centre}, target);
 
     const QStringList pages = poppler_text(target).split('\f', Qt::SkipEmptyParts);
     QCOMPARE(pages.size(), 2);
@@ -265,7 +265,7 @@ void WatermarkTest::character_no_font_has() {
     write_page_tree_pdf(source, {TreePage{}});
     engine::Document doc = engine::Document::open(source);
     try {
-        write_watermark(
+        ops::write_watermark(
             doc,
             WatermarkOptions{QString("Zelkora ") + QChar(0xE000) + QString::fromUcs4(U"\U0010FFFD"), 48, 18,
                              35, WatermarkPosition::Centre},
@@ -279,8 +279,8 @@ void WatermarkTest::character_no_font_has() {
     QVERIFY(!QFile::exists(target));
     QVERIFY(leftovers().isEmpty());
     // With no fonts installed at all, what the standard face lacks is what is reported.
-    QVERIFY_THROWS_EXCEPTION(engine::Error, font_for_text("Черновик", {}));
-    QCOMPARE(font_for_text("Zelkora €", {}), FontChoice{});
+    QVERIFY_THROWS_EXCEPTION(engine::Error, ops::font_for_text("Черновик", {}));
+    QCOMPARE(ops::font_for_text("Zelkora €", {}), FontChoice{});
 }
 
 void WatermarkTest::empty_text_still_writes() {
@@ -288,7 +288,7 @@ void WatermarkTest::empty_text_still_writes() {
     const QString target = path("empty_out.pdf");
     write_page_tree_pdf(source, {TreePage{}, TreePage{}});
     engine::Document doc = engine::Document::open(source);
-    write_watermark(doc, WatermarkOptions{"", 48, 18, 35, WatermarkPosition::Centre}, target);
+    ops::write_watermark(doc, WatermarkOptions{"", 48, 18, 35, WatermarkPosition::Centre}, target);
     QCOMPARE(engine::Document::open(target).page_count(), 2);
     QVERIFY(qpdf_check(target));
 }
@@ -298,7 +298,7 @@ void WatermarkTest::rewrites_its_own_file() {
     write_page_tree_pdf(work, {TreePage{}, TreePage{595, 842, 90, {}}});
     for (const char* text : {"Prima", "Seconda"}) {
         engine::Document doc = engine::Document::open(work);
-        write_watermark(doc, WatermarkOptions{text, 30, 18, 0, WatermarkPosition::Centre}, work);
+        ops::write_watermark(doc, WatermarkOptions{text, 30, 18, 0, WatermarkPosition::Centre}, work);
     }
     const QStringList pages = poppler_text(work).split('\f', Qt::SkipEmptyParts);
     QCOMPARE(pages.size(), 2);
@@ -313,7 +313,7 @@ void WatermarkTest::keeps_the_protection() {
     engine::Document doc = engine::Document::open(protected_pdf_path());
     QVERIFY(doc.authenticate(engine::Secret(PROTECTED_PASSWORD)));
     const QString target = path("protected_watermark.pdf");
-    write_watermark(doc, WatermarkOptions{"Riservato", 24, 18, 0, WatermarkPosition::Centre}, target);
+    ops::write_watermark(doc, WatermarkOptions{"Riservato", 24, 18, 0, WatermarkPosition::Centre}, target);
     QCOMPARE(QProcess::execute("qpdf", {"--requires-password", target}), 0);
     QCOMPARE(poppler_text(target, PROTECTED_PASSWORD).count("Riservato"), 2);
 }

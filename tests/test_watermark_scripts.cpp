@@ -159,14 +159,14 @@ void WatermarkScriptsTest::shaped_as_harfbuzz_shapes() {
     QFETCH(QStringList, visual);
     QFETCH(QString, face);
     QFETCH(bool, words_only);
-    const FontChoice choice = font_for_text(text);
+    const FontChoice choice = ops::font_for_text(text);
     QVERIFY2(choice.file.endsWith(face), qPrintable(choice.file));
 
     const QString source = dir.filePath("script.pdf");
     const QString target = dir.filePath("script_out.pdf");
     write_page_tree_pdf(source, {TreePage{595, 842, 0, {}}, TreePage{842, 595, 90, {}}});
     engine::Document doc = engine::Document::open(source);
-    write_watermark(doc, WatermarkOptions{text, 24, 60, 0, WatermarkPosition::Centre}, target);
+    ops::write_watermark(doc, WatermarkOptions{text, 24, 60, 0, WatermarkPosition::Centre}, target);
 
     const QList<int> expected = harfbuzz_glyphs(choice, runs(visual));
     QVERIFY(!expected.isEmpty());
@@ -208,9 +208,9 @@ void WatermarkScriptsTest::placed_and_turned() {
     write_page_tree_pdf(source, {TreePage{595, 842, 0, {}}});
     engine::Document doc = engine::Document::open(source);
     const int size = 40;
-    write_watermark(doc, WatermarkOptions{text, size, 100, angle, WatermarkPosition::Centre}, target);
+    ops::write_watermark(doc, WatermarkOptions{text, size, 100, angle, WatermarkPosition::Centre}, target);
 
-    const QPointF origin = watermark_baseline({595, 842}, WatermarkPosition::Centre);
+    const QPointF origin = ops::watermark_baseline({595, 842}, WatermarkPosition::Centre);
     const QRect box = red_marks(target, dir.filePath("placed"));
     QVERIFY(!box.isEmpty());
     // The line begins at its baseline point and runs away from it, whatever its script's direction;

@@ -79,7 +79,7 @@ private slots:
         // The document opened again returns to the page it was left at: that page is drawn, and
         // the page list's entry that follows it.
         PDFViewer& view = *w().viewer;
-        const int shown = std::max(0, page_in_view(view));
+        const int shown = std::max(0, view::page_in_view(view));
         QTRY_VERIFY_WITH_TIMEOUT(view.page_drawn(shown), WORK_WAIT_MS);
         QCOMPARE(view.page_message(shown), QString());
         auto* thumbnails = dynamic_cast<PageThumbnails*>(w().thumbs->itemDelegate());

@@ -122,7 +122,7 @@ private slots:
 
         const QString target = operation == "rotation"    ? w().temp_pdf("rotate")
                                : operation == "watermark" ? w().temp_pdf("watermark")
-                               : operation == "split"     ? path(page_file_name(1))
+                               : operation == "split"     ? path(ops::page_file_name(1))
                                                           : path("out_target.pdf");
         if (operation != "rotation" && operation != "watermark") {
             QFile file(target);

@@ -105,21 +105,21 @@ class WrittenFilesTest : public QObject {
             engine::save_document(doc, target);
         } else if (output == "compress (rewritten)") {
             engine::Document doc = engine::Document::open(source);
-            compress_document(doc, source, target);
+            ops::compress_document(doc, source, target);
         } else if (output == "compress (copied)") {
             engine::Document doc = engine::Document::open(compact);
-            compress_document(doc, compact, target);
+            ops::compress_document(doc, compact, target);
         } else if (output == "protect") {
             engine::Document doc = engine::Document::open(source);
-            protect_document(doc, engine::Secret("chiave"), target);
+            ops::protect_document(doc, engine::Secret("chiave"), target);
         } else if (output == "merge") {
             engine::Document a = engine::Document::open(source);
             engine::Document b = engine::Document::open(compact);
-            merge_documents({&a, &b}, target);
+            ops::merge_documents({&a, &b}, target);
         } else if (output == "copy") {
             copy_file_safely(source, target);
         } else if (output == "images to pdf") {
-            write_images_pdf({picture}, target);
+            ops::write_images_pdf({picture}, target);
         } else {
             const engine::Document doc = engine::Document::open(source);
             engine::write_page_image(doc, 0, 0.5,
@@ -138,12 +138,12 @@ private slots:
         compact = path("compact.pdf");
         {
             engine::Document doc = engine::Document::open(source);
-            compress_document(doc, source, compact);
+            ops::compress_document(doc, source, compact);
         }
         const QString again = path("again.pdf");
         {
             engine::Document doc = engine::Document::open(compact);
-            compress_document(doc, compact, again);
+            ops::compress_document(doc, compact, again);
         }
         QCOMPARE(contents(again), contents(compact));
         picture = write_file(dir.path(), "picture.png", encoded(quarters({32, 32}), "png"));
@@ -220,16 +220,16 @@ private slots:
         QFETCH(int, expected);
         const QString folder = fresh_folder();
         if (old_mode >= 0) {
-            write_file(folder, page_file_name(2), "contenuto di prima");
-            set_mode(QDir(folder).filePath(page_file_name(2)), mode_t(old_mode));
+            write_file(folder, ops::page_file_name(2), "contenuto di prima");
+            set_mode(QDir(folder).filePath(ops::page_file_name(2)), mode_t(old_mode));
         }
         {
             const UmaskFor masked{mode_t(mask)};
             const engine::Document doc = engine::Document::open(source);
-            split_pages(doc, 0, 2, folder);
+            ops::split_pages(doc, 0, 2, folder);
         }
         for (int page = 1; page <= 3; ++page) {
-            const QString file = QDir(folder).filePath(page_file_name(page));
+            const QString file = QDir(folder).filePath(ops::page_file_name(page));
             QVERIFY2(contents(file).startsWith("%PDF-"), qPrintable(file));
             QCOMPARE(int(mode_of(file)), page == 2 && old_mode >= 0 ? old_mode : expected);
         }

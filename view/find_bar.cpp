@@ -131,7 +131,7 @@ void FindBar::search_now() {
         return;
     const quint64 search = search_;
     try {
-        finder_ = start_(needle, std::max(0, page_in_view(*viewer_)),
+        finder_ = start_(needle, std::max(0, view::page_in_view(*viewer_)),
                          [this, search](TextFinder::PageResult result) {
                              QMetaObject::invokeMethod(
                                  this,

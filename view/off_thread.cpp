@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 
+namespace view {
+
 void wait_off_thread(QWidget* widget, const std::function<void()>& work) {
     std::exception_ptr failure;
     const HeldInput held(widget);
@@ -27,3 +29,5 @@ void wait_off_thread(QWidget* widget, const std::function<void()>& work) {
     if (failure)
         std::rethrow_exception(failure);
 }
+
+} // namespace view

@@ -40,8 +40,12 @@ int PageColumn::first_ending_below(qint64 y) const {
     return low;
 }
 
+namespace view {
+
 int scroll_unit(qint64 height) {
     // Qt adds page steps to values; half the integer range leaves room for that.
     constexpr qint64 RANGE = qint64(1) << 30;
     return int(std::max<qint64>(1, (height + RANGE - 1) / RANGE));
 }
+
+} // namespace view

@@ -49,6 +49,10 @@ private:
     int width_ = 0;
 };
 
+namespace view {
+
 // Pixels per step of a scroll bar showing a column `height` pixels long: 1 while the column fits
 // the bar's integer range comfortably, more for longer ones.
 int scroll_unit(qint64 height);
+
+} // namespace view

@@ -2,6 +2,8 @@
 
 #include "view/pdf_viewer.h"
 
+namespace view {
+
 int page_in_view(const PDFViewer& viewer) {
     const int count = viewer.page_count();
     if (count < 1)
@@ -18,3 +20,5 @@ int page_in_view(const PDFViewer& viewer) {
     }
     return low;
 }
+
+} // namespace view

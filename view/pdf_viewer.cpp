@@ -95,7 +95,7 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     // the page count it would announce may be replaced at once.
     loading_ = true;
     try {
-        wait_off_thread(this, [&] {
+        view::wait_off_thread(this, [&] {
             engine::Document opened = engine::Document::open(path);
             if (opened.needs_password() && !password.empty())
                 opened.authenticate(password);
@@ -304,7 +304,7 @@ void PDFViewer::show_at(qint64 y, int x) {
 }
 
 void PDFViewer::update_scroll_bars() {
-    unit_ = scroll_unit(column_.height());
+    unit_ = view::scroll_unit(column_.height());
     const int height = viewport()->height();
     const int width = viewport()->width();
     QScrollBar* v = verticalScrollBar();

@@ -62,7 +62,7 @@ void PDFViewer::keyPressEvent(QKeyEvent* event) {
                                    : QAbstractSlider::SliderSingleStepSub);
         } else {
             // With nothing to scroll across, the arrows turn the pages.
-            goto_page(std::clamp(page_in_view(*this) + (right ? 1 : -1), 0, page_count() - 1));
+            goto_page(std::clamp(view::page_in_view(*this) + (right ? 1 : -1), 0, page_count() - 1));
         }
         break;
     }

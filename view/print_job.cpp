@@ -27,6 +27,8 @@ const char* const SPOOL_NOT_STARTED = "Impossibile avviare lo spool di stampa de
 
 } // namespace
 
+namespace view {
+
 QRect fit_page_rect(const QSize& image, const QRect& viewport) {
     const int vx = viewport.x();
     const int vy = viewport.y();
@@ -122,3 +124,5 @@ void print_document(const engine::Document& doc, QPrinter& printer, int current,
     if (!painter.end())
         throw std::runtime_error("impossibile completare il lavoro di stampa");
 }
+
+} // namespace view

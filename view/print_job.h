@@ -15,6 +15,8 @@ class QPrinter;
 // Pages are rendered for the printer at this scale (144 pixels per inch) whatever its resolution.
 inline constexpr double PRINT_SCALE = 2.0;
 
+namespace view {
+
 // Where a page image of `image` pixels goes in `viewport`: its whole width when the page is
 // relatively wider than the viewport, its whole height otherwise (equal ratios included), sizes
 // truncated to whole pixels, and centred in the other direction with the slack halved downwards.
@@ -37,3 +39,5 @@ QList<int> printed_pages(const QPrinter& printer, int page_count, int current);
 // the job is then aborted, so nothing of it is printed.
 void print_document(const engine::Document& doc, QPrinter& printer, int current = -1,
                     const engine::WorkProgress& progress = {});
+
+} // namespace view

@@ -7,11 +7,15 @@
 
 #include <utility>
 
+namespace ops {
+
 SplitOptions checked_split_options(SplitOptions options) {
     if (options.start > options.end)
         std::swap(options.start, options.end);
     return options;
 }
+
+} // namespace ops
 
 SplitDialog::SplitDialog(int max_page, QWidget* parent) : QDialog(parent) {
     setWindowTitle("Dividi PDF");

@@ -19,8 +19,12 @@ struct SplitOptions {
     static constexpr const char* SINGLE_PAGES_CHOICE = "Salva ogni pagina come file singolo";
 };
 
+namespace ops {
+
 // The choices as the split uses them: the range in order, whichever end the user gave first.
 SplitOptions checked_split_options(SplitOptions options);
+
+} // namespace ops
 
 class SplitDialog : public QDialog {
     Q_OBJECT
