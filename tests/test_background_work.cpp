@@ -14,7 +14,7 @@
 #include "tests/support/pdf_builder.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
@@ -55,20 +55,17 @@ QStringList listing(const QString& folder) {
 
 } // namespace
 
-class BackgroundWorkTest : public QObject {
+class BackgroundWorkTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
     ScriptedPrompt* p = nullptr;
-    std::unique_ptr<MainWindow> window;
     QString base;
 
-    MainWindow& w() { return *window; }
     QString state() const {
         return QString("%1|%2|%3|%4|%5")
-            .arg(window->current_pdf, window->original_pdf)
-            .arg(window->dirty)
-            .arg(window->status->text())
-            .arg(window->thumbs->count());
+            .arg(f->window->current_pdf, f->window->original_pdf)
+            .arg(f->window->dirty)
+            .arg(f->window->status->text())
+            .arg(f->window->thumbs->count());
     }
     void open_base() {
         p->paths << base;
@@ -88,19 +85,17 @@ class BackgroundWorkTest : public QObject {
         QStringList own;
         bool operator==(const Snapshot&) const = default;
     };
-    Snapshot snapshot() const { return {state(), listing(window->temp_dir.path()), listing(dir.path())}; }
+    Snapshot snapshot() const { return {state(), listing(f->window->temp_dir.path()), listing(dir.path())}; }
 
 private slots:
     void init() {
-        auto prompt = std::make_unique<ScriptedPrompt>();
-        p = prompt.get();
-        window = std::make_unique<MainWindow>(std::move(prompt));
+        WindowTest::init();
+        p = f->prompt;
         base = dir.filePath("cinque.pdf");
         write_pdf(base, pages_of(5));
     }
     void cleanup() {
-        window.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(dir.filePath(name));
     }
@@ -413,14 +408,12 @@ private slots:
     // operation starts inside the one that runs.
     void input_to_the_window_is_held_during_the_work() {
         open_base();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QPushButton* rotate_button = button_labelled(window.get(), "🔄 Ruota pagine");
+        QPushButton* rotate_button = button_labelled(&w(), "🔄 Ruota pagine");
         QVERIFY(rotate_button);
         std::atomic<bool> clicked{false};
-        QTimer::singleShot(0, window.get(), [&] {
+        QTimer::singleShot(0, &w(), [&] {
             QTest::mouseClick(rotate_button, Qt::LeftButton);
-            QTest::keyClick(window.get(), Qt::Key_F4, Qt::AltModifier);
+            QTest::keyClick(&w(), Qt::Key_F4, Qt::AltModifier);
             clicked = true;
         });
         QVERIFY(run_in_background(*p, &w(), "Prova", WorkCount::Pages, [&](const engine::WorkProgress&) {
@@ -428,7 +421,7 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }));
         QVERIFY(p->shown.isEmpty());
-        QVERIFY(window->isVisible());
+        QVERIFY(w().isVisible());
         // Once the work is over the window answers again.
         p->items << std::optional<QString>();
         QTest::mouseClick(rotate_button, Qt::LeftButton);

@@ -14,7 +14,7 @@
 #include "tests/support/raw_pdf.h"
 #include "tests/support/tool_run.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
@@ -25,7 +25,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -131,18 +130,14 @@ QAction* pages_entry(MainWindow& window, const QString& label) {
 
 } // namespace
 
-class CopiedPagesTest : public QObject {
+class CopiedPagesTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
     QString source;
     // The same pages without the null: what the source's pages draw, as poppler reads it (a null
     // in /Contents makes poppler draw none of the page's streams).
     QString reference;
     int made = 0; // outputs made so far, so each row writes names of its own
 
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
     QString fresh(const QString& stem) { return dir.filePath(QString("%1_%2").arg(stem).arg(++made)); }
 
     // The split dialog answered with pages `start` to `end`, one file each when `single`.
@@ -157,12 +152,6 @@ private slots:
         source = write_file(dir.path(), "contenuti.pdf", array_contents_pdf());
         reference = write_file(dir.path(), "riferimento.pdf", array_contents_pdf(false));
         QCOMPARE(poppler_page_count(source), 3);
-    }
-    void init() { start_window(f); }
-    void cleanup() {
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
-        f.reset();
-        QVERIFY(no_windows_left());
     }
 
     void pages_come_as_they_were_data();

@@ -2,8 +2,7 @@
 // or neither, and every button, label, caption and box stays readable, the pages white.
 
 #include "tests/support/pdf_builder.h"
-#include "tests/support/window_fixture.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 #include "view/find_bar.h"
 #include "view/page_list.h"
@@ -17,7 +16,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -116,9 +114,8 @@ constexpr int READABLE = 100;
 
 } // namespace
 
-class DarkPaletteTest : public QObject {
+class DarkPaletteTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
     QPalette light_;
 
 private slots:
@@ -129,13 +126,11 @@ private slots:
         QApplication::setPalette(dark_palette());
     }
     void cleanupTestCase() { QApplication::setPalette(light_); }
-    void cleanup() { QVERIFY(no_windows_left()); }
 
     // Every style sheet of the window and its widgets, the page view and the find bar included.
     void every_rule_sets_both_colours_or_neither() {
-        WindowFixture f;
-        QList<QWidget*> widgets = f.window->findChildren<QWidget*>();
-        widgets.prepend(f.window.get());
+        QList<QWidget*> widgets = w().findChildren<QWidget*>();
+        widgets.prepend(&w());
         int rules = 0;
         for (QWidget* widget : widgets)
             for (const Rule& rule : rules_of(widget->styleSheet())) {
@@ -150,27 +145,25 @@ private slots:
     }
 
     void controls_readable() {
-        WindowFixture f;
         const QString path = dir.filePath("a.pdf");
         write_pdf(path, pages_of(3, 300, 200));
-        f.prompt->paths << path;
-        f.window->open_pdf();
-        QCOMPARE(f.window->viewer->page_count(), 3);
-        f.window->find_bar->open_bar();
-        f.window->find_bar->field->setText("Pagina");
-        QTRY_VERIFY_WITH_TIMEOUT(!f.window->find_bar->searching() && !f.window->find_bar->hits().empty(),
-                                 WORK_WAIT_MS);
-        auto* thumbnails = dynamic_cast<PageThumbnails*>(f.window->thumbs->itemDelegate());
+        prompt().paths << path;
+        w().open_pdf();
+        QCOMPARE(w().viewer->page_count(), 3);
+        w().find_bar->open_bar();
+        w().find_bar->field->setText("Pagina");
+        QTRY_VERIFY_WITH_TIMEOUT(!w().find_bar->searching() && !w().find_bar->hits().empty(), WORK_WAIT_MS);
+        auto* thumbnails = dynamic_cast<PageThumbnails*>(w().thumbs->itemDelegate());
         QVERIFY(thumbnails);
         QTRY_VERIFY_WITH_TIMEOUT(thumbnails->has_image(0), WORK_WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(f.window->viewer->page_drawn(0), WORK_WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(w().viewer->page_drawn(0), WORK_WAIT_MS);
         QCoreApplication::processEvents();
-        const QImage window = f.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage window = w().grab().toImage().convertToFormat(QImage::Format_RGB32);
 
         auto area_of = [&](QWidget* widget, QRect part = {}) {
             if (part.isNull())
                 part = widget->rect();
-            return window.copy(QRect(widget->mapTo(f.window.get(), part.topLeft()), part.size()));
+            return window.copy(QRect(widget->mapTo(&w(), part.topLeft()), part.size()));
         };
         auto readable = [&](const QString& what, const QImage& area) {
             const int contrast = text_contrast(area);
@@ -178,41 +171,39 @@ private slots:
         };
 
         // The tool panel's buttons and the top bar's, right of the symbol each panel button begins with.
-        const QList<QPushButton*> buttons = f.window->findChildren<QPushButton*>();
+        const QList<QPushButton*> buttons = w().findChildren<QPushButton*>();
         QVERIFY(buttons.size() >= 18);
         for (QPushButton* b : buttons) {
             if (!b->isVisible())
                 continue;
-            const bool symbol = f.window->tools->isAncestorOf(b);
+            const bool symbol = w().tools->isAncestorOf(b);
             const QRect text = b->rect().adjusted(symbol ? 44 : 8, b->height() / 4, -12, -b->height() / 4);
             readable(b->text(), area_of(b, text));
         }
         // The labels: the title, the status line, the zoom in the status bar, the find bar's count.
-        for (QLabel* label : f.window->findChildren<QLabel*>())
+        for (QLabel* label : w().findChildren<QLabel*>())
             if (label->isVisible() && !label->text().isEmpty())
                 readable(label->text(), area_of(label));
         // The find bar's field and its buttons, on the bar's light grey.
-        readable("field", area_of(f.window->find_bar->field,
-                                  f.window->find_bar->field->rect().adjusted(4, 4, -30, -4)));
-        for (QToolButton* b : f.window->find_bar->findChildren<QToolButton*>())
+        readable("field", area_of(w().find_bar->field, w().find_bar->field->rect().adjusted(4, 4, -30, -4)));
+        for (QToolButton* b : w().find_bar->findChildren<QToolButton*>())
             if (b->isVisible())
                 readable(b->text(), area_of(b));
         // The page list's captions "Pagina n", below each thumbnail.
-        const QRect entry = f.window->thumbs->visualRect(f.window->thumbs->model()->index(0, 0));
+        const QRect entry = w().thumbs->visualRect(w().thumbs->model()->index(0, 0));
         readable("Pagina 1",
-                 window.copy(
-                     QRect(f.window->thumbs->viewport()->mapTo(f.window.get(), entry.topLeft()), entry.size())
-                         .adjusted(0, entry.height() - 24, 0, 0)));
+                 window.copy(QRect(w().thumbs->viewport()->mapTo(&w(), entry.topLeft()), entry.size())
+                                 .adjusted(0, entry.height() - 24, 0, 0)));
 
         // The pages stay white on the page area's grey.
-        PDFViewer* viewer = f.window->viewer;
+        PDFViewer* viewer = w().viewer;
         const QPoint corner = viewer->viewport()->mapTo(
-            f.window.get(), QPoint(viewer->page_left(0) + 14 + 3,
-                                   int(viewer->page_top(0) - viewer->scroll_position()) + 14 + 3));
+            &w(), QPoint(viewer->page_left(0) + 14 + 3,
+                         int(viewer->page_top(0) - viewer->scroll_position()) + 14 + 3));
         QCOMPARE(window.pixelColor(corner), QColor(Qt::white));
-        QCOMPARE(window.pixelColor(
-                     viewer->viewport()->mapTo(f.window.get(), QPoint(3, viewer->viewport()->height() / 4))),
-                 QColor(0xe5, 0xe7, 0xeb));
+        QCOMPARE(
+            window.pixelColor(viewer->viewport()->mapTo(&w(), QPoint(3, viewer->viewport()->height() / 4))),
+            QColor(0xe5, 0xe7, 0xeb));
     }
 };
 

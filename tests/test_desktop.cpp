@@ -7,10 +7,8 @@
 #include "ops/output_names.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/image_fixtures.h"
-#include "tests/support/private_settings.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
@@ -24,7 +22,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest>
@@ -74,13 +71,8 @@ QStringList recent_entries(MainWindow& window) {
 
 } // namespace
 
-class DesktopTest : public QObject {
+class DesktopTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<QTemporaryDir> settings;
-    std::unique_ptr<WindowFixture> f;
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     QString pdf(const QString& name, int pages = 2) {
         return write_file(dir.path(), name, build_pdf(pages_of(pages)));
@@ -94,21 +86,10 @@ class DesktopTest : public QObject {
     // A new run of the program: the window closed as the user closes it, and a new one.
     void next_run() {
         w().close();
-        start_window(f);
+        start();
     }
 
 private slots:
-    void init() {
-        // Every test starts from no settings at all.
-        settings = std::make_unique<QTemporaryDir>();
-        use_private_settings(settings->path());
-        start_window(f);
-    }
-    void cleanup() {
-        QVERIFY(prompt().unanswered.isEmpty());
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
 
     // Each key reaches the operation of its menu entry, as the box or dialog it shows tells.
     void shortcuts_reach_their_operations_data() {
@@ -270,7 +251,7 @@ private slots:
         // A remembered folder that is gone is passed over: the one the document came from.
         f.reset();
         QVERIFY(QDir(second_folder).removeRecursively());
-        start_window(f);
+        start();
         w().merge_pdf();
         QCOMPARE(prompt().start_folders, QStringList{QDir::homePath()});
         prompt().unanswered.clear();

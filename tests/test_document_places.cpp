@@ -4,25 +4,19 @@
 
 #include "app/document_places.h"
 #include "tests/support/pdf_builder.h"
-#include "tests/support/private_settings.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/page_in_view.h"
 #include "view/pdf_viewer.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
-class DocumentPlacesTest : public QObject {
+class DocumentPlacesTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<QTemporaryDir> settings;
-    std::unique_ptr<WindowFixture> f;
 
     QString pdf(const QString& name, int pages) {
         const QString path = dir.filePath(name);
@@ -46,16 +40,6 @@ class DocumentPlacesTest : public QObject {
     }
 
 private slots:
-    void init() {
-        settings = std::make_unique<QTemporaryDir>();
-        use_private_settings(settings->path());
-        start_window(f);
-    }
-    void cleanup() {
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
-
     void each_document_where_it_was_left() {
         const QString a = pdf("a.pdf", 12), b = pdf("b.pdf", 8);
         open(a);
@@ -78,7 +62,7 @@ private slots:
         // The next run: the window closed keeps the place of the document on show too.
         viewer().goto_page(5);
         QVERIFY(f->window->close());
-        start_window(f);
+        start();
         open(pdf("c.pdf", 3));
         expect(0, PDFViewer::DEFAULT_ZOOM);
         open(b);

@@ -4,9 +4,8 @@
 #include "app/shared_routines.h"
 #include "app/status_text.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
@@ -15,17 +14,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
-class DocumentStateTest : public QObject {
+class DocumentStateTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     void open(const QString& file) { open_through_window(*f, file); }
     // What an editing operation does: write its work file from the current document, then show it.
@@ -69,11 +61,8 @@ private slots:
         write_pdf(path("a.pdf"), pages_of(3));
         write_pdf(path("b.pdf"), pages_of(2));
     }
-    void init() { f = std::make_unique<WindowFixture>(); }
     void cleanup() {
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
         for (const QString& name : QDir(dir.path()).entryList({"*_zelkora*", "copy*"}, QDir::Files))
             QFile::remove(path(name));
     }
@@ -455,7 +444,7 @@ private slots:
         QCOMPARE(w().viewer->current_path(), w().temp_pdf("rotate"));
         f->window.reset();
         QVERIFY(!QFileInfo::exists(folder));
-        f = std::make_unique<WindowFixture>();
+        start();
         QVERIFY(w().temp_dir.path() != folder);
     }
 };

@@ -5,9 +5,8 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_tools.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 
 #include <QCheckBox>
@@ -40,15 +39,9 @@ std::function<int(QDialog&)> split_answer(int start, int end, bool single) {
 
 Q_DECLARE_METATYPE(SplitOptions)
 
-class FileCommandsTest : public QObject {
+class FileCommandsTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
     QString a, b, c, twelve;
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     void open(const QString& file) {
         open_through_window(*f, file);
@@ -76,11 +69,8 @@ private slots:
         write_pdf(c, pages_from_width(3, 400));
         write_pdf(twelve, pages_from_width(12, 500));
     }
-    void init() { f = std::make_unique<WindowFixture>(); }
     void cleanup() {
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
         for (const QString& name :
              QDir(dir.path()).entryList({"out*", "*_compresso*", "*_protetto*", "estratto*"}))
             QFile::remove(path(name));

@@ -7,9 +7,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/raw_pdf.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 #include "view/find_bar.h"
 #include "view/page_in_view.h"
@@ -22,7 +21,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -61,13 +59,10 @@ bool yellowish(QRgb pixel) {
 
 } // namespace
 
-class FindBarTest : public QObject {
+class FindBarTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
     QString known;
 
-    MainWindow& w() { return *f->window; }
     FindBar& bar() { return *w().find_bar; }
     // Types `text` into the bar, Invio to search without the pause, and waits until its search
     // has gone through every page.
@@ -86,15 +81,14 @@ private slots:
         write_pdf(known, known_pages());
     }
     void init() {
-        start_window(f);
+        WindowTest::init();
         open_through_window(*f, known);
         QVERIFY(f->prompt->boxes().isEmpty());
     }
     void cleanup() {
         TextFinder::set_before_page(nullptr);
         QCOMPARE(f->prompt->boxes(), QList<Shown>{});
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
     }
 
     void ctrl_f_opens_the_bar_under_the_top_bar() {

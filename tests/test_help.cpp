@@ -2,9 +2,8 @@
 
 #include "app/constants.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 
 #include <QAction>
 #include <QDialog>
@@ -12,7 +11,6 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -36,12 +34,8 @@ QAction* help_entry(MainWindow& window, const QString& text) {
 
 } // namespace
 
-class HelpTest : public QObject {
+class HelpTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     // Queues an answer for the next viewer that records what it shows, then closes it.
     void expect_viewer(Viewer& seen) {
@@ -74,12 +68,6 @@ class HelpTest : public QObject {
     }
 
 private slots:
-    void init() { start_window(f); }
-    void cleanup() {
-        QVERIFY(prompt().unanswered.isEmpty());
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
 
     // Beside the test program there are no help files: each entry names the file it looked for.
     void menu_entries_name_missing_files_data() {

@@ -6,25 +6,19 @@
 #include "overlay/signature_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostile_pdf.h"
-#include "tests/support/window_fixture.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
 
-class HostileCommandsTest : public QObject {
+class HostileCommandsTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
 
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
     void open(const QString& file) {
         prompt().paths << file;
         w().open_pdf();
@@ -32,13 +26,10 @@ class HostileCommandsTest : public QObject {
     }
 
 private slots:
-    void init() { f = std::make_unique<WindowFixture>(); }
     void cleanup() {
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
-        f.reset();
+        WindowTest::cleanup();
         engine::set_memory_budget(0);
         engine::set_page_work_budget(engine::WorkBudget{30s, engine::memory_budget() / 2});
-        QVERIFY(no_windows_left());
     }
 
     void page_pictures_past_the_memory_budget() {

@@ -3,29 +3,22 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/support/image_fixtures.h"
-#include "tests/support/window_fixture.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 const QString IMAGE_FILTER = "Immagini (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)";
 }
 
-class ImageCommandsTest : public QObject {
+class ImageCommandsTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
     int serial = 0;
 
-    QString path(const QString& name) const { return dir.filePath(name); }
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
     QString fresh_folder() {
         const QString folder = path(QString("folder_%1").arg(++serial));
         QDir().mkpath(folder);
@@ -51,12 +44,6 @@ private slots:
         write_file(dir.path(), "b.jpg", encoded(quarters({192, 96}), "jpeg"));
         write_file(dir.path(), "c.bmp", encoded(quarters({96, 192}), "bmp"));
         write_file(dir.path(), "fake.png", "testo, non un'immagine");
-    }
-    void init() { f = std::make_unique<WindowFixture>(); }
-    void cleanup() {
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
-        f.reset();
-        QVERIFY(no_windows_left());
     }
 
     void images_become_the_new_base_document_data() {

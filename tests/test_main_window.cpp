@@ -2,9 +2,8 @@
 // page list and zoom controls wired to the page view.
 
 #include "tests/support/fixtures.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/page_label.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
@@ -17,7 +16,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -38,19 +36,10 @@ QStringList panel_items(QFrame* tools) {
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
-    MainWindow& w() { return *f->window; }
 
 private slots:
-    void init() { start_window(f); }
-    void cleanup() {
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
-
     void window_and_top_bar() {
         QCOMPARE(w().windowTitle(), QString("Zelkora PDF Manager 2.0"));
         QCOMPARE(w().size(), QSize(1380, 900));

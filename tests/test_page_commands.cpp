@@ -7,7 +7,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -66,19 +65,16 @@ std::function<int(QDialog&)> fill(const QString& text, int angle = 0, int positi
 
 Q_DECLARE_METATYPE(WatermarkOptions)
 
-class PageCommandsTest : public QObject {
+class PageCommandsTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
     OfferingPrompt* p = nullptr;
-    std::unique_ptr<MainWindow> window;
     QString base;
 
-    MainWindow& w() { return *window; }
     QString state() const {
         return QString("%1|%2|%3|%4")
-            .arg(window->current_pdf, window->original_pdf)
-            .arg(window->dirty)
-            .arg(window->status->text());
+            .arg(f->window->current_pdf, f->window->original_pdf)
+            .arg(f->window->dirty)
+            .arg(f->window->status->text());
     }
     // Opens `base`, a document of 12 Letter pages, as the user would.
     void open_base() {
@@ -94,15 +90,11 @@ class PageCommandsTest : public QObject {
 
 private slots:
     void init() {
-        auto prompt = std::make_unique<OfferingPrompt>();
-        p = prompt.get();
-        window = std::make_unique<MainWindow>(std::move(prompt));
+        auto offering = std::make_unique<OfferingPrompt>();
+        p = offering.get();
+        init_with(std::move(offering));
         base = dir.filePath("dodici.pdf");
         write_pdf(base, pages_of(12));
-    }
-    void cleanup() {
-        window.reset();
-        QVERIFY(no_windows_left());
     }
 
     void rotates_into_its_work_file();
@@ -220,6 +212,9 @@ void PageCommandsTest::cancelled_or_without_document() {
     else
         w().watermark_pdf();
     QCOMPARE(p->shown, expected);
+    // The question cancelled is the one asked with no answer queued.
+    QCOMPARE(p->unanswered.size(), open ? 1 : 0);
+    p->unanswered.clear();
     QCOMPARE(state(), before);
     QVERIFY(!QFile::exists(w().temp_pdf("rotate")));
     QVERIFY(!QFile::exists(w().temp_pdf("watermark")));

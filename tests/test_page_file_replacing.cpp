@@ -5,13 +5,12 @@
 #include "ops/dialogs/split_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -29,20 +28,11 @@ QMap<QString, QByteArray> folder_contents(const QString& folder) {
 
 } // namespace
 
-class PageFileReplacingTest : public QObject {
+class PageFileReplacingTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
     int serial = 0;
-    MainWindow& w() { return *f->window; }
 
 private slots:
-    void init() { start_window(f); }
-    void cleanup() {
-        QVERIFY2(f->prompt->unanswered.isEmpty(), qPrintable(f->prompt->unanswered.join(", ")));
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
 
     void asks_once_before_replacing_data() {
         QTest::addColumn<QString>("operation"); // "split" (pages 2 to 4 of 4) or "images"

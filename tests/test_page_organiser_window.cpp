@@ -8,7 +8,7 @@
 #include "tests/support/pdf_tools.h"
 #include "tests/support/qpdf_structure.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 
 #include "view/page_list.h"
@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "view/page_thumbnails.h"
@@ -82,11 +81,8 @@ QList<int> selected_rows(QListView& list) {
 
 } // namespace
 
-class PageOrganiserWindowTest : public QObject {
+class PageOrganiserWindowTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
-    MainWindow& w() { return *f->window; }
 
     // Opens a document of `count` pages 100, 101, … points wide.
     QString open_pages(int count) {
@@ -98,11 +94,6 @@ class PageOrganiserWindowTest : public QObject {
     }
 
 private slots:
-    void init() { start_window(f); }
-    void cleanup() {
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
     void list_selects_several_pages();
     void menu_actions_edit_the_pages_data();
     void menu_actions_edit_the_pages();
@@ -241,6 +232,7 @@ void PageOrganiserWindowTest::inserts_a_protected_pdf_after_the_selection() {
     QCOMPARE(selected_rows(*w().thumbs), (QList<int>{1, 2}));
     // A cancelled password changes nothing.
     f->prompt->paths << locked;
+    f->prompt->texts << std::nullopt;
     page_action(w(), "Inserisci pagine da PDF…")->trigger();
     QCOMPARE(w().thumbs->count(), 5);
     QCOMPARE(f->prompt->boxes(), QList<Shown>());

@@ -3,9 +3,8 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/support/tool_run.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 #include "view/print_job.h"
 
@@ -19,7 +18,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -96,12 +94,8 @@ QRect blue_bar(const QImage& image) {
 
 } // namespace
 
-class PrintTest : public QObject {
+class PrintTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     void open(const QString& name, const QByteArray& bytes) { open_written(*f, dir.path(), name, bytes); }
 
@@ -148,12 +142,6 @@ class PrintTest : public QObject {
     }
 
 private slots:
-    void init() { start_window(f); }
-    void cleanup() {
-        QVERIFY(prompt().unanswered.isEmpty());
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
 
     void fit_rule_data() {
         QTest::addColumn<QSize>("image");

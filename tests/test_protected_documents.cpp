@@ -7,9 +7,8 @@
 #include "engine/save.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_tools.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
@@ -21,7 +20,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -36,15 +34,9 @@ const QString WRONG = QStringLiteral("La password non è corretta.\nPassword di 
 
 } // namespace
 
-class ProtectedDocumentsTest : public QObject {
+class ProtectedDocumentsTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
     QString plain, other; // other: protected by qpdf with "perché"
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     // Opens `file` from the tool panel, answering `passwords` in turn.
     void open(const QString& file, const QList<std::optional<QString>>& passwords = {}) {
@@ -75,12 +67,9 @@ private slots:
         const ToolRun made = qpdf_encrypt(plain, other, "perché", "proprietario", "aes-128");
         QVERIFY2(made.exit_code == 0, qPrintable(made.output));
     }
-    void init() { f = std::make_unique<WindowFixture>(); }
     void cleanup() {
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
         expect_no_password_shown();
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
         for (const QString& name : QDir(dir.path()).entryList({"out*"}))
             QFile::remove(path(name));
     }

@@ -5,9 +5,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/raw_pdf.h"
 #include "tests/support/reading_fixtures.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 #include "view/find_bar.h"
 #include "view/outline_panel.h"
@@ -21,7 +20,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 
@@ -38,12 +36,9 @@ QPoint on_screen(const PDFViewer& viewer, int index, const QPointF& place) {
 
 } // namespace
 
-class ReaderNavigationTest : public QObject {
+class ReaderNavigationTest : public WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<WindowFixture> f;
-    QTemporaryDir dir;
-    MainWindow& w() { return *f->window; }
     void open(const QString& name, const QByteArray& bytes) {
         const QString path = written_file(dir, name, bytes);
         QVERIFY(!path.isEmpty());
@@ -52,11 +47,9 @@ class ReaderNavigationTest : public QObject {
     }
 
 private slots:
-    void init() { start_window(f); }
     void cleanup() {
         set_external_opener(nullptr);
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
     }
 
     void outline_panel_shows_the_tree_and_goes_to_an_entry() {
@@ -228,6 +221,7 @@ private slots:
         QCOMPARE(view::page_in_view(*viewer), 4);
         QCOMPARE(w().page_label->text(), QString("Pagina 5 di 8"));
         // Cancelled: the view stays.
+        f->prompt->integers << std::nullopt;
         go->trigger();
         QCOMPARE(view::page_in_view(*viewer), 4);
     }

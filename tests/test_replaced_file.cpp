@@ -6,7 +6,7 @@
 #include "tests/support/pdf_builder.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 
 #include <QDialog>
@@ -44,16 +44,10 @@ using Run = void (MainWindow::*)();
 Q_DECLARE_METATYPE(Answers)
 Q_DECLARE_METATYPE(Run)
 
-class ReplacedFileTest : public QObject {
+class ReplacedFileTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<WindowFixture> f;
 
 private slots:
-    void cleanup() {
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
-
     void operations_on_a_replaced_file_data();
     void operations_on_a_replaced_file();
     void a_file_the_program_rewrote_itself_is_not_questioned();
@@ -112,12 +106,11 @@ void ReplacedFileTest::operations_on_a_replaced_file() {
     QFETCH(bool, in_place);
     QFETCH(bool, times_put_back);
     QFETCH(bool, reload);
-    QTemporaryDir dir;
-    const QString folder = dir.filePath("output");
+    QTemporaryDir files; // each run its own, whatever the ones before it left
+    const QString folder = files.filePath("output");
     QVERIFY(QDir().mkpath(folder + "/images"));
-    const QString shown_file = dir.filePath("documento.pdf");
+    const QString shown_file = files.filePath("documento.pdf");
     write_pdf(shown_file, pages_of(3));
-    start_window(f);
     MainWindow& w = *f->window;
     open_through_window(*f, shown_file);
     QCOMPARE(w.viewer->page_count(), 3);
@@ -140,7 +133,7 @@ void ReplacedFileTest::operations_on_a_replaced_file() {
         const timespec times[2] = {facts.st_atim, facts.st_mtim};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(shown_file).constData(), times, 0), 0);
     } else if (!in_place) {
-        const QString beside = dir.filePath("download.part");
+        const QString beside = files.filePath("download.part");
         QFile file(beside);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(other), other.size());
@@ -173,10 +166,9 @@ void ReplacedFileTest::operations_on_a_replaced_file() {
 }
 
 void ReplacedFileTest::a_file_the_program_rewrote_itself_is_not_questioned() {
-    QTemporaryDir dir;
-    const QString shown_file = dir.filePath("documento.pdf");
+    QTemporaryDir files;
+    const QString shown_file = files.filePath("documento.pdf");
     write_pdf(shown_file, pages_of(3));
-    start_window(f);
     MainWindow& w = *f->window;
     open_through_window(*f, shown_file);
     // Two rotations in a row: the second reads the work file the first wrote.
@@ -192,10 +184,9 @@ void ReplacedFileTest::a_file_the_program_rewrote_itself_is_not_questioned() {
 }
 
 void ReplacedFileTest::the_same_bytes_put_back_are_not_questioned() {
-    QTemporaryDir dir;
-    const QString shown_file = dir.filePath("documento.pdf");
+    QTemporaryDir files;
+    const QString shown_file = files.filePath("documento.pdf");
     write_pdf(shown_file, pages_of(3));
-    start_window(f);
     MainWindow& w = *f->window;
     open_through_window(*f, shown_file);
     // A sync tool writes the very same bytes anew: another file, the same document.

@@ -4,16 +4,14 @@
 #include "engine/text_search.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/raw_pdf.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -63,12 +61,8 @@ QList<int> range(int first, int last) {
 
 } // namespace
 
-class SearchTest : public QObject {
+class SearchTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
     int scrolled() { return w().viewer->verticalScrollBar()->value(); }
 
     void open(const QString& name, const QByteArray& bytes) { open_written(*f, dir.path(), name, bytes); }
@@ -80,12 +74,6 @@ class SearchTest : public QObject {
     }
 
 private slots:
-    void init() { start_window(f); }
-    void cleanup() {
-        QVERIFY(prompt().unanswered.isEmpty());
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
 
     void hit_list_data() {
         QTest::addColumn<int>("pages");

@@ -9,9 +9,8 @@
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pdf_in_folder.h"
 #include "tests/support/signature_images.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 
 #include <QComboBox>
@@ -56,13 +55,9 @@ QString face_expected() {
 
 Q_DECLARE_METATYPE(SignatureOptions)
 
-class SignatureTest : public QObject {
+class SignatureTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
     QTemporaryDir pictures_dir;
-    std::unique_ptr<WindowFixture> f;
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     QString document(const QString& name, const QList<PageSpec>& pages) {
         return write_pdf_in(dir.path(), name, pages);
@@ -98,10 +93,8 @@ private slots:
         QVERIFY(write_signature_image(dir.filePath("firma.png")));
         QVERIFY(write_signature_image(dir.filePath("firma.jpg")));
     }
-    void init() { start_window(f); }
     void cleanup() {
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
         QVERIFY(QDir(pictures_dir.path()).entryList({"*_firma_zelkora.png"}, QDir::Files).isEmpty());
     }
 

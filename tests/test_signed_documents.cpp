@@ -5,11 +5,9 @@
 #include "engine/signature_fields.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/raw_pdf.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -52,13 +50,9 @@ const Shown QUESTION{
 
 } // namespace
 
-class SignedDocumentsTest : public QObject {
+class SignedDocumentsTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
 
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
     void rotate() {
         prompt().items << "90";
         prompt().texts << "tutte";
@@ -72,12 +66,6 @@ class SignedDocumentsTest : public QObject {
     }
 
 private slots:
-    void init() { start_window(f); }
-    void cleanup() {
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
-        f.reset();
-        QVERIFY(no_windows_left());
-    }
 
     void which_forms_are_signed_data() {
         QTest::addColumn<QByteArray>("pdf");

@@ -2,14 +2,12 @@
 // desktop panel, and the tool panel then scrolls, its buttons as they are in a large window.
 
 #include "tests/support/pdf_builder.h"
-#include "tests/support/window_fixture.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -19,13 +17,10 @@ const QSize FITS(1366 - 2 * 5, 768 - 5 - 32 - 32);
 
 } // namespace
 
-class SmallScreenTest : public QObject {
+class SmallScreenTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
 
 private slots:
-    void cleanup() { QVERIFY(no_windows_left()); }
-
     void minimum_fits_data() {
         QTest::addColumn<QString>("document");
         QTest::newRow("empty window") << QString();
@@ -35,35 +30,33 @@ private slots:
     }
     void minimum_fits() {
         QFETCH(QString, document);
-        WindowFixture f;
         if (!document.isEmpty()) {
             const QString path = dir.filePath(document);
             write_pdf(path, pages_of(2));
-            f.prompt->paths << path;
-            f.window->open_pdf();
-            QCOMPARE(f.window->viewer->page_count(), 2);
+            prompt().paths << path;
+            w().open_pdf();
+            QCOMPARE(w().viewer->page_count(), 2);
         }
         QCoreApplication::processEvents();
-        const QSize least = f.window->minimumSizeHint().expandedTo(f.window->minimumSize());
+        const QSize least = w().minimumSizeHint().expandedTo(w().minimumSize());
         QVERIFY2(least.width() <= FITS.width() && least.height() <= FITS.height(),
                  qPrintable(QString("%1 × %2").arg(least.width()).arg(least.height())));
     }
 
     void panel_scrolls_with_its_buttons_unchanged() {
-        WindowFixture f;
-        f.window->resize(1380, 1100);
+        w().resize(1380, 1100);
         QCoreApplication::processEvents();
         QList<QSize> sizes;
-        QList<QPushButton*> buttons = f.window->tools->findChildren<QPushButton*>();
+        QList<QPushButton*> buttons = w().tools->findChildren<QPushButton*>();
         QCOMPARE(buttons.size(), 16);
         for (QPushButton* b : buttons)
             sizes << b->size();
-        auto* scroll = qobject_cast<QScrollArea*>(f.window->tools->parentWidget()->parentWidget());
+        auto* scroll = qobject_cast<QScrollArea*>(w().tools->parentWidget()->parentWidget());
         QVERIFY(scroll);
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
 
-        f.window->resize(FITS);
-        QTRY_COMPARE(f.window->size(), FITS);
+        w().resize(FITS);
+        QTRY_COMPARE(w().size(), FITS);
         QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
         QCoreApplication::processEvents();
         for (int i = 0; i < buttons.size(); ++i)
@@ -75,7 +68,7 @@ private slots:
         const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
         QVERIFY(scroll->viewport()->rect().contains(shown));
         // The page view keeps the room that is left.
-        QVERIFY(f.window->viewer->width() > 600);
+        QVERIFY(w().viewer->width() > 600);
     }
 };
 

@@ -2,20 +2,17 @@
 
 #include "app/start_document.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/window_fixture.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 #include "view/pdf_viewer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QtTest>
 
-class StartUpTest : public QObject {
+class StartUpTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
 
 private slots:
     void initTestCase() {
@@ -23,7 +20,6 @@ private slots:
         write_pdf(dir.filePath("second.pdf"), pages_of(1));
         write_file(dir.path(), "notes.txt", "appunti\n");
     }
-    void cleanup() { QVERIFY(no_windows_left()); }
 
     void command_line_data() {
         QTest::addColumn<QStringList>("arguments");
@@ -48,31 +44,28 @@ private slots:
     }
 
     void document_shown_after_start() {
-        WindowFixture f;
         const QString report = dir.filePath("Report.PDF");
         QElapsedTimer clock;
         clock.start();
-        f.window->open_at_start(report);
-        QCOMPARE(f.window->current_pdf, report);
-        QCOMPARE(f.window->original_pdf, report);
+        w().open_at_start(report);
+        QCOMPARE(w().current_pdf, report);
+        QCOMPARE(w().original_pdf, report);
         // The window comes up first; the document follows from the event loop.
-        QCOMPARE(f.window->status->text(), QString("Nessun PDF aperto"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.window->status->text(), QString("Aperto: Report.PDF — 4 pagine"),
-                                  WORK_WAIT_MS);
+        QCOMPARE(w().status->text(), QString("Nessun PDF aperto"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().status->text(), QString("Aperto: Report.PDF — 4 pagine"), WORK_WAIT_MS);
         QVERIFY(clock.elapsed() >= 190);
-        QCOMPARE(f.window->viewer->page_count(), 4);
+        QCOMPARE(w().viewer->page_count(), 4);
     }
 
     void damaged_document_at_start() {
-        WindowFixture f;
         const QString bad = write_file(dir.path(), "broken.pdf", damaged_pdf("binary"));
-        f.window->open_at_start(bad);
-        QTRY_COMPARE_WITH_TIMEOUT(f.prompt->boxes().size(), 1, WORK_WAIT_MS);
-        QCOMPARE(f.prompt->boxes()[0].title, QString("Errore apertura PDF"));
+        w().open_at_start(bad);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt().boxes().size(), 1, WORK_WAIT_MS);
+        QCOMPARE(prompt().boxes()[0].title, QString("Errore apertura PDF"));
         // The program stays up with the empty window.
-        QVERIFY(f.window->current_pdf.isEmpty() && f.window->original_pdf.isEmpty());
-        QCOMPARE(f.window->status->text(), QString("Nessun PDF aperto"));
-        QVERIFY(f.window->isVisible());
+        QVERIFY(w().current_pdf.isEmpty() && w().original_pdf.isEmpty());
+        QCOMPARE(w().status->text(), QString("Nessun PDF aperto"));
+        QVERIFY(w().isVisible());
     }
 };
 

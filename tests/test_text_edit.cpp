@@ -9,9 +9,8 @@
 #include "overlay/text_raster.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pdf_in_folder.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 
 #include <QCheckBox>
@@ -50,14 +49,10 @@ QStringList picture_files(const QString& folder) {
 
 } // namespace
 
-class TextEditTest : public QObject {
+class TextEditTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
     // The pictures go to a temporary folder of this test's own, so leftovers are this test's.
     QTemporaryDir pictures_dir;
-    std::unique_ptr<WindowFixture> f;
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     QString document(const QString& name, const QList<PageSpec>& pages) {
         return write_pdf_in(dir.path(), name, pages);
@@ -79,10 +74,8 @@ private slots:
         install_font_substitutions();
         qputenv("TMPDIR", QFile::encodeName(pictures_dir.path()));
     }
-    void init() { start_window(f); }
     void cleanup() {
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
         QVERIFY(picture_files(pictures_dir.path()).isEmpty());
     }
 

@@ -7,9 +7,8 @@
 #include "ops/dialogs/watermark_dialog.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 
 #include <QAction>
@@ -22,17 +21,12 @@
 #include <QMenuBar>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
-class UndoRedoTest : public QObject {
+class UndoRedoTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
     QString base;
 
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
     QString work(const QString& kind) { return w().temp_pdf(kind); }
     QStringList step_files() {
         return QDir(w().temp_dir.path()).entryList({"step_*"}, QDir::Files | QDir::Hidden);
@@ -81,16 +75,14 @@ private slots:
         write_pdf(dir.filePath("altro.pdf"), pages_of(2));
     }
     void init() {
-        start_window(f);
+        WindowTest::init();
         open_through_window(*f, base);
         QVERIFY(prompt().boxes().isEmpty());
         prompt().shown.clear();
     }
     void cleanup() {
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
         QCOMPARE(prompt().boxes(), QList<Shown>{});
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
     }
 
     void the_menu_sits_between_file_and_help() {

@@ -5,9 +5,8 @@
 #include "app/signal_exit.h"
 #include "ops/dialogs/split_dialog.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 #include "view/pdf_viewer.h"
 
@@ -15,7 +14,6 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -34,14 +32,8 @@ const Shown QUESTION{"save_changes", "Zelkora PDF Manager 2.0", "Salvare le modi
 
 } // namespace
 
-class UnsavedChangesTest : public QObject {
+class UnsavedChangesTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     // a.pdf opened and rotated into a work file, with nothing shown so far.
     void open_and_edit() {
@@ -86,10 +78,8 @@ private slots:
         write_pdf(path("a.pdf"), pages_of(3));
         write_pdf(path("b.pdf"), pages_of(2));
     }
-    void init() { start_window(f); }
     void cleanup() {
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
         for (const QString& name : QDir(dir.path()).entryList({"copy*", "work*"}, QDir::Files))
             QFile::remove(path(name));
     }
@@ -160,7 +150,7 @@ private slots:
     void nothing_unsaved_asks_nothing() {
         QFETCH(QString, operation);
         for (const bool saved_copy : {false, true}) {
-            start_window(f);
+            start();
             open_through_window(*f, path("a.pdf"));
             if (saved_copy) {
                 edit_into_work_file(w(), path("a.pdf"));

@@ -2,34 +2,28 @@
 // the pages, and the page list's one line on its right.
 
 #include "tests/support/pdf_builder.h"
-#include "tests/support/window_fixture.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/page_list.h"
 #include "view/pdf_viewer.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <QtTest>
 
-class WindowColoursTest : public QObject {
+class WindowColoursTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
 
     static QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 private slots:
-    void cleanup() { QVERIFY(no_windows_left()); }
-
     void page_view_background() {
-        WindowFixture f;
         const QString path = dir.filePath("a.pdf");
         write_pdf(path, pages_of(2, 300, 200));
-        f.prompt->paths << path;
-        f.window->open_pdf();
-        QCOMPARE(f.window->viewer->page_count(), 2);
+        prompt().paths << path;
+        w().open_pdf();
+        QCOMPARE(w().viewer->page_count(), 2);
         QCoreApplication::processEvents();
 
-        const QImage view = f.window->viewer->grab().toImage();
+        const QImage view = w().viewer->grab().toImage();
         const QColor grey(0xe5, 0xe7, 0xeb);
         // Left of the pages, right of them, and below the last one.
         QCOMPARE(at(view, 3, view.height() / 4), grey);
@@ -38,9 +32,8 @@ private slots:
     }
 
     void page_list_frame() {
-        WindowFixture f;
         QCoreApplication::processEvents();
-        const QImage list = f.window->thumbs->grab().toImage();
+        const QImage list = w().thumbs->grab().toImage();
         QCOMPARE(list.width(), 150);
         const QColor line(0xd1, 0xd5, 0xdb), fill(0xf3, 0xf4, 0xf6);
         const int middle = list.height() / 2;

@@ -10,9 +10,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/inline_font_pdf.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
 #include "view/find_bar.h"
 #include "view/page_in_view.h"
@@ -21,19 +20,14 @@
 #include "view/pdf_viewer.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
-class WindowThreadsTest : public QObject {
+class WindowThreadsTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
     QString first;
     QString second;
     static constexpr int PAGES = 8;
 
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
     void rotate_all() {
         prompt().items << "90";
         prompt().texts << "tutte";
@@ -46,12 +40,9 @@ private slots:
         // More objects before its pages: its fonts sit at object numbers the first file lacks.
         second = write_file(dir.path(), "secondo.pdf", inline_font_pdf("bravo", 5, 30));
     }
-    void init() { start_window(f); }
     void cleanup() {
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
         QCOMPARE(prompt().boxes(), QList<Shown>{});
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
     }
 
     void undo_redo_and_switches_while_pages_draw_and_a_search_runs() {

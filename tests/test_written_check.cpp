@@ -8,16 +8,14 @@
 #include "ops/output_names.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_tools.h"
-#include "tests/support/window_fixture.h"
 #include "tests/support/window_steps.h"
-#include "tests/support/windows_left.h"
+#include "tests/support/window_test.h"
 #include "view/pdf_viewer.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -36,15 +34,9 @@ const QString NOT_WRITTEN = QStringLiteral("il file scritto non si riapre corret
 
 } // namespace
 
-class WrittenCheckTest : public QObject {
+class WrittenCheckTest : public WindowTest {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<WindowFixture> f;
     QString plain;
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-    MainWindow& w() { return *f->window; }
-    ScriptedPrompt& prompt() { return *f->prompt; }
 
     struct State {
         QString current, original, status;
@@ -61,12 +53,9 @@ private slots:
         plain = path("plain.pdf");
         write_pdf(plain, pages_of(3, 400, 500));
     }
-    void init() { start_window(f); }
     void cleanup() {
         engine::testing::set_before_verify({});
-        QVERIFY2(prompt().unanswered.isEmpty(), qPrintable(prompt().unanswered.join(", ")));
-        f.reset();
-        QVERIFY(no_windows_left());
+        WindowTest::cleanup();
     }
 
     // The fault that brought the check in: a watermark on a file another program protected, with

@@ -10,8 +10,7 @@ struct WindowFixture {
     ScriptedPrompt* prompt; // owned by the window
     std::unique_ptr<MainWindow> window;
 
-    WindowFixture() {
-        auto scripted = std::make_unique<ScriptedPrompt>();
+    explicit WindowFixture(std::unique_ptr<ScriptedPrompt> scripted = std::make_unique<ScriptedPrompt>()) {
         prompt = scripted.get();
         window = std::make_unique<MainWindow>(std::move(scripted));
         window->show();

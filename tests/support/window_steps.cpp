@@ -10,11 +10,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-void start_window(std::unique_ptr<WindowFixture>& f) {
-    f = std::make_unique<WindowFixture>();
-    QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
-}
-
 QPushButton* button_labelled(QWidget* parent, const QString& text) {
     for (auto* b : parent->findChildren<QPushButton*>())
         if (b->text() == text)

@@ -1,21 +1,16 @@
 #pragma once
-// The steps a window test takes as the user would: showing the window, pressing a tool button by
-// its label, opening a file through the window's own command, making a work file. A step that
-// checks something fails the calling test as its own check would.
+// The steps a window test takes as the user would: pressing a tool button by its label, opening a
+// file through the window's own command, making a work file. A step that checks something fails
+// the calling test as its own check would.
 
 #include "tests/support/window_fixture.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
-
 class QAction;
 class QPushButton;
 class QWidget;
-
-// Makes a new window fixture in `f` and waits until its window is on screen.
-void start_window(std::unique_ptr<WindowFixture>& f);
 
 // The first push button below `parent` that reads `text`, or null.
 QPushButton* button_labelled(QWidget* parent, const QString& text);
