@@ -1,5 +1,5 @@
-#include "engine/annotated_page.h"
 #include "engine/annotations.h"
+#include "engine/detail/annotated_page.h"
 #include "engine/error.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "engine/annotated_page.h"
 #include "engine/annotations.h"
-#include "engine/document_access.h"
+#include "engine/detail/annotated_page.h"
+#include "engine/detail/document_access.h"
 #include "engine/error.h"
 
 #include <QByteArray>

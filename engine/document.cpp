@@ -1,13 +1,13 @@
 #include "engine/document.h"
 
-#include "engine/context.h"
-#include "engine/descriptor_stream.h"
-#include "engine/document_access.h"
+#include "engine/detail/context.h"
+#include "engine/detail/descriptor_stream.h"
+#include "engine/detail/document_access.h"
+#include "engine/detail/page_raster.h"
+#include "engine/detail/page_tree.h"
+#include "engine/detail/repair_first.h"
 #include "engine/error.h"
 #include "engine/file_failure.h"
-#include "engine/page_raster.h"
-#include "engine/page_tree.h"
-#include "engine/repair_first.h"
 #include "engine/work_progress.h"
 
 #include <mupdf/pdf.h>

@@ -1,8 +1,8 @@
 #include "engine/flatten.h"
 
-#include "engine/annotated_page.h"
-#include "engine/context.h"
-#include "engine/document_access.h"
+#include "engine/detail/annotated_page.h"
+#include "engine/detail/context.h"
+#include "engine/detail/document_access.h"
 #include "engine/error.h"
 
 namespace engine {

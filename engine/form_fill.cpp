@@ -1,9 +1,9 @@
-#include "engine/annotated_page.h"
-#include "engine/document_access.h"
+#include "engine/detail/annotated_page.h"
+#include "engine/detail/document_access.h"
+#include "engine/detail/form_facts.h"
+#include "engine/detail/form_walk.h"
 #include "engine/error.h"
-#include "engine/form_facts.h"
 #include "engine/form_fields.h"
-#include "engine/form_walk.h"
 
 #include <QByteArray>
 #include <QHash>

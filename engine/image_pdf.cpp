@@ -1,7 +1,7 @@
 #include "engine/image_pdf.h"
 
-#include "engine/context.h"
-#include "engine/descriptor_output.h"
+#include "engine/detail/context.h"
+#include "engine/detail/descriptor_output.h"
 #include "engine/error.h"
 #include "engine/replace_file.h"
 #include "engine/written_check.h"

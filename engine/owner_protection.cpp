@@ -1,7 +1,7 @@
 #include "engine/owner_protection.h"
 
-#include "engine/context.h"
-#include "engine/document_access.h"
+#include "engine/detail/context.h"
+#include "engine/detail/document_access.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "engine/page_arrangement.h"
 
+#include "engine/detail/page_list_edit.h"
 #include "engine/error.h"
-#include "engine/page_list_edit.h"
 
 #include <new>
 #include <vector>

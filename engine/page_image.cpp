@@ -1,15 +1,15 @@
 #include "engine/page_image.h"
 
-#include "engine/context.h"
-#include "engine/descriptor_output.h"
-#include "engine/document_access.h"
+#include "engine/detail/context.h"
+#include "engine/detail/descriptor_output.h"
+#include "engine/detail/document_access.h"
+#include "engine/detail/image_bombs.h"
+#include "engine/detail/page_raster.h"
+#include "engine/detail/readable_run.h"
+#include "engine/detail/work_cookie.h"
 #include "engine/error.h"
 #include "engine/file_failure.h"
-#include "engine/image_bombs.h"
-#include "engine/page_raster.h"
-#include "engine/readable_run.h"
 #include "engine/replace_file.h"
-#include "engine/work_cookie.h"
 
 #include <QFile>
 #include <QImage>

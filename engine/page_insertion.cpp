@@ -1,9 +1,9 @@
 // Inserting the pages of another document: a small graft of the pages and their annotations.
 
+#include "engine/detail/object_copier.h"
+#include "engine/detail/page_list_edit.h"
 #include "engine/error.h"
-#include "engine/object_copier.h"
 #include "engine/page_arrangement.h"
-#include "engine/page_list_edit.h"
 
 #include <memory>
 #include <new>

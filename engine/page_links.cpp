@@ -1,9 +1,9 @@
 #include "engine/link_target.h"
 
-#include "engine/context.h"
-#include "engine/document_access.h"
-#include "engine/link_resolution.h"
-#include "engine/page_tree.h"
+#include "engine/detail/context.h"
+#include "engine/detail/document_access.h"
+#include "engine/detail/link_resolution.h"
+#include "engine/detail/page_tree.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "engine/page_lookup.h"
 
-#include "engine/document_access.h"
+#include "engine/detail/document_access.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/page_rotation.h"
 
-#include "engine/context.h"
-#include "engine/document_access.h"
+#include "engine/detail/context.h"
+#include "engine/detail/document_access.h"
 #include "engine/error.h"
 
 namespace engine {

@@ -1,13 +1,13 @@
 #include "engine/page_writer.h"
 
-#include "engine/context.h"
-#include "engine/document_access.h"
+#include "engine/detail/context.h"
+#include "engine/detail/document_access.h"
+#include "engine/detail/kept_annotations.h"
+#include "engine/detail/kept_form.h"
+#include "engine/detail/kept_outline.h"
+#include "engine/detail/object_copier.h"
+#include "engine/detail/save_access.h"
 #include "engine/error.h"
-#include "engine/kept_annotations.h"
-#include "engine/kept_form.h"
-#include "engine/kept_outline.h"
-#include "engine/object_copier.h"
-#include "engine/save_access.h"
 #include "engine/work_progress.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Forgetting removed pages: the links and bookmarks that lead to them and their form widgets.
 
+#include "engine/detail/page_list_edit.h"
 #include "engine/error.h"
-#include "engine/page_list_edit.h"
 
 #include <vector>
 

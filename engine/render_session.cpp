@@ -1,12 +1,12 @@
 #include "engine/render_session.h"
 
-#include "engine/context.h"
+#include "engine/detail/context.h"
+#include "engine/detail/image_bombs.h"
+#include "engine/detail/page_tree.h"
+#include "engine/detail/unlock.h"
+#include "engine/detail/work_cookie.h"
 #include "engine/error.h"
-#include "engine/image_bombs.h"
 #include "engine/memory_budget.h"
-#include "engine/page_tree.h"
-#include "engine/unlock.h"
-#include "engine/work_cookie.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>

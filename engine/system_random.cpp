@@ -1,6 +1,6 @@
 #include "engine/system_random.h"
 
-#include "engine/context.h"
+#include "engine/detail/context.h"
 #include "engine/error.h"
 
 #include <sys/random.h>

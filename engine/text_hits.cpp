@@ -1,11 +1,11 @@
 #include "engine/text_hits.h"
 
-#include "engine/context.h"
+#include "engine/detail/context.h"
+#include "engine/detail/image_bombs.h"
+#include "engine/detail/page_tree.h"
+#include "engine/detail/readable_run.h"
+#include "engine/detail/unlock.h"
 #include "engine/error.h"
-#include "engine/image_bombs.h"
-#include "engine/page_tree.h"
-#include "engine/readable_run.h"
-#include "engine/unlock.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>

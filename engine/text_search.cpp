@@ -1,13 +1,13 @@
 #include "engine/text_search.h"
 
-#include "engine/context.h"
+#include "engine/detail/context.h"
+#include "engine/detail/document_access.h"
+#include "engine/detail/image_bombs.h"
+#include "engine/detail/page_tree.h"
+#include "engine/detail/readable_run.h"
+#include "engine/detail/work_cookie.h"
 #include "engine/document.h"
-#include "engine/document_access.h"
 #include "engine/error.h"
-#include "engine/image_bombs.h"
-#include "engine/page_tree.h"
-#include "engine/readable_run.h"
-#include "engine/work_cookie.h"
 
 #include <algorithm>
 #include <string>

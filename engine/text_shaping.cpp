@@ -1,6 +1,6 @@
 #include "engine/text_shaping.h"
 
-#include "engine/context.h"
+#include "engine/detail/context.h"
 #include "engine/error.h"
 
 #include <QFile>

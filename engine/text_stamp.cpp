@@ -1,9 +1,9 @@
 #include "engine/text_stamp.h"
 
-#include "engine/context.h"
-#include "engine/document_access.h"
+#include "engine/detail/context.h"
+#include "engine/detail/document_access.h"
+#include "engine/detail/image_bombs.h"
 #include "engine/error.h"
-#include "engine/image_bombs.h"
 #include "engine/text_shaping.h"
 #include "engine/work_budget.h"
 

@@ -1,11 +1,11 @@
 #include "engine/written_check.h"
 
-#include "engine/context.h"
-#include "engine/descriptor_stream.h"
+#include "engine/detail/context.h"
+#include "engine/detail/descriptor_stream.h"
+#include "engine/detail/page_tree.h"
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/error_text.h"
-#include "engine/page_tree.h"
 #include "engine/replace_file.h"
 
 namespace engine {

@@ -1,10 +1,10 @@
 // Saving through the engine: whole files or nothing, onto the very file being read, and protected
 // documents staying protected.
 
+#include "engine/detail/repair_first.h"
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/page_rotation.h"
-#include "engine/repair_first.h"
 #include "engine/save.h"
 #include "tests/support/damaged_object_pdf.h"
 #include "tests/support/fixtures.h"

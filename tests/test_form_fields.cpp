@@ -2,8 +2,8 @@
 // flattened through the engine, read back by qpdf, drawn by poppler and read by pdftotext; the
 // refusals that leave the form as it was; a damaged form filled as far as it goes.
 
+#include "engine/detail/document_access.h"
 #include "engine/document.h"
-#include "engine/document_access.h"
 #include "engine/error.h"
 #include "engine/flatten.h"
 #include "engine/form_fields.h"

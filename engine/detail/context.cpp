@@ -1,0 +1,112 @@
+#include "engine/detail/context.h"
+
+#include "engine/detail/budget_allocator.h"
+#include "engine/error.h"
+#include "engine/memory_budget.h"
+#include "engine/system_random.h"
+
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace engine::detail {
+namespace {
+
+// One set of locks for every context: MuPDF keeps a few process-wide pointers (the allocation hooks
+// of its JPEG 2000 and HarfBuzz glue) under FZ_LOCK_FREETYPE, so that lock must be the same for
+// all. They are recursive because MuPDF 1.21 compares cache keys while it holds FZ_LOCK_ALLOC, and
+// the comparison may allocate (it can extend a document's cross-reference table), taking the lock
+// again on the same thread; a plain mutex would wait for itself there for ever.
+std::recursive_mutex mupdf_locks[FZ_LOCK_MAX];
+void lock_mupdf(void*, int lock) {
+    mupdf_locks[lock].lock();
+}
+void unlock_mupdf(void*, int lock) {
+    mupdf_locks[lock].unlock();
+}
+const fz_locks_context LOCKS{nullptr, lock_mupdf, unlock_mupdf};
+
+// MuPDF prints warnings and errors to stderr by default; the program reports failures through its
+// own boxes and logs nothing, so both callbacks stay silent.
+void ignore_message(void*, const char*) {}
+
+// A context empties only its own cache when an allocation fails, so the caches of the contexts
+// alive at once (the user-interface thread's, an operation's, the page view's and the thumbnails'
+// drawing, the find bar's search) must leave the budget to the work itself: each holds at most a
+// thirty-second of it (MuPDF's own default, 256 MiB, once the budget reaches 8 GiB). Six full
+// caches, a page drawn by the view (a quarter) and a page of the program's own work (a half) then
+// still fit in the budget together.
+size_t cache_limit() {
+    return std::clamp<size_t>(memory_budget() / 32, 1, FZ_STORE_DEFAULT);
+}
+
+struct ThreadContext {
+    fz_context* ctx = new_context();
+    ThreadContext() = default;
+    ~ThreadContext() { fz_drop_context(ctx); }
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+};
+
+} // namespace
+
+fz_context* new_context() {
+    fz_context* ctx = fz_new_context(budget_allocator(), &LOCKS, cache_limit());
+    if (!ctx)
+        return nullptr;
+    // MuPDF seeds its generator with the clock in seconds, so two contexts made in one second
+    // draw the same numbers and anyone can replay them: the 48 bits of its state come from the
+    // system instead (the multiplier and addend stay MuPDF's). What it draws (files' identifiers,
+    // the initial vector of every AES string and stream) is then not predictable, though each
+    // draw it writes shows its state: keys and salts never come from it (engine/aes256_keys.h).
+    if (!fill_system_random(ctx->seed48, 3 * sizeof ctx->seed48[0])) {
+        fz_drop_context(ctx);
+        return nullptr;
+    }
+    fz_set_warning_callback(ctx, ignore_message, nullptr);
+    fz_set_error_callback(ctx, ignore_message, nullptr);
+    return ctx;
+}
+
+fz_context* context() {
+    thread_local ThreadContext mine;
+    if (!mine.ctx)
+        throw Error("impossibile inizializzare MuPDF (memoria insufficiente)");
+    return mine.ctx;
+}
+
+void throw_caught(fz_context* ctx) {
+    const char* caught = fz_caught_message(ctx);
+    const std::string message = caught && *caught ? caught : "errore sconosciuto di MuPDF";
+    // The code tells memory and interruptions apart for sure; anything else is read from the text.
+    ErrorKind kind = kind_of_engine_message(message);
+    switch (fz_caught(ctx)) {
+    case FZ_ERROR_MEMORY:
+        kind = ErrorKind::OutOfMemory;
+        break;
+    case FZ_ERROR_ABORT:
+    case FZ_ERROR_TRYLATER:
+        kind = ErrorKind::EngineFailure;
+        break;
+    case FZ_ERROR_SYNTAX:
+        if (kind == ErrorKind::EngineFailure)
+            kind = ErrorKind::Damaged;
+        break;
+    default:
+        break;
+    }
+    throw Error(message, kind);
+}
+
+void DropDocument::operator()(pdf_document* doc) const noexcept {
+    pdf_drop_document(context(), doc);
+}
+void DropPage::operator()(fz_page* page) const noexcept {
+    fz_drop_page(context(), page);
+}
+void DropPixmap::operator()(fz_pixmap* pixmap) const noexcept {
+    fz_drop_pixmap(context(), pixmap);
+}
+
+} // namespace engine::detail
