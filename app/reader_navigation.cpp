@@ -60,9 +60,10 @@ QWidget* MainWindow::_build_side_tabs() {
     side_tabs->addTab(thumbs, "Pagine");
     outline = new view::OutlinePanel;
     outline->setObjectName("outline");
-    // As wide as the page list, which keeps its own width.
+    // As wide as the page list, which keeps its own width: the tabs take no room beside it.
     outline->setFixedWidth(thumbs->width());
     side_tabs->addTab(outline, "Segnalibri");
+    side_tabs->setFixedWidth(thumbs->width());
 
     connect(viewer, &PDFViewer::document_shown, this, [this](bool same) {
         if (!same)
