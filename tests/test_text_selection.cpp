@@ -106,6 +106,13 @@ private slots:
         w().copy_action->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), viewer->selected_text());
 
+        // The keys, in the view that the press gave the focus to.
+        QTest::keyClick(viewer, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(lines_of(viewer->selected_text()),
+                 (QStringList{"Alfa uno", "Alfa due", "Beta uno", "Beta due"}));
+        QTest::keyClick(viewer, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(lines_of(QGuiApplication::clipboard()->text()), lines_of(viewer->selected_text()));
+
         // A click without a drag leaves nothing selected.
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, from);
         QVERIFY(viewer->selected_text().isEmpty());
