@@ -43,6 +43,7 @@ void MainWindow::_build_edit_menu() {
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     connect(redo_action, &QAction::triggered, this, &MainWindow::redo_edit);
     menu->addAction(redo_action);
+    _build_copy_entries();
 
     // Right after "File", where desktop programs keep it: before "Visualizza" and "Aiuto".
     const QList<QAction*> menus = menuBar()->actions();

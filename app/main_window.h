@@ -218,6 +218,9 @@ public:
     // (app/find_commands.cpp).
     FindBar* find_bar = nullptr;
     QAction* find_action = nullptr;
+    // "Copia" (disabled when the document's protection refuses copying) and "Seleziona tutto".
+    QAction* copy_action = nullptr;
+    QAction* select_all_action = nullptr;
 
     // Reading (app/reader_navigation.cpp). Beside the page view, the tabs "Pagine" (the page
     // list) and "Segnalibri" (the outline, forward when the document asks for it); in the status
@@ -311,6 +314,8 @@ private:
     bool keep_view_ = false;
     // The "Modifica" menu, placed before "Aiuto".
     void _build_edit_menu();
+    // "Copia" and "Seleziona tutto" over the page view's text (app/text_copy_commands.cpp).
+    void _build_copy_entries();
     QMenu* edit_menu_ = nullptr;
     // The find bar and its entries at the end of the "Modifica" menu.
     void _build_find_bar();

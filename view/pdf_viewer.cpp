@@ -4,6 +4,7 @@
 #include "engine/error.h"
 #include "engine/page_lookup.h"
 #include "engine/render_session.h"
+#include "engine/selectable_text.h"
 #include "view/device_area.h"
 #include "view/off_thread.h"
 #include "view/page_link_reader.h"
@@ -153,6 +154,7 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     }
 
     start_link_reader(path, password);
+    start_text_selection(path, password);
 
     build_column();
     show_at(y_of(place), x);
@@ -237,6 +239,8 @@ bool PDFViewer::view_drawn() const {
 void PDFViewer::close_document() {
     link_reader_.reset();
     links_.clear();
+    text_.reset();
+    clear_selection();
     RenderWorker::retire(std::move(worker_));
     measurer_.reset();
     measured_.reset();
@@ -344,6 +348,8 @@ void PDFViewer::goto_page(int index) {
 
 bool PDFViewer::viewportEvent(QEvent* event) {
     if (link_event(event))
+        return true;
+    if (selection_event(event))
         return true;
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
         update_scroll_bars();
@@ -471,6 +477,7 @@ void PDFViewer::update_pages() {
         requests.push_back(w.request);
     worker_->request(std::move(requests));
     update_links();
+    update_selectable_text();
 }
 
 void PDFViewer::accept(RenderedTile tile) {
@@ -515,6 +522,8 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
             PageLabel::paint_frame(painter, label);
         highlights_.paint(
             painter, i, label.topLeft() + QPoint(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET), zoom_);
+        paint_selection(painter, i,
+                        label.topLeft() + QPoint(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET));
     }
     // A window moved to a screen of another ratio is painted again there: its pages are drawn anew.
     if (pixel_ratio() != ratio_)

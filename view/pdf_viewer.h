@@ -21,6 +21,9 @@ struct RenderedTile;
 class QTimer;
 class PageMeasurer;
 class RenderWorker;
+namespace engine {
+class SelectableText;
+}
 namespace view {
 class PageLinkReader;
 }
@@ -122,6 +125,27 @@ public:
     // Whether the links of page `index` have been read (pages near the view only).
     bool links_read(int index) const { return links_.count(index) != 0; }
 
+    // Text selection (view/pdf_viewer_selection.cpp): a drag over a page that starts off a link
+    // selects its text, painted in the palette's highlight colour over the page.
+    // The text selected now; empty for none.
+    const QString& selected_text() const { return selection_.text; }
+    // The page holding the selection, -1 for none, and its boxes in points from its top-left corner.
+    int selection_page() const { return selection_page_; }
+    const QList<QRectF>& selection_boxes() const { return selection_.boxes; }
+    // Selects the text between two places of page `index` (points from its top-left corner), as a
+    // drag from `from` to `to` does; selects nothing on a page whose text cannot be read.
+    void select_text(int index, const QPointF& from, const QPointF& to);
+    // Selects every character of the page in view.
+    void select_all_text();
+    void clear_selection();
+    // Whether the document's protection lets its text be copied (true with no document).
+    bool copy_allowed() const;
+    // Puts the selected text on the clipboard; false, leaving the clipboard as it was, when there is
+    // none or the document does not allow copying.
+    bool copy_selection();
+    // Whether page `index`'s text is held for selecting (pages near the view only).
+    bool text_read(int index) const;
+
 signals:
     // A document has been shown: a new one, or a new version of the one on show (`same` true).
     void document_shown(bool same);
@@ -175,6 +199,18 @@ private:
     std::unique_ptr<view::PageLinkReader> link_reader_;
     std::map<int, std::vector<engine::PageLink>> links_;
     std::optional<engine::PageLink> pressed_link_;
+    void start_text_selection(const QString& path, const engine::Secret& password);
+    void update_selectable_text();
+    bool selection_event(QEvent* event);
+    void paint_selection(QPainter& painter, int page, QPoint origin) const;
+    std::unique_ptr<engine::SelectableText> text_;
+    int selection_page_ = -1;
+    QPointF selection_from_;
+    bool selecting_ = false; // a drag that selects is under way
+    struct Selected {
+        QList<QRectF> boxes;
+        QString text;
+    } selection_;
 
     bool open_ = false; // a document is on show; the view holds no MuPDF document itself
     std::unique_ptr<RenderWorker> worker_;
