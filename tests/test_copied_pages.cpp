@@ -1,8 +1,8 @@
 // Pages copied into new files, through every route of the window and of the command line, read
 // back by poppler and qpdf: content in arrays of streams (one stream shared by two pages, a null
 // entry among them) draws as it did, a link leads to its page's new place whenever that page
-// came along, and files built to exhaust a recursive writer (a reference chain hundreds of
-// thousands of links long, arrays nested a hundred thousand deep) are copied and saved whole.
+// came along, and files built to exhaust a recursive writer (a reference chain a hundred
+// thousand links long, arrays nested a hundred thousand deep) are copied and saved whole.
 
 #include "app/main_window.h"
 #include "ops/dialogs/split_dialog.h"
@@ -353,9 +353,12 @@ void CopiedPagesTest::hostile_files_are_copied_whole() {
     QFETCH(QString, route);
     const bool chain = route.startsWith("chain");
     route = route.section(' ', 1);
-    // Far past the depth at which a writer that recurses once per link or per level runs out of
-    // stack, sanitized or not.
-    constexpr int LENGTH = 200000;
+    // Past the depth at which a writer that recurses once per link or per level runs out of
+    // stack, sanitized or not: MuPDF's own marking of what is in use (`mutool clean -gg`) already
+    // overflows a thread's 8 MiB at 100,000 links unsanitized, where it still copes with 50,000,
+    // and sanitized frames are larger. No longer than that, as every route copies, saves and
+    // reads back the whole chain, and the suite also runs on two cores.
+    constexpr int LENGTH = 100000;
     const QString input = chain ? dir.filePath("catena.pdf") : dir.filePath("annidato.pdf");
     if (!QFile::exists(input))
         write_file(dir.path(), QFileInfo(input).fileName(),
