@@ -444,5 +444,5 @@ private:
     }
 };
 
-QTEST_MAIN(BackgroundWorkTest)
+ZELKORA_WINDOW_TEST_MAIN(BackgroundWorkTest)
 #include "test_background_work.moc"

@@ -384,5 +384,5 @@ void CopiedPagesTest::hostile_files_are_copied_whole() {
     }
 }
 
-QTEST_MAIN(CopiedPagesTest)
+ZELKORA_WINDOW_TEST_MAIN(CopiedPagesTest)
 #include "test_copied_pages.moc"

@@ -207,5 +207,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DarkPaletteTest)
+ZELKORA_WINDOW_TEST_MAIN(DarkPaletteTest)
 #include "test_dark_palette.moc"

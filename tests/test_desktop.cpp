@@ -427,5 +427,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DesktopTest)
+ZELKORA_WINDOW_TEST_MAIN(DesktopTest)
 #include "test_desktop.moc"

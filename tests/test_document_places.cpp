@@ -128,5 +128,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DocumentPlacesTest)
+ZELKORA_WINDOW_TEST_MAIN(DocumentPlacesTest)
 #include "test_document_places.moc"

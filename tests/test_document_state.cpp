@@ -449,5 +449,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DocumentStateTest)
+ZELKORA_WINDOW_TEST_MAIN(DocumentStateTest)
 #include "test_document_state.moc"

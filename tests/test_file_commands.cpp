@@ -467,5 +467,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FileCommandsTest)
+ZELKORA_WINDOW_TEST_MAIN(FileCommandsTest)
 #include "test_file_commands.moc"

@@ -455,5 +455,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FindBarTest)
+ZELKORA_WINDOW_TEST_MAIN(FindBarTest)
 #include "test_find_bar.moc"

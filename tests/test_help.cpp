@@ -160,5 +160,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HelpTest)
+ZELKORA_WINDOW_TEST_MAIN(HelpTest)
 #include "test_help.moc"

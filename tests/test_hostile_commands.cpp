@@ -126,5 +126,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostileCommandsTest)
+ZELKORA_WINDOW_TEST_MAIN(HostileCommandsTest)
 #include "test_hostile_commands.moc"

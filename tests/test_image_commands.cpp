@@ -195,5 +195,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ImageCommandsTest)
+ZELKORA_WINDOW_TEST_MAIN(ImageCommandsTest)
 #include "test_image_commands.moc"

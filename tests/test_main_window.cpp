@@ -276,5 +276,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+ZELKORA_WINDOW_TEST_MAIN(MainWindowTest)
 #include "test_main_window.moc"

@@ -366,5 +366,5 @@ void PageCommandsTest::watermark_failures() {
     QCOMPARE(contents(work), work_before);
 }
 
-QTEST_MAIN(PageCommandsTest)
+ZELKORA_WINDOW_TEST_MAIN(PageCommandsTest)
 #include "test_page_commands.moc"

@@ -124,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageFileReplacingTest)
+ZELKORA_WINDOW_TEST_MAIN(PageFileReplacingTest)
 #include "test_page_file_replacing.moc"

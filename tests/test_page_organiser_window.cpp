@@ -374,5 +374,5 @@ void PageOrganiserWindowTest::thumbnails_only_for_entries_in_view() {
     QTRY_VERIFY_WITH_TIMEOUT(thumbnails->has_image(0), WORK_WAIT_MS);
 }
 
-QTEST_MAIN(PageOrganiserWindowTest)
+ZELKORA_WINDOW_TEST_MAIN(PageOrganiserWindowTest)
 #include "test_page_organiser_window.moc"

@@ -370,5 +370,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PrintTest)
+ZELKORA_WINDOW_TEST_MAIN(PrintTest)
 #include "test_print.moc"

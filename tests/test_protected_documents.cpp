@@ -364,5 +364,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProtectedDocumentsTest)
+ZELKORA_WINDOW_TEST_MAIN(ProtectedDocumentsTest)
 #include "test_protected_documents.moc"

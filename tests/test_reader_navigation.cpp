@@ -266,5 +266,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReaderNavigationTest)
+ZELKORA_WINDOW_TEST_MAIN(ReaderNavigationTest)
 #include "test_reader_navigation.moc"

@@ -205,5 +205,5 @@ void ReplacedFileTest::the_same_bytes_put_back_are_not_questioned() {
     QCOMPARE(w.current_pdf, w.temp_pdf("rotate"));
 }
 
-QTEST_MAIN(ReplacedFileTest)
+ZELKORA_WINDOW_TEST_MAIN(ReplacedFileTest)
 #include "test_replaced_file.moc"

@@ -239,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SearchTest)
+ZELKORA_WINDOW_TEST_MAIN(SearchTest)
 #include "test_search.moc"

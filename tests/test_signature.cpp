@@ -614,5 +614,5 @@ void SignatureTest::huge_image_stays_bounded() {
     QCOMPARE(rows[0][3], QString("10000"));
 }
 
-QTEST_MAIN(SignatureTest)
+ZELKORA_WINDOW_TEST_MAIN(SignatureTest)
 #include "test_signature.moc"

@@ -184,5 +184,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SignedDocumentsTest)
+ZELKORA_WINDOW_TEST_MAIN(SignedDocumentsTest)
 #include "test_signed_documents.moc"

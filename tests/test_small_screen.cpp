@@ -72,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SmallScreenTest)
+ZELKORA_WINDOW_TEST_MAIN(SmallScreenTest)
 #include "test_small_screen.moc"

@@ -69,5 +69,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StartUpTest)
+ZELKORA_WINDOW_TEST_MAIN(StartUpTest)
 #include "test_start_up.moc"

@@ -543,5 +543,5 @@ void TextEditTest::failed_page_change_stays_on_the_page() {
     QCOMPARE(prompt().boxes().last().title, QString("Modifiche applicate"));
 }
 
-QTEST_MAIN(TextEditTest)
+ZELKORA_WINDOW_TEST_MAIN(TextEditTest)
 #include "test_text_edit.moc"

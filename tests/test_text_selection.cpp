@@ -192,5 +192,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TextSelectionTest)
+ZELKORA_WINDOW_TEST_MAIN(TextSelectionTest)
 #include "test_text_selection.moc"

@@ -340,5 +340,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(UndoRedoTest)
+ZELKORA_WINDOW_TEST_MAIN(UndoRedoTest)
 #include "test_undo_redo.moc"

@@ -265,5 +265,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(UnsavedChangesTest)
+ZELKORA_WINDOW_TEST_MAIN(UnsavedChangesTest)
 #include "test_unsaved_changes.moc"

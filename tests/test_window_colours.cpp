@@ -48,5 +48,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowColoursTest)
+ZELKORA_WINDOW_TEST_MAIN(WindowColoursTest)
 #include "test_window_colours.moc"

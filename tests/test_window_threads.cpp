@@ -82,5 +82,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowThreadsTest)
+ZELKORA_WINDOW_TEST_MAIN(WindowThreadsTest)
 #include "test_window_threads.moc"

@@ -209,5 +209,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WrittenCheckTest)
+ZELKORA_WINDOW_TEST_MAIN(WrittenCheckTest)
 #include "test_written_check.moc"

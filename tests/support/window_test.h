@@ -9,12 +9,15 @@
 // these from it. They are protected slots: only private slots are test functions, so nothing here
 // runs as a test function of its own, once or once more for each derived class.
 
+#include "app/program_end.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/window_fixture.h"
 
+#include <QApplication>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include <memory>
 
@@ -45,3 +48,19 @@ protected slots:
 private:
     std::unique_ptr<QTemporaryDir> settings_folder;
 };
+
+// The `main` of a window test: it ends as the program does, stopping the page work that windows
+// let go of while it was still drawing (the view's and the page list's workers) before the process
+// tears down what that work still uses.
+#define ZELKORA_WINDOW_TEST_MAIN(TestObject)                                                                 \
+    int main(int argc, char* argv[]) {                                                                       \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        int code = 0;                                                                                        \
+        {                                                                                                    \
+            TestObject tc;                                                                                   \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
+            code = QTest::qExec(&tc, argc, argv);                                                            \
+        }                                                                                                    \
+        return end_background_work(code);                                                                    \
+    }
