@@ -2,8 +2,6 @@
 
 namespace engine::detail {
 
-namespace {
-
 // A named destination may name a dictionary whose /D names another: a few hops at most, so a
 // name that names itself ends.
 constexpr int MAX_HOPS = 8;
@@ -21,8 +19,6 @@ pdf_obj* explicit_destination(fz_context* ctx, pdf_document* src, pdf_obj* dest)
     }
     return nullptr;
 }
-
-} // namespace
 
 int destination_page(fz_context* ctx, pdf_document* src, pdf_obj* item, pdf_obj** explicit_dest) {
     *explicit_dest = nullptr;

@@ -12,6 +12,11 @@ enum class Reach {
     Lost,      // a page that was left out, or a named destination that names nothing
 };
 
+// The explicit destination (an array naming its page first, borrowed) that `dest` comes to: through
+// a dictionary's /D and named destinations looked up in `src`, a few hops at most, so a name that
+// names itself ends; null for anything else.
+pdf_obj* explicit_destination(fz_context* ctx, pdf_document* src, pdf_obj* dest);
+
 // The page of the source that `item` (a link annotation or an outline item, borrowed) leads to:
 // through its /Dest, or the /D of its GoTo action, named destinations looked up in the source's
 // name tree or /Dests. Gives the page's object number, with `*explicit_dest` its explicit

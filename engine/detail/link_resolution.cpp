@@ -1,28 +1,12 @@
 #include "engine/detail/link_resolution.h"
 
+#include "engine/detail/destinations.h"
+
 #include <QUrl>
 
 namespace engine::detail {
 
 namespace {
-
-// A named destination may name a dictionary whose /D names another: a few hops at most, so a
-// name that names itself ends.
-constexpr int MAX_HOPS = 8;
-
-pdf_obj* explicit_destination(fz_context* ctx, pdf_document* doc, pdf_obj* dest) {
-    for (int hop = 0; hop < MAX_HOPS && dest; ++hop) {
-        if (pdf_is_array(ctx, dest))
-            return dest;
-        if (pdf_is_dict(ctx, dest))
-            dest = pdf_dict_get(ctx, dest, PDF_NAME(D));
-        else if (pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest))
-            dest = pdf_lookup_dest(ctx, doc, dest);
-        else
-            return nullptr;
-    }
-    return nullptr;
-}
 
 // MuPDF reads a destination whose page the document lacks as its nearest page (the first, for a
 // page object that is no page): such a link would lead somewhere the file never meant.
