@@ -3,6 +3,7 @@
 // and the exit status and one line on standard error for usage errors and failures.
 
 #include "tests/support/independent_reader.h"
+#include "tests/support/installed_cli.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/raw_pdf.h"
@@ -22,24 +23,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-CliRun run_cli(const QStringList& arguments,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(ZELKORA_INSTALLED_CLI, arguments);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // Standard error as a failure leaves it: one line, naming the tool.
 bool one_reason_line(const CliRun& run) {

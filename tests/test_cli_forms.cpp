@@ -4,6 +4,7 @@
 
 #include "tests/support/form_pdf.h"
 #include "tests/support/independent_reader.h"
+#include "tests/support/installed_cli.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/qpdf_json.h"
 
@@ -13,24 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-CliRun run_cli(const QStringList& arguments,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(ZELKORA_INSTALLED_CLI, arguments);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QByteArray contents(const QString& path) {
     QFile file(path);

@@ -4,6 +4,7 @@
 
 #include "tests/support/hostile_pdf.h"
 #include "tests/support/independent_reader.h"
+#include "tests/support/installed_cli.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/raw_pdf.h"
 
@@ -16,22 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-CliRun run_cli(const QStringList& arguments) {
-    QProcess process;
-    process.start(ZELKORA_INSTALLED_CLI, arguments);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QByteArray stream(const QByteArray& dictionary_keys, const QByteArray& data) {
     return "<< " + dictionary_keys + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +

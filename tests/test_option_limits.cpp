@@ -7,6 +7,7 @@
 #include "overlay/signature_dialog.h"
 #include "overlay/signature_placement_dialog.h"
 #include "tests/support/independent_reader.h"
+#include "tests/support/installed_cli.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/scripted_prompt.h"
 
@@ -25,22 +26,6 @@
 namespace {
 
 constexpr int PAGES = 5;
-
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-CliRun run_cli(const QStringList& arguments) {
-    QProcess process;
-    process.start(ZELKORA_INSTALLED_CLI, arguments);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // A control's range and the value it shows.
 struct Range {
