@@ -3,6 +3,7 @@
 #include "engine/detail/annotated_page.h"
 #include "engine/detail/context.h"
 #include "engine/detail/document_access.h"
+#include "engine/detail/page_resources.h"
 #include "engine/error.h"
 
 namespace engine {
@@ -55,22 +56,13 @@ void flatten_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
     fz_buffer* before = nullptr;
     fz_buffer* after = nullptr;
     pdf_obj* kept = nullptr;
-    pdf_obj* own_resources = nullptr;
     pdf_obj* contents = nullptr;
     fz_var(before);
     fz_var(after);
     fz_var(kept);
-    fz_var(own_resources);
     fz_var(contents);
     fz_try(ctx) {
-        pdf_obj* resources = pdf_dict_get(ctx, page, PDF_NAME(Resources));
-        if (!resources) {
-            // Resources inherited from the page tree stay as they are for the other pages.
-            pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
-            own_resources = inherited ? pdf_copy_dict(ctx, inherited) : pdf_new_dict(ctx, doc, 2);
-            pdf_dict_put(ctx, page, PDF_NAME(Resources), own_resources);
-            resources = own_resources;
-        }
+        pdf_obj* resources = detail::own_page_resources(ctx, doc, page);
         pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
         if (!pdf_is_dict(ctx, xobjects))
             xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 4);
@@ -135,7 +127,6 @@ void flatten_page(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         fz_drop_buffer(ctx, before);
         fz_drop_buffer(ctx, after);
         pdf_drop_obj(ctx, kept);
-        pdf_drop_obj(ctx, own_resources);
         pdf_drop_obj(ctx, contents);
     }
     fz_catch(ctx) {
