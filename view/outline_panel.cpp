@@ -48,9 +48,12 @@ OutlinePanel::~OutlinePanel() {
 void OutlinePanel::stop_reading() {
     if (stop_)
         stop_->store(true);
+    if (opening_)
+        opening_->cancel();
     if (reader_.joinable())
         reader_.join();
     stop_.reset();
+    opening_.reset();
 }
 
 void OutlinePanel::clear() {
@@ -64,27 +67,32 @@ void OutlinePanel::show_document(const QString& path, engine::Secret password) {
     stop_reading();
     const quint64 serial = ++serial_;
     stop_ = std::make_shared<std::atomic<bool>>(false);
-    reader_ = std::thread([this, serial, path, password = std::move(password), stop = stop_]() mutable {
-        engine::Outline outline;
-        try {
-            // The panel's own copy: its MuPDF objects live and go on this thread.
-            engine::Document doc = engine::Document::open(path);
-            if (doc.needs_password())
-                doc.authenticate(password);
-            password = engine::Secret();
-            engine::OutlineLimits limits;
-            limits.stop = stop.get();
-            outline = engine::read_outline(doc, limits);
-        } catch (const std::exception&) {
-            // A document whose outline cannot be read shows none; the pages are still there.
-        }
-        if (stop->load())
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial, outline = std::move(outline)]() mutable { take(serial, std::move(outline)); },
-            Qt::QueuedConnection);
-    });
+    opening_ = std::make_shared<engine::CancelSwitch>();
+    reader_ = std::thread(
+        [this, serial, path, password = std::move(password), stop = stop_, opening = opening_]() mutable {
+            engine::WorkProgress work;
+            work.cancel = opening.get();
+            const engine::WorkScope scope(work);
+            engine::Outline outline;
+            try {
+                // The panel's own copy: its MuPDF objects live and go on this thread.
+                engine::Document doc = engine::Document::open(path);
+                if (doc.needs_password())
+                    doc.authenticate(password);
+                password = engine::Secret();
+                engine::OutlineLimits limits;
+                limits.stop = stop.get();
+                outline = engine::read_outline(doc, limits);
+            } catch (const std::exception&) {
+                // A document whose outline cannot be read shows none; the pages are still there.
+            }
+            if (stop->load())
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, outline = std::move(outline)]() mutable { take(serial, std::move(outline)); },
+                Qt::QueuedConnection);
+        });
 }
 
 void OutlinePanel::take(quint64 serial, engine::Outline outline) {

@@ -3,6 +3,7 @@
 
 #include "engine/outline.h"
 #include "engine/secret.h"
+#include "engine/work_progress.h"
 
 #include <QStackedWidget>
 
@@ -49,6 +50,9 @@ private:
     OutlineModel* model_;
     quint64 serial_ = 0;
     std::shared_ptr<std::atomic<bool>> stop_;
+    // Stops the opening of the panel's copy too, so another document never waits for a long page
+    // tree to be read.
+    std::shared_ptr<engine::CancelSwitch> opening_;
     std::thread reader_;
 };
 

@@ -17,6 +17,7 @@ PageLinkReader::~PageLinkReader() {
         stop_ = true;
         wanted_.clear();
     }
+    opening_.cancel();
     wake_.notify_all();
     thread_.join();
 }
@@ -32,6 +33,9 @@ void PageLinkReader::want(std::vector<int> pages) {
 void PageLinkReader::run(QString path, engine::Secret password) {
     // The document, and every MuPDF object of it, lives and goes on this thread.
     std::optional<engine::Document> doc;
+    engine::WorkProgress work;
+    work.cancel = &opening_;
+    const engine::WorkScope scope(work);
     try {
         doc.emplace(engine::Document::open(path));
         if (doc->needs_password())

@@ -3,6 +3,7 @@
 
 #include "engine/link_target.h"
 #include "engine/secret.h"
+#include "engine/work_progress.h"
 
 #include <QString>
 
@@ -39,6 +40,9 @@ private:
     std::condition_variable wake_;
     std::vector<int> wanted_;
     bool stop_ = false;
+    // Stops the opening of the reader's copy, so a document left for another never holds the
+    // window while a long page tree is read.
+    engine::CancelSwitch opening_;
     std::thread thread_;
 };
 
