@@ -167,6 +167,12 @@ bool Document::page_tree_rewritten() const {
     return owners_->tree_rewritten;
 }
 
+ReadingOnly::ReadingOnly() : loading_before_(detail::set_loading_every_object(false)) {}
+
+ReadingOnly::~ReadingOnly() {
+    detail::set_loading_every_object(loading_before_);
+}
+
 void Document::read_page_tree() const {
     fz_context* ctx = context();
     pdf_document* pdf = owners_->doc.get();

@@ -17,6 +17,21 @@ struct pdf_document;
 
 namespace engine {
 
+// While one lives, the documents the calling thread opens are only read, never changed or saved
+// (the page view's link and outline readers): they skip loading every object before their page
+// tree is read, which guards an edit against MuPDF's repair and would only cost them time and
+// memory.
+class ReadingOnly {
+public:
+    ReadingOnly();
+    ~ReadingOnly();
+    ReadingOnly(const ReadingOnly&) = delete;
+    ReadingOnly& operator=(const ReadingOnly&) = delete;
+
+private:
+    bool loading_before_;
+};
+
 class Document;
 namespace detail {
 class KeptObjects;

@@ -73,6 +73,7 @@ void OutlinePanel::show_document(const QString& path, engine::Secret password) {
             engine::WorkProgress work;
             work.cancel = opening.get();
             const engine::WorkScope scope(work);
+            const engine::ReadingOnly reading;
             engine::Outline outline;
             try {
                 // The panel's own copy: its MuPDF objects live and go on this thread.

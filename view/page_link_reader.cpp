@@ -36,6 +36,7 @@ void PageLinkReader::run(QString path, engine::Secret password) {
     engine::WorkProgress work;
     work.cancel = &opening_;
     const engine::WorkScope scope(work);
+    const engine::ReadingOnly reading;
     try {
         doc.emplace(engine::Document::open(path));
         if (doc->needs_password())

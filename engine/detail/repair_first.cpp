@@ -39,6 +39,12 @@ bool load_every_object(fz_context* ctx, pdf_document* doc) {
     return doc->repair_attempted != repairs_before;
 }
 
+bool set_loading_every_object(bool on) {
+    const bool before = loading_on;
+    loading_on = on;
+    return before;
+}
+
 } // namespace engine::detail
 
 void engine::testing::set_load_every_object(bool on) {

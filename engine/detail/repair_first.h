@@ -17,6 +17,9 @@ namespace engine::detail {
 // document unchanged, when the work of the calling thread (WorkScope) is cancelled.
 bool load_every_object(fz_context* ctx, pdf_document* doc);
 
+// Whether the calling thread's documents load every object; gives the setting it replaces.
+bool set_loading_every_object(bool on);
+
 } // namespace engine::detail
 
 namespace engine::testing {
