@@ -2,6 +2,7 @@
 
 #include "engine/document.h"
 #include "view/outline_model.h"
+#include "view/retired_threads.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -46,14 +47,16 @@ OutlinePanel::~OutlinePanel() {
 }
 
 void OutlinePanel::stop_reading() {
-    if (stop_)
-        stop_->store(true);
-    if (opening_)
-        opening_->cancel();
-    if (reader_.joinable())
-        reader_.join();
-    stop_.reset();
-    opening_.reset();
+    if (reading_) {
+        {
+            const std::lock_guard hold(reading_->handing);
+            reading_->stop.store(true);
+        }
+        reading_->opening.cancel();
+    }
+    // The reader may still be opening or dropping its copy of a long document: it ends on its own.
+    retire_thread(std::move(reader_));
+    reading_.reset();
 }
 
 void OutlinePanel::clear() {
@@ -66,41 +69,44 @@ void OutlinePanel::clear() {
 void OutlinePanel::show_document(const QString& path, engine::Secret password) {
     stop_reading();
     const quint64 serial = ++serial_;
-    stop_ = std::make_shared<std::atomic<bool>>(false);
-    opening_ = std::make_shared<engine::CancelSwitch>();
-    reader_ = std::thread(
-        [this, serial, path, password = std::move(password), stop = stop_, opening = opening_]() mutable {
-            engine::WorkProgress work;
-            work.cancel = opening.get();
-            const engine::WorkScope scope(work);
-            const engine::ReadingOnly reading;
-            engine::Outline outline;
-            try {
-                // The panel's own copy: its MuPDF objects live and go on this thread.
-                engine::Document doc = engine::Document::open(path);
-                if (doc.needs_password())
-                    doc.authenticate(password);
-                password = engine::Secret();
-                engine::OutlineLimits limits;
-                limits.stop = stop.get();
-                outline = engine::read_outline(doc, limits);
-            } catch (const std::exception&) {
-                // A document whose outline cannot be read shows none; the pages are still there.
-            }
-            if (stop->load())
-                return;
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial, outline = std::move(outline)]() mutable { take(serial, std::move(outline)); },
-                Qt::QueuedConnection);
-        });
+    reading_ = std::make_shared<Reading>();
+    // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
+    QString own_path(path.data(), path.size());
+    reader_ = std::thread([this, serial, path = std::move(own_path), password = std::move(password),
+                           shared = reading_]() mutable {
+        engine::WorkProgress work;
+        work.cancel = &shared->opening;
+        const engine::WorkScope scope(work);
+        const engine::ReadingOnly reading;
+        engine::Outline outline;
+        try {
+            // The panel's own copy: its MuPDF objects live and go on this thread.
+            engine::Document doc = engine::Document::open(path);
+            if (doc.needs_password())
+                doc.authenticate(password);
+            password = engine::Secret();
+            engine::OutlineLimits limits;
+            limits.stop = &shared->stop;
+            outline = engine::read_outline(doc, limits);
+        } catch (const std::exception&) {
+            // A document whose outline cannot be read shows none; the pages are still there.
+        }
+        const std::lock_guard hold(shared->handing);
+        if (shared->stop.load())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, outline = std::move(outline)]() mutable { take(serial, std::move(outline)); },
+            Qt::QueuedConnection);
+    });
 }
 
 void OutlinePanel::take(quint64 serial, engine::Outline outline) {
     if (serial != serial_)
         return;
-    if (reader_.joinable())
-        reader_.join(); // it has delivered: it is ending
+    // It has handed the outline over: it is ending.
+    retire_thread(std::move(reader_));
+    reading_.reset();
     const bool wanted = outline.shown_at_open;
     model_->set_outline(std::move(outline));
     const std::vector<engine::OutlineEntry>& entries = model_->outline().entries;

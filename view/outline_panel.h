@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class QLabel;
@@ -49,10 +50,16 @@ private:
 
     OutlineModel* model_;
     quint64 serial_ = 0;
-    std::shared_ptr<std::atomic<bool>> stop_;
-    // Stops the opening of the panel's copy too, so another document never waits for a long page
-    // tree to be read.
-    std::shared_ptr<engine::CancelSwitch> opening_;
+    // What a reading thread shares with the panel, kept alive by the thread after the panel.
+    struct Reading {
+        std::atomic<bool> stop{false};
+        // Stops the opening of the panel's copy too, so another document never waits for a
+        // long page tree to be read.
+        engine::CancelSwitch opening;
+        // Held while the outline is handed over, so a panel that stopped the reading gets none.
+        std::mutex handing;
+    };
+    std::shared_ptr<Reading> reading_;
     std::thread reader_;
 };
 

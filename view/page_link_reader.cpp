@@ -2,39 +2,49 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "view/retired_threads.h"
 
 #include <optional>
 
 namespace view {
 
 PageLinkReader::PageLinkReader(const QString& path, engine::Secret password, Deliver deliver)
-    : deliver_(std::move(deliver)),
-      thread_([this, path, password = std::move(password)]() mutable { run(path, std::move(password)); }) {}
+    : shared_(std::make_shared<Shared>()) {
+    shared_->deliver = std::move(deliver);
+    // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
+    QString own_path(path.data(), path.size());
+    thread_ = std::thread(
+        [shared = shared_, own_path = std::move(own_path), password = std::move(password)]() mutable {
+            run(shared, std::move(own_path), std::move(password));
+        });
+}
 
 PageLinkReader::~PageLinkReader() {
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        stop_ = true;
-        wanted_.clear();
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->stop = true;
+        shared_->wanted.clear();
+        // Whatever the callback holds goes with the reader, not with its thread.
+        shared_->deliver = nullptr;
     }
-    opening_.cancel();
-    wake_.notify_all();
-    thread_.join();
+    shared_->opening.cancel();
+    shared_->wake.notify_all();
+    retire_thread(std::move(thread_));
 }
 
 void PageLinkReader::want(std::vector<int> pages) {
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        wanted_ = std::move(pages);
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->wanted = std::move(pages);
     }
-    wake_.notify_all();
+    shared_->wake.notify_all();
 }
 
-void PageLinkReader::run(QString path, engine::Secret password) {
+void PageLinkReader::run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password) {
     // The document, and every MuPDF object of it, lives and goes on this thread.
     std::optional<engine::Document> doc;
     engine::WorkProgress work;
-    work.cancel = &opening_;
+    work.cancel = &shared->opening;
     const engine::WorkScope scope(work);
     const engine::ReadingOnly reading;
     try {
@@ -50,12 +60,12 @@ void PageLinkReader::run(QString path, engine::Secret password) {
     while (true) {
         int page = -1;
         {
-            std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold, [this] { return stop_ || !wanted_.empty(); });
-            if (stop_)
+            std::unique_lock<std::mutex> hold(shared->lock);
+            shared->wake.wait(hold, [&] { return shared->stop || !shared->wanted.empty(); });
+            if (shared->stop)
                 break;
-            page = wanted_.front();
-            wanted_.erase(wanted_.begin());
+            page = shared->wanted.front();
+            shared->wanted.erase(shared->wanted.begin());
         }
         std::vector<engine::PageLink> links;
         if (doc) {
@@ -65,10 +75,10 @@ void PageLinkReader::run(QString path, engine::Secret password) {
                 // A page whose annotations cannot be read has no links to follow.
             }
         }
-        std::lock_guard<std::mutex> hold(lock_);
-        if (stop_)
+        std::lock_guard<std::mutex> hold(shared->lock);
+        if (shared->stop)
             break;
-        deliver_(page, std::move(links));
+        shared->deliver(page, std::move(links));
     }
 }
 

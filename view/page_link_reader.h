@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,8 +18,8 @@ namespace view {
 
 // Reads the links of the pages it is asked for, one page at a time, on a thread of its own with
 // its own open copy of the PDF at a path. Each page's links go to `deliver`, called on the
-// reader's thread. Destroying the reader waits for the page being read (links are read from the
-// page's annotations, never its contents) and delivers nothing more.
+// reader's thread. Destroying the reader delivers nothing more and never waits: the thread is
+// let go to end on its own, since its copy of a long document may still be opening or going.
 class PageLinkReader {
 public:
     using Deliver = std::function<void(int page, std::vector<engine::PageLink> links)>;
@@ -33,16 +34,19 @@ public:
     void want(std::vector<int> pages);
 
 private:
-    void run(QString path, engine::Secret password);
+    // What the reader's thread shares with the reader, kept alive by the thread after the reader.
+    struct Shared {
+        Deliver deliver;
+        std::mutex lock;
+        std::condition_variable wake;
+        std::vector<int> wanted;
+        bool stop = false;
+        // Stops the opening of the reader's copy of a document left for another.
+        engine::CancelSwitch opening;
+    };
+    static void run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password);
 
-    Deliver deliver_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::vector<int> wanted_;
-    bool stop_ = false;
-    // Stops the opening of the reader's copy, so a document left for another never holds the
-    // window while a long page tree is read.
-    engine::CancelSwitch opening_;
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
 

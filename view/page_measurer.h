@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,13 +22,19 @@ public:
     // Starts measuring the document at `path`, unlocked with `password` (let go once it has), at
     // once; `measured` is called once, on the measuring thread.
     PageMeasurer(const QString& path, engine::Secret password, Measured measured);
-    // Stops the measuring and waits for it to end; a document that is no longer wanted is left
-    // within a thousand pages, so a new one shows at once; `measured` then gets nothing.
+    // Stops the measuring without waiting for it: `measured` is never called after this, and the
+    // measuring thread ends on its own (its copy of a long document may still be going).
     ~PageMeasurer();
     PageMeasurer(const PageMeasurer&) = delete;
     PageMeasurer& operator=(const PageMeasurer&) = delete;
 
 private:
-    engine::CancelSwitch stop_;
+    // What the measuring thread shares with the measurer, kept alive by the thread after it.
+    struct Shared {
+        engine::CancelSwitch stop;
+        std::mutex lock;
+        Measured measured;
+    };
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
