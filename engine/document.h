@@ -18,7 +18,7 @@ struct pdf_document;
 namespace engine {
 
 // While one lives, the documents the calling thread opens are only read, never changed or saved
-// (the page view's link and outline readers): they skip loading every object before their page
+// (the page view's link, outline and text readers): they skip loading every object before their page
 // tree is read, which guards an edit against MuPDF's repair and would only cost them time and
 // memory.
 class ReadingOnly {

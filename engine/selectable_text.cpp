@@ -6,6 +6,7 @@
 #include "engine/detail/readable_run.h"
 #include "engine/detail/unlock.h"
 #include "engine/detail/work_cookie.h"
+#include "engine/document.h"
 #include "engine/error.h"
 
 #include <mupdf/fitz.h>
@@ -127,9 +128,13 @@ SelectableText::SelectableText(const QString& path, const Secret& password)
     const QByteArray name = QFile::encodeName(path);
     guarded(ctx, [&] { state_->doc = pdf_open_document(ctx, name.constData()); });
     detail::unlock_or_throw(ctx, state_->doc, password);
+}
+
+bool copy_allowed(const Document& doc) {
+    fz_context* ctx = detail::context();
     int allowed = 1;
-    guarded(ctx, [&] { allowed = pdf_has_permission(ctx, state_->doc, FZ_PERMISSION_COPY); });
-    copy_allowed_ = allowed != 0;
+    guarded(ctx, [&] { allowed = pdf_has_permission(ctx, detail::pdf_of(doc), FZ_PERMISSION_COPY); });
+    return allowed != 0;
 }
 
 SelectableText::~SelectableText() = default;

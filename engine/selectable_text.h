@@ -22,7 +22,7 @@ struct TextSelection {
 };
 
 // A MuPDF context of its own and a copy of a PDF opened with it, used on the thread that made it
-// (the user-interface thread). Each page's structured text is read once, when a selection first
+// (the page view's selection thread). Each page's structured text is read once, when a selection first
 // touches it, within a budget, and kept until keep_only() lets it go. Failures throw engine::Error.
 class SelectableText {
 public:
@@ -33,8 +33,6 @@ public:
     SelectableText(const SelectableText&) = delete;
     SelectableText& operator=(const SelectableText&) = delete;
 
-    // Whether the document's protection lets its text be copied.
-    bool copy_allowed() const { return copy_allowed_; }
     // The text between `from` and `to` (points from page `index`'s top-left corner), in the page's
     // reading order, as MuPDF selects it; nothing for a page without text or that cannot be read.
     TextSelection select(int index, const QPointF& from, const QPointF& to, const WorkBudget& budget);
@@ -48,7 +46,10 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
-    bool copy_allowed_ = true;
 };
+
+class Document;
+// Whether the protection of `doc` (opened and unlocked) lets its text be copied.
+bool copy_allowed(const Document& doc);
 
 } // namespace engine

@@ -97,7 +97,8 @@ private slots:
         QTest::mouseMove(viewer->viewport(), to);
         QTest::mouseRelease(viewer->viewport(), Qt::LeftButton, {}, to);
         // In reading order: the rest of the left column, then the right column's first line.
-        QCOMPARE(lines_of(viewer->selected_text()), (QStringList{"Alfa due", "Beta uno"}));
+        QTRY_COMPARE_WITH_TIMEOUT(lines_of(viewer->selected_text()), (QStringList{"Alfa due", "Beta uno"}),
+                                  WORK_WAIT_MS);
         QCOMPARE(viewer->selection_page(), 0);
         QVERIFY(!viewer->selection_boxes().isEmpty());
         QVERIFY(viewer->hasFocus());
@@ -107,10 +108,11 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), viewer->selected_text());
 
         // The keys, in the view that the press gave the focus to.
+        // Ctrl+C right after Ctrl+A copies the whole page, though it is selected on another thread.
         QTest::keyClick(viewer, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(viewer, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(lines_of(viewer->selected_text()),
                  (QStringList{"Alfa uno", "Alfa due", "Beta uno", "Beta due"}));
-        QTest::keyClick(viewer, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(lines_of(QGuiApplication::clipboard()->text()), lines_of(viewer->selected_text()));
 
         // A click without a drag leaves nothing selected.
@@ -134,7 +136,8 @@ private slots:
         PDFViewer* viewer = w().viewer;
         const QPointF from = turned(FROM_X, FROM_Y, rotate, cropped);
         viewer->select_text(0, from, turned(TO_X, TO_Y, rotate, cropped));
-        QCOMPARE(lines_of(viewer->selected_text()), (QStringList{"Alfa due", "Beta uno"}));
+        QTRY_COMPARE_WITH_TIMEOUT(lines_of(viewer->selected_text()), (QStringList{"Alfa due", "Beta uno"}),
+                                  WORK_WAIT_MS);
         // The boxes lie where the letters show: the first one holds the place the drag began at.
         QVERIFY(!viewer->selection_boxes().isEmpty());
         bool holds = false;
@@ -143,8 +146,9 @@ private slots:
         QVERIFY(holds);
 
         w().select_all_action->trigger();
-        QCOMPARE(lines_of(viewer->selected_text()),
-                 (QStringList{"Alfa uno", "Alfa due", "Beta uno", "Beta due"}));
+        QTRY_COMPARE_WITH_TIMEOUT(lines_of(viewer->selected_text()),
+                                  (QStringList{"Alfa uno", "Alfa due", "Beta uno", "Beta due"}),
+                                  WORK_WAIT_MS);
         QCOMPARE(w().select_all_action->shortcut(), QKeySequence(QKeySequence::SelectAll));
     }
 
@@ -154,13 +158,13 @@ private slots:
         viewer->goto_page(200);
         QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(200), WORK_WAIT_MS);
         w().select_all_action->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(lines_of(viewer->selected_text()).size(), 4, WORK_WAIT_MS);
         QCOMPARE(viewer->selection_page(), 200);
-        QCOMPARE(lines_of(viewer->selected_text()).size(), 4);
         QVERIFY(viewer->text_read(200));
         QVERIFY(!viewer->text_read(0));
         viewer->goto_page(0);
         QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
-        QVERIFY(!viewer->text_read(200));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer->text_read(200), WORK_WAIT_MS);
     }
 
     void a_protected_document_refusing_copies_copies_nothing() {
@@ -181,7 +185,7 @@ private slots:
 
         QGuiApplication::clipboard()->setText("prima");
         w().select_all_action->trigger();
-        QCOMPARE(lines_of(viewer->selected_text()).size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(lines_of(viewer->selected_text()).size(), 4, WORK_WAIT_MS);
         QVERIFY(!viewer->copy_selection());
         w().copy_action->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("prima"));

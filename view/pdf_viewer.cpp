@@ -10,6 +10,7 @@
 #include "view/page_link_reader.h"
 #include "view/page_measurer.h"
 #include "view/render_worker.h"
+#include "view/text_selector.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -75,6 +76,7 @@ PDFViewer::~PDFViewer() {
     // The worker and the measurer deliver to this view: they stop delivering before anything else
     // goes. The worker is not waited for, since a hostile page may keep it drawing.
     link_reader_.reset();
+    text_.reset();
     RenderWorker::retire(std::move(worker_));
     measurer_.reset();
 }
@@ -92,6 +94,7 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     // thread of their own, so the window goes on painting meanwhile.
     int count = 0;
     std::vector<QRectF> bounds;
+    bool copyable = true;
     // Events are handled while it waits: the document on show is not measured meanwhile, since
     // the page count it would announce may be replaced at once.
     loading_ = true;
@@ -102,6 +105,7 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
                 opened.authenticate(password);
             // A protected document that is still locked throws PasswordRequired here.
             count = opened.page_count();
+            copyable = engine::copy_allowed(opened);
             bounds = count > MEASURED_AT_OPEN
                          ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0))
                          : opened.page_bounds();
@@ -132,6 +136,7 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     // The old worker may be busy with a page that never ends: it is let go, not waited for.
     RenderWorker::retire(std::exchange(worker_, std::move(worker)));
     open_ = true;
+    copy_allowed_ = copyable;
     bounds_ = std::move(bounds);
     current_path_ = path;
     labels_.clear();
@@ -240,6 +245,7 @@ void PDFViewer::close_document() {
     link_reader_.reset();
     links_.clear();
     text_.reset();
+    copy_allowed_ = true;
     clear_selection();
     RenderWorker::retire(std::move(worker_));
     measurer_.reset();

@@ -22,11 +22,13 @@ class QTimer;
 class PageMeasurer;
 class RenderWorker;
 namespace engine {
-class SelectableText;
+struct TextSelection;
 }
 namespace view {
 class PageLinkReader;
-}
+class TextSelector;
+struct TextRequest;
+} // namespace view
 
 // The page view: every page of the current document in one column, each a white framed image at
 // the current zoom, centred on the grey background. The column is only geometry, computed from
@@ -133,15 +135,19 @@ public:
     int selection_page() const { return selection_page_; }
     const QList<QRectF>& selection_boxes() const { return selection_.boxes; }
     // Selects the text between two places of page `index` (points from its top-left corner), as a
-    // drag from `from` to `to` does; selects nothing on a page whose text cannot be read.
+    // drag from `from` to `to` does; selects nothing on a page whose text cannot be read. The text
+    // is read and selected on a thread of its own: the selection shows when it is known.
     void select_text(int index, const QPointF& from, const QPointF& to);
-    // Selects every character of the page in view.
+    // Selects every character of the page in view, the same way.
     void select_all_text();
+    // Whether a selection asked for is not known yet.
+    bool selection_pending() const { return pending_selection_ != 0; }
     void clear_selection();
     // Whether the document's protection lets its text be copied (true with no document).
     bool copy_allowed() const;
-    // Puts the selected text on the clipboard; false, leaving the clipboard as it was, when there is
-    // none or the document does not allow copying.
+    // Puts the selected text on the clipboard, once a selection asked for is known (events are
+    // handled meanwhile); false, leaving the clipboard as it was, when there is none or the
+    // document does not allow copying.
     bool copy_selection();
     // Whether page `index`'s text is held for selecting (pages near the view only).
     bool text_read(int index) const;
@@ -203,7 +209,14 @@ private:
     void update_selectable_text();
     bool selection_event(QEvent* event);
     void paint_selection(QPainter& painter, int page, QPoint origin) const;
-    std::unique_ptr<engine::SelectableText> text_;
+    void ask_selection(const view::TextRequest& request);
+    void take_selection(quint64 document, const view::TextRequest& request, engine::TextSelection selection);
+    std::unique_ptr<view::TextSelector> text_;
+    bool copy_allowed_ = true;
+    quint64 selection_serial_ = 0;
+    // The last selection asked for and not known yet (0 for none), and the oldest still wanted.
+    quint64 pending_selection_ = 0;
+    quint64 wanted_from_ = 0;
     int selection_page_ = -1;
     QPointF selection_from_;
     bool selecting_ = false; // a drag that selects is under way

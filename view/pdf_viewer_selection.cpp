@@ -4,33 +4,36 @@
 #include "engine/selectable_text.h"
 #include "view/page_in_view.h"
 #include "view/pdf_viewer.h"
+#include "view/text_selector.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-
-#include <chrono>
+#include <QTimer>
 
 namespace {
 
-// A page's text is read on the user-interface thread when a drag first touches it: one page's text
-// takes milliseconds, and a hostile page stops at this bound instead of holding the window.
-engine::WorkBudget selection_budget() {
-    return engine::WorkBudget{std::chrono::milliseconds(2000), engine::page_work_budget().memory};
-}
+// Longer than a page's text may take to read, so a copy that waits for it never waits forever.
+constexpr qint64 SELECTION_WAIT_MS = 3000;
 
 } // namespace
 
 void PDFViewer::start_text_selection(const QString& path, const engine::Secret& password) {
-    text_.reset();
     clear_selection();
-    try {
-        text_ = std::make_unique<engine::SelectableText>(path, password);
-    } catch (const engine::Error&) {
-        // The pages are on show through the render worker's copy: without a copy of its own the
-        // view only selects nothing.
-    }
+    const quint64 document = document_serial_;
+    text_ = std::make_unique<view::TextSelector>(
+        path, password.copy(),
+        [this, document](const view::TextRequest& request, engine::TextSelection selection) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, document, request, selection = std::move(selection)]() mutable {
+                    take_selection(document, request, std::move(selection));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void PDFViewer::update_selectable_text() {
@@ -41,7 +44,7 @@ void PDFViewer::update_selectable_text() {
     kept.reserve(labels_.size());
     for (const auto& [index, label] : labels_)
         kept.push_back(index);
-    text_->keep_only(kept);
+    text_->keep_only(std::move(kept));
 }
 
 bool PDFViewer::text_read(int index) const {
@@ -49,7 +52,7 @@ bool PDFViewer::text_read(int index) const {
 }
 
 bool PDFViewer::copy_allowed() const {
-    return !text_ || text_->copy_allowed();
+    return copy_allowed_;
 }
 
 void PDFViewer::clear_selection() {
@@ -57,40 +60,64 @@ void PDFViewer::clear_selection() {
     selection_page_ = -1;
     selection_ = Selected{};
     selecting_ = false;
+    // Selections asked for before are no longer wanted when they come.
+    wanted_from_ = ++selection_serial_;
+    pending_selection_ = 0;
     if (shown)
         viewport()->update();
+}
+
+void PDFViewer::ask_selection(const view::TextRequest& request) {
+    pending_selection_ = request.serial;
+    text_->select(request);
+}
+
+void PDFViewer::take_selection(quint64 document, const view::TextRequest& request,
+                               engine::TextSelection selection) {
+    if (document != document_serial_ || request.serial < wanted_from_)
+        return;
+    if (request.serial == pending_selection_)
+        pending_selection_ = 0;
+    selection_page_ = request.page;
+    selection_ = Selected{selection.boxes, selection.text};
+    // A drag that selected nothing leaves nothing selected.
+    if (!selecting_ && selection_.text.isEmpty())
+        selection_page_ = -1;
+    viewport()->update();
 }
 
 void PDFViewer::select_text(int index, const QPointF& from, const QPointF& to) {
     if (!text_ || index < 0 || index >= page_count())
         return;
-    engine::TextSelection selected;
-    try {
-        selected = text_->select(index, from, to, selection_budget());
-    } catch (const engine::Error&) {
-        // A page whose text cannot be read has nothing to select; it still shows.
-    }
-    selection_page_ = index;
-    selection_ = Selected{selected.boxes, selected.text};
-    viewport()->update();
+    ask_selection(view::TextRequest{++selection_serial_, index, false, from, to});
 }
 
 void PDFViewer::select_all_text() {
     const int index = view::page_in_view(*this);
     if (!text_ || index < 0)
         return;
-    engine::TextSelection selected;
-    try {
-        selected = text_->select_all(index, selection_budget());
-    } catch (const engine::Error&) {
-    }
-    selection_page_ = index;
-    selection_ = Selected{selected.boxes, selected.text};
-    viewport()->update();
+    clear_selection();
+    ask_selection(view::TextRequest{++selection_serial_, index, true, {}, {}});
 }
 
 bool PDFViewer::copy_selection() {
-    if (!copy_allowed() || selection_.text.isEmpty())
+    if (!copy_allowed())
+        return false;
+    if (selection_pending()) {
+        // The selection is on its way from the selector's thread: a page's text takes at most its
+        // bound to read, and the window goes on meanwhile.
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer waited;
+        waited.start();
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!selection_pending() || waited.elapsed() > SELECTION_WAIT_MS)
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+    }
+    if (selection_.text.isEmpty())
         return false;
     QGuiApplication::clipboard()->setText(selection_.text);
     return true;
@@ -132,7 +159,7 @@ bool PDFViewer::selection_event(QEvent* event) {
         if (mouse->button() == Qt::LeftButton && selecting_) {
             selecting_ = false;
             // A click without a drag selects nothing.
-            if (selection_.text.isEmpty())
+            if (selection_.text.isEmpty() && !selection_pending())
                 clear_selection();
         }
         return false;
