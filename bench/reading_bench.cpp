@@ -1,0 +1,192 @@
+// Reading a long document through the main window: a link on page 1 to page 10,000 and an outline
+// entry to page 15,000, each from the click until that page is drawn, beside `goto_page` to the
+// same pages, the way a reader jumps; then a drag that selects text on page 10,000, from the
+// release until the selection is known, with the window's longest gap meanwhile and the pages
+// whose text was read for it (only the page under the pointer should be).
+// Prints one `name: value` line per figure on standard output; problems go to standard error.
+
+#include "app/main_window.h"
+#include "bench/bench_support.h"
+#include "bench/file_prompt.h"
+#include "bench/ui_gap.h"
+#include "tests/support/raw_pdf.h"
+#include "view/outline_model.h"
+#include "view/outline_panel.h"
+#include "view/page_column.h"
+#include "view/page_in_view.h"
+#include "view/pdf_viewer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <functional>
+
+namespace {
+
+constexpr int PAGES = 20000;
+constexpr int LINKED = 9999;    // the link's page, 0-based
+constexpr int OUTLINED = 14999; // the outline entry's page, 0-based
+constexpr int WAIT_LIMIT_MS = 60000;
+
+// Pages of 612 × 792 with a line of text each: object 3 is the outline, 4 the font, 5 the link on
+// page 1, pages from 6, each followed by its content stream.
+QByteArray long_document() {
+    auto page_object = [](int index) { return 6 + 2 * index; };
+    QList<QByteArray> objects;
+    objects << "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>";
+    QByteArray kids;
+    for (int i = 0; i < PAGES; ++i)
+        kids += QByteArray::number(page_object(i)) + " 0 R ";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(PAGES) + " >>";
+    const int entry = page_object(PAGES);
+    objects << "<< /Type /Outlines /First " + QByteArray::number(entry) + " 0 R /Last " +
+                   QByteArray::number(entry) + " 0 R /Count 1 >>";
+    objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    objects << "<< /Type /Annot /Subtype /Link /Rect [72 600 300 650] /Border [0 0 0] /Dest [" +
+                   QByteArray::number(page_object(LINKED)) + " 0 R /XYZ null null null] >>";
+    for (int i = 0; i < PAGES; ++i) {
+        const QByteArray content = "BT /F1 14 Tf 72 700 Td (Pagina " + QByteArray::number(i + 1) +
+                                   " di un documento lungo, da leggere e selezionare) Tj ET";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+                   ">> >> /Contents " +
+                       QByteArray::number(page_object(i) + 1) + " 0 R" + (i == 0 ? " /Annots [5 0 R]" : "") +
+                       " >>";
+        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                       "\nendstream";
+    }
+    objects << "<< /Title (Capitolo lontano) /Parent 3 0 R /Dest [" +
+                   QByteArray::number(page_object(OUTLINED)) + " 0 R /XYZ null null null] >>";
+    return pdf_from_objects(objects);
+}
+
+bool pump_until(const std::function<bool()>& done, int limit_ms = WAIT_LIMIT_MS) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limit_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+void settle(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// From now until page `index` is the page in view and drawn; -1 past the limit.
+double until_shown(PDFViewer& viewer, int index, const QElapsedTimer& clock) {
+    if (!pump_until([&] { return view::page_in_view(viewer) == index && viewer.page_drawn(index); }))
+        return -1;
+    return bench::elapsed_ms(clock);
+}
+
+// Where the place `point` (points from page `index`'s top-left corner) shows in the viewport.
+QPoint on_screen(const PDFViewer& viewer, int index, const QPointF& point) {
+    const int x = viewer.page_left(index) - viewer.horizontalScrollBar()->value() + PageColumn::IMAGE_OFFSET;
+    const qint64 y = viewer.page_top(index) - viewer.scroll_position() + PageColumn::IMAGE_OFFSET;
+    return QPoint(x, int(y)) + (point * viewer.zoom()).toPoint();
+}
+
+void mouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Reading asks nothing: every dialog is refused.
+class ReadingPrompt : public FilePrompt {
+public:
+    int run(QDialog&) override { return 0; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::use_offscreen_without_display();
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lungo.pdf");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(long_document()) < 0) {
+            bench::note("the document could not be written");
+            return 1;
+        }
+    }
+    auto owned = std::make_unique<ReadingPrompt>();
+    owned->path = path;
+    MainWindow window(std::move(owned));
+    window.show();
+    window.open_pdf();
+    PDFViewer& viewer = *window.viewer;
+    pump_until([&] { return viewer.geometry_complete() && viewer.page_drawn(0) && viewer.links_read(0); });
+    settle(500);
+
+    const auto back_to_first = [&] {
+        viewer.goto_page(0);
+        pump_until([&] { return viewer.page_drawn(0) && viewer.links_read(0); });
+        settle(300);
+    };
+    QElapsedTimer clock;
+    const auto by_goto = [&](int index) {
+        back_to_first();
+        clock.restart();
+        viewer.goto_page(index);
+        return until_shown(viewer, index, clock);
+    };
+
+    bench::figure("goto_page_10000_of_20000_shown_ms", by_goto(LINKED));
+    back_to_first();
+    // Inside the link's rectangle: 72..300 across, 142..192 down from the top of page 1.
+    const QPoint on_link = on_screen(viewer, 0, QPointF(150, 170));
+    mouse(viewer.viewport(), QEvent::MouseMove, on_link, Qt::NoButton);
+    mouse(viewer.viewport(), QEvent::MouseButtonPress, on_link, Qt::LeftButton);
+    clock.restart();
+    mouse(viewer.viewport(), QEvent::MouseButtonRelease, on_link, Qt::NoButton);
+    bench::figure("link_click_to_page_10000_shown_ms", until_shown(viewer, LINKED, clock));
+
+    bench::figure("goto_page_15000_of_20000_shown_ms", by_goto(OUTLINED));
+    back_to_first();
+    view::OutlinePanel& outline = *window.outline;
+    if (!pump_until([&] { return !outline.outline().entries.empty(); })) {
+        bench::note("the outline was not read");
+    } else {
+        const QModelIndex entry = outline.tree->model()->index(0, 0);
+        clock.restart();
+        emit outline.tree->clicked(entry);
+        bench::figure("outline_entry_to_page_15000_shown_ms", until_shown(viewer, OUTLINED, clock));
+    }
+
+    // A drag over the line of page 10,000, from its first letter to past its middle.
+    by_goto(LINKED);
+    settle(300);
+    const QPoint from = on_screen(viewer, LINKED, QPointF(73, 87));
+    const QPoint to = on_screen(viewer, LINKED, QPointF(300, 90));
+    double known_ms = -1;
+    const double gap = bench::longest_ui_gap_ms([&] {
+        mouse(viewer.viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(viewer.viewport(), QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        mouse(viewer.viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+        clock.restart();
+        mouse(viewer.viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+        if (pump_until([&] { return !viewer.selection_pending() && !viewer.selected_text().isEmpty(); }))
+            known_ms = bench::elapsed_ms(clock);
+    });
+    bench::figure("selection_on_page_10000_known_ms", known_ms);
+    bench::figure("selection_on_page_10000_longest_ui_gap_ms", gap);
+    long long read = 0;
+    for (int i = 0; i < PAGES; ++i)
+        read += viewer.text_read(i) ? 1 : 0;
+    bench::count_figure("selection_on_page_10000_pages_with_text_read", read);
+    if (viewer.selected_text().isEmpty())
+        bench::note("nothing was selected");
+    return 0;
+}
