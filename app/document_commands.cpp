@@ -217,7 +217,11 @@ bool MainWindow::save_as() {
         return false;
     try {
         confirm_current_file();
-        copy_file_safely(current_pdf, path);
+        // A long document's copy takes a while: on a thread of its own, with "Annulla".
+        const QString source = current_pdf;
+        if (!run_in_background(prompt(), this, "Salva con nome", WorkCount::Pages,
+                               [&](const engine::WorkProgress&) { copy_file_safely(source, path); }))
+            return false;
     } catch (const std::exception& failure) {
         show_error(prompt(), this, SAVE_ERROR_TITLE, failure);
         return false;

@@ -2,12 +2,15 @@
 
 #include "engine/file_failure.h"
 #include "engine/replace_file.h"
+#include "engine/work_progress.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -53,15 +56,49 @@ void copy_file_safely(const QString& source, const QString& target) {
     if (!file.open(out.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         fail(FileAction::Write, target, file, errno);
 
-    constexpr qint64 chunk = 1 << 20;
-    while (!in.atEnd()) {
+    // The kernel copies between the files itself (sharing the blocks where the file system can),
+    // a piece at a time so that "Annulla" is seen between pieces; where it cannot, through memory
+    // from where it stopped.
+    const engine::WorkProgress& work = engine::WorkScope::current();
+    constexpr size_t piece = 16 << 20;
+    loff_t done = 0;
+    bool by_kernel = true;
+    while (true) {
+        work.check();
+        loff_t from = done, to = done;
         errno = 0;
-        const QByteArray bytes = in.read(chunk);
-        if (bytes.isEmpty() && in.error() != QFileDevice::NoError)
+        const ssize_t copied = copy_file_range(in.handle(), &from, out.descriptor(), &to, piece, 0);
+        if (copied == 0)
+            break;
+        if (copied > 0) {
+            done += copied;
+            continue;
+        }
+        const int reason = errno;
+        // Across file systems on older kernels, or files the kernel cannot copy between.
+        if (reason == EXDEV || reason == EINVAL || reason == ENOSYS || reason == EOPNOTSUPP ||
+            reason == EBADF) {
+            by_kernel = false;
+            break;
+        }
+        if (reason == ENOSPC || reason == EDQUOT || reason == EFBIG)
+            engine::throw_file_failure(FileAction::Write, target, reason, {});
+        engine::throw_file_failure(FileAction::Read, source, reason, {});
+    }
+    if (!by_kernel) {
+        constexpr qint64 chunk = 1 << 20;
+        if (!in.seek(done) || !file.seek(done))
             fail(FileAction::Read, source, in, errno);
-        errno = 0;
-        if (file.write(bytes) != bytes.size())
-            fail(FileAction::Write, target, file, errno);
+        while (!in.atEnd()) {
+            work.check();
+            errno = 0;
+            const QByteArray bytes = in.read(chunk);
+            if (bytes.isEmpty() && in.error() != QFileDevice::NoError)
+                fail(FileAction::Read, source, in, errno);
+            errno = 0;
+            if (file.write(bytes) != bytes.size())
+                fail(FileAction::Write, target, file, errno);
+        }
     }
     // Nothing replaces the target unless every byte was written and flushed.
     errno = 0;

@@ -162,6 +162,21 @@ private slots:
         QVERIFY(QFileInfo::exists(w().temp_pdf("rotate")));
     }
 
+    void save_as_runs_off_the_window_and_stops_on_cancel() {
+        run("open:a edit");
+        const QString work = w().current_pdf;
+        // "Annulla" on the copy's first look: nothing is written, nothing changes.
+        prompt().cancel_at_update = 0;
+        prompt().paths << path("annullato.pdf");
+        w().save_as_pdf();
+        QCOMPARE(prompt().progress_titles, QStringList{"Salva con nome"});
+        QVERIFY(!QFileInfo::exists(path("annullato.pdf")));
+        QCOMPARE(w().current_pdf, work);
+        QVERIFY(w().dirty);
+        QVERIFY(prompt().boxes().isEmpty());
+        QVERIFY(QDir(dir.path()).entryList({"*.zelkora-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+
     void save_as_onto_the_base_path() {
         write_pdf(path("base.pdf"), pages_of(2));
         open(path("base.pdf"));
