@@ -296,7 +296,10 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
         size_t renamed = 0;
         if (detail::after_grouped_rename)
             detail::after_grouped_rename(renamed);
+        const WorkProgress& work = WorkScope::current();
         for (const auto& file : files) {
+            // "Annulla" while thousands of files take their names puts back those renamed so far.
+            work.check();
             file->rename_into_place(false);
             if (detail::after_grouped_rename)
                 detail::after_grouped_rename(++renamed);

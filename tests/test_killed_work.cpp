@@ -7,6 +7,7 @@
 #include "engine/error.h"
 #include "engine/replace_file.h"
 #include "engine/run_folder.h"
+#include "engine/work_progress.h"
 #include "ops/compress.h"
 #include "ops/split.h"
 #include "tests/support/pdf_builder.h"
@@ -64,6 +65,12 @@ void end_after_rename(size_t renamed) {
 void fail_after_rename(size_t renamed) {
     if (int(renamed) == stop_at)
         throw engine::Error("il disco non risponde");
+}
+// Or where "Annulla" is pressed: after the n-th rename, on this switch.
+engine::CancelSwitch* pressed = nullptr;
+void cancel_after_rename(size_t renamed) {
+    if (int(renamed) == stop_at)
+        pressed->cancel();
 }
 
 // Runs `work` in a child process holding a run folder in `runs`; gives its exit status (KILLED
@@ -199,6 +206,24 @@ private slots:
         remove_stale_run_folders(runs);
         QCOMPARE(folder_contents(folder), before);
         QCOMPARE(run_folders(runs), QStringList{});
+    }
+
+    // "Annulla" pressed while the page files take their names: those renamed are put back, and
+    // the split says it was cancelled rather than done.
+    void a_split_cancelled_in_its_renames_is_undone() {
+        const QString folder = users_folder();
+        const RunFolder run(fresh_runs());
+        const QMap<QString, QByteArray> before = folder_contents(folder);
+        engine::CancelSwitch stop;
+        engine::WorkProgress work;
+        work.cancel = &stop;
+        const engine::WorkScope scope(work);
+        pressed = &stop;
+        stop_at = 2;
+        engine::detail::after_grouped_rename = cancel_after_rename;
+        const engine::Document doc = engine::Document::open(source);
+        QVERIFY_THROWS_EXCEPTION(engine::Cancelled, ops::split_pages(doc, 0, 4, folder, {}, work));
+        QCOMPARE(folder_contents(folder), before);
     }
 
     // A split that ends leaves nothing aside, and a start after it takes nothing back.
