@@ -79,7 +79,7 @@ void MainWindow::search_text() {
         const DocumentSource source = current_source();
         if (!run_work("Cerca testo", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
                 const engine::Document doc = source.open();
-                hits = engine::find_text_pages(doc, *text, progress);
+                hits = engine::find_text_pages(doc, source.path(), source.password(), *text, progress);
             }))
             return;
         if (hits.isEmpty()) {

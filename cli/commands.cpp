@@ -321,11 +321,12 @@ int search(const QStringList& words) {
     const QString text = args.positional[1];
     if (text.isEmpty())
         usage("il testo da cercare è vuoto");
-    const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Secret used;
+    const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
     QStringList found;
     {
         ProgressLine progress("Pagina");
-        for (int page : engine::find_text_pages(doc, text, reported_on(progress)))
+        for (int page : engine::find_text_pages(doc, args.positional[0], used, text, reported_on(progress)))
             found << QString::number(page);
     }
     if (found.isEmpty())

@@ -10,7 +10,11 @@
 #include "engine/error.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -141,24 +145,149 @@ PageTextSearch::~PageTextSearch() {
         detail::forget_page_numbers(context(), detail::pdf_of(doc_));
 }
 
+namespace {
+
+// Whether page `index` holds `text`: one place is enough, where the others are is not used.
+bool page_holds(const PageTextSearch& search, int index, const QString& text) {
+    try {
+        return search.count(index, text, 1) > 0;
+    } catch (const OverBudget& e) {
+        // Said with the page's number, so the user knows which page stopped the search.
+        throw Error("la pagina " + std::to_string(index + 1) + " è troppo complessa per la ricerca (" +
+                    e.limit() + ")");
+    }
+}
+
+// Below this many pages for each thread, a copy's opening costs more than its share saves.
+constexpr int PAGES_PER_THREAD_AT_LEAST = 64;
+// The pages a thread takes at a time: few enough that the threads end together.
+constexpr int PAGES_AT_A_TIME = 8;
+
+// The pages of a search shared between threads, taken a few at a time in ascending order.
+struct SharedSearch {
+    const QString& text;
+    const int pages;
+    std::atomic<int> next{0};
+    std::atomic<int> searched{0};
+    // Set when the calling thread gives up (it failed outside any page): the helpers stop.
+    std::atomic<bool> abandoned{false};
+    std::vector<char> found;
+    std::mutex failing;
+    int failed_page = -1; // the first page that could not be searched, -1 for none
+    std::exception_ptr failure;
+
+    SharedSearch(const QString& t, int count) : text(t), pages(count), found(size_t(count), 0) {}
+
+    // Searches pages taken from the shared count until none are left, the work is cancelled, or
+    // a page fails. Cancelled goes to the caller; other failures are kept with their page.
+    void take_pages(const PageTextSearch& search, const WorkProgress& work, bool reports) {
+        while (true) {
+            const int first = next.fetch_add(PAGES_AT_A_TIME);
+            if (first >= pages)
+                return;
+            const int end = std::min(pages, first + PAGES_AT_A_TIME);
+            for (int index = first; index < end; ++index) {
+                work.check();
+                if (abandoned.load())
+                    return;
+                {
+                    const std::lock_guard hold(failing);
+                    // Pages after a failed one need no search: its failure is what is said.
+                    if (failed_page >= 0 && failed_page < index)
+                        return;
+                }
+                try {
+                    found[size_t(index)] = page_holds(search, index, text) ? 1 : 0;
+                } catch (const Cancelled&) {
+                    throw;
+                } catch (...) {
+                    const std::lock_guard hold(failing);
+                    if (failed_page < 0 || index < failed_page) {
+                        failed_page = index;
+                        failure = std::current_exception();
+                    }
+                    return;
+                }
+                const int done = searched.fetch_add(1) + 1;
+                if (reports)
+                    work.step(done, pages);
+            }
+        }
+    }
+};
+
+} // namespace
+
 QList<int> find_text_pages(const Document& doc, const QString& text, const WorkProgress& progress) {
     QList<int> hits;
     const int pages = doc.page_count();
     const PageTextSearch search(doc);
     for (int index = 0; index < pages; ++index) {
         progress.step(index + 1, pages);
-        // One place is enough to make a page a hit; where the others are is not used.
-        int found = 0;
-        try {
-            found = search.count(index, text, 1);
-        } catch (const OverBudget& e) {
-            // Said with the page's number, so the user knows which page stopped the search.
-            throw Error("la pagina " + std::to_string(index + 1) + " è troppo complessa per la ricerca (" +
-                        e.limit() + ")");
-        }
-        if (found > 0)
+        if (page_holds(search, index, text))
             hits.append(index + 1);
     }
+    return hits;
+}
+
+QList<int> find_text_pages(const Document& doc, const QString& path, const Secret& password,
+                           const QString& text, const WorkProgress& progress, int threads) {
+    const auto open_copy = [&] {
+        // The helpers' copies only read.
+        const ReadingOnly reading;
+        Document copy = Document::open(path);
+        if (copy.needs_password())
+            copy.authenticate(password);
+        return copy;
+    };
+    const int pages = doc.page_count();
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min(threads, std::max(1, pages / PAGES_PER_THREAD_AT_LEAST));
+    if (threads <= 1)
+        return find_text_pages(doc, text, progress);
+
+    SharedSearch shared(text, pages);
+    // The helpers stop on the same "Annulla" as the calling thread, and their drawing of a page's
+    // text too (their work scope).
+    WorkProgress helpers_work;
+    helpers_work.cancel = progress.cancel;
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(threads - 1));
+    const auto help = [&] {
+        const WorkScope scope(helpers_work);
+        try {
+            // A copy of its own on this thread, used and dropped here; one that reads other pages
+            // than the first copy (the file changed meanwhile) helps with nothing.
+            const Document copy = open_copy();
+            if (copy.page_count() != pages)
+                return;
+            const PageTextSearch search(copy);
+            shared.take_pages(search, helpers_work, false);
+        } catch (...) {
+            // A copy that cannot be opened, or was stopped, leaves its pages to the others.
+        }
+    };
+    try {
+        for (int i = 1; i < threads; ++i)
+            helpers.emplace_back(help);
+        const PageTextSearch search(doc);
+        shared.take_pages(search, progress, true);
+    } catch (...) {
+        shared.abandoned.store(true);
+        for (std::thread& helper : helpers)
+            helper.join();
+        throw;
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+    progress.check();
+    if (shared.failure)
+        std::rethrow_exception(shared.failure);
+    QList<int> hits;
+    for (int index = 0; index < pages; ++index)
+        if (shared.found[size_t(index)])
+            hits.append(index + 1);
     return hits;
 }
 

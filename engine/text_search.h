@@ -1,6 +1,7 @@
 #pragma once
 // MuPDF's text search of one page.
 
+#include "engine/secret.h"
 #include "engine/work_budget.h"
 #include "engine/work_progress.h"
 
@@ -46,5 +47,15 @@ private:
 // (a page past its budget named by its number): no partial list is given then. `progress` counts
 // the pages and can stop the search between them (engine::Cancelled).
 QList<int> find_text_pages(const Document& doc, const QString& text, const WorkProgress& progress = {});
+
+// The same search of `doc`, opened from the PDF at `path` (unlocked with `password` when
+// protected), on `threads` threads at once (0: one per core): `doc` on the calling thread, and on
+// each other thread a copy of its own from `path`, with its own MuPDF context. The same pages, in
+// the same order, as one thread finds them, and the same failure (that of the first page that
+// cannot be searched). A short document is searched on one thread, since opening the copies would
+// cost more than they save. `progress` counts the pages searched so far, reported on the calling
+// thread, and stops every thread.
+QList<int> find_text_pages(const Document& doc, const QString& path, const Secret& password,
+                           const QString& text, const WorkProgress& progress = {}, int threads = 0);
 
 } // namespace engine

@@ -237,6 +237,35 @@ private slots:
         QCOMPARE(engine::find_text_pages(doc, "Pagina 20"), (QList<int>{20}));
         QCOMPARE(engine::find_text_pages(doc, "assente"), QList<int>{});
     }
+
+    // Many threads, each with its copy, find what one finds, in the same order, the first and the
+    // last page included; "Annulla" stops them all.
+    void find_text_pages_on_many_threads() {
+        const QList<int> hits{1, 2, 63, 64, 65, 200, 401, 512};
+        const QString path = write_file(dir.path(), "lungo.pdf", build_pdf(pages_with(512, hits)));
+        const engine::Document doc = engine::Document::open(path);
+        const QList<int> alone = engine::find_text_pages(doc, WORD);
+        QCOMPARE(alone, hits);
+        for (int threads : {2, 8}) {
+            int reports = 0;
+            engine::WorkProgress counted;
+            counted.report = [&](int done, int total) {
+                QCOMPARE(total, 512);
+                QVERIFY(done >= 1 && done <= total);
+                ++reports;
+            };
+            QCOMPARE(engine::find_text_pages(doc, path, {}, WORD, counted, threads), hits);
+            QCOMPARE(reports > 0, true);
+        }
+        engine::CancelSwitch stop;
+        engine::WorkProgress stopped;
+        stopped.cancel = &stop;
+        stopped.report = [&](int done, int) {
+            if (done >= 10)
+                stop.cancel();
+        };
+        QVERIFY_THROWS_EXCEPTION(engine::Cancelled, engine::find_text_pages(doc, path, {}, WORD, stopped, 8));
+    }
 };
 
 ZELKORA_WINDOW_TEST_MAIN(SearchTest)
