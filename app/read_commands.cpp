@@ -78,6 +78,8 @@ void MainWindow::search_text() {
         QList<int> hits;
         const DocumentSource source = current_source();
         if (!run_work("Cerca testo", WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+                // A search only reads: the page tree is read without loading every object first.
+                const engine::ReadingOnly reading;
                 const engine::Document doc = source.open();
                 hits = engine::find_text_pages(doc, source.path(), source.password(), *text, progress);
             }))

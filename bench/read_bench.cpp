@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <thread>
 
 using bench::note;
 
@@ -78,25 +79,35 @@ int main(int argc, char** argv) {
     note("searching...");
     bench::count_figure("search_pages", SEARCH_PAGES);
     try {
-        double search_ms = -1;
+        double search_ms = -1, one_thread_ms = -1, two_threads_ms = -1;
         double mutool_ms = -1;
         long hits = 0;
-        for (int run = 0; run < RUNS; ++run) {
+        const auto best = [](double& kept, double ms) { kept = kept < 0 ? ms : std::min(kept, ms); };
+        // On every core (as the window and the command line search), then on one and on two.
+        const auto timed = [&](int threads) {
             QElapsedTimer clock;
             clock.start();
             const engine::Document doc = engine::Document::open(search_pdf);
-            hits = engine::find_text_pages(doc, WORD).size();
-            const double ms = bench::elapsed_ms(clock);
-            search_ms = search_ms < 0 ? ms : std::min(search_ms, ms);
+            hits = engine::find_text_pages(doc, search_pdf, {}, WORD, {}, threads).size();
+            return bench::elapsed_ms(clock);
+        };
+        for (int run = 0; run < RUNS; ++run) {
+            best(search_ms, timed(0));
+            best(one_thread_ms, timed(1));
+            best(two_threads_ms, timed(2));
             if (auto mutool_run = mutool_draw_ms(mutool, {"-F", "txt", "-o", "/dev/null", search_pdf}))
                 mutool_ms = mutool_ms < 0 ? *mutool_run : std::min(mutool_ms, *mutool_run);
         }
         bench::count_figure("search_runs", RUNS);
         bench::count_figure("search_hits", hits);
+        bench::count_figure("search_threads", std::max(1u, std::thread::hardware_concurrency()));
         bench::figure("search_ms", search_ms);
+        bench::figure("search_one_thread_ms", one_thread_ms);
+        bench::figure("search_two_threads_ms", two_threads_ms);
         if (mutool_ms > 0) {
             bench::figure("mutool_txt_ms", mutool_ms);
             std::printf("search_to_mutool_ratio: %.2f\n", search_ms / mutool_ms);
+            std::printf("search_two_threads_to_mutool_ratio: %.2f\n", two_threads_ms / mutool_ms);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "search failed: %s\n", e.what());

@@ -322,6 +322,8 @@ int search(const QStringList& words) {
     if (text.isEmpty())
         usage("il testo da cercare è vuoto");
     engine::Secret used;
+    // A search only reads: the page tree is read without loading every object first.
+    const engine::ReadingOnly reading;
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
     QStringList found;
     {

@@ -188,6 +188,44 @@ void Document::read_page_tree() const {
         throw Error("il file non contiene pagine PDF leggibili");
 }
 
+void Document::take_pages(const std::vector<int>& numbers) {
+    owners_->require_own_thread();
+    if (numbers.empty() || owners_->pages_read || needs_password())
+        return;
+    fz_context* ctx = context();
+    pdf_document* pdf = owners_->doc.get();
+    detail::KeptObjects pages;
+    for (int number : numbers) {
+        pdf_obj* ref = nullptr;
+        guarded(ctx, [&] { ref = pdf_new_indirect(ctx, pdf, number, 0); });
+        try {
+            pages.keep(ctx, ref);
+        } catch (...) {
+            pdf_drop_obj(ctx, ref);
+            throw;
+        }
+        pdf_drop_obj(ctx, ref);
+    }
+    owners_->pages = std::move(pages);
+    owners_->repairs_at_reading = pdf->repair_attempted;
+    owners_->pages_read = true;
+}
+
+std::vector<int> page_object_numbers(const Document& doc) {
+    if (doc.page_tree_rewritten())
+        return {};
+    fz_context* ctx = context();
+    const detail::KeptObjects& pages = detail::kept_pages(doc);
+    std::vector<int> numbers;
+    numbers.reserve(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!pdf_is_indirect(ctx, pages[i]))
+            return {};
+        numbers.push_back(pdf_to_num(ctx, pages[i]));
+    }
+    return numbers;
+}
+
 int Document::page_count() const {
     require_readable();
     return int(owners_->pages.size());

@@ -70,6 +70,11 @@ public:
     // about its pages, rebuilt in memory): a copy of the file's bytes would keep the tree other
     // readers reject, so whatever is written from the document is written from that reading.
     bool page_tree_rewritten() const;
+    // For a copy that only reads, opened (and unlocked) from the same file as a document whose
+    // pages are read already: takes that document's pages by their object numbers
+    // (page_object_numbers) instead of reading the page tree again, which for a long document
+    // costs far more than the opening. Nothing when `numbers` is empty, or once the pages are read.
+    void take_pages(const std::vector<int>& numbers);
 
     // The rectangle of every page in points, the page's rotation applied (MuPDF's page bounds),
     // read from the page tree without loading page contents: cheap even for thousands of pages.
@@ -95,6 +100,10 @@ private:
     void read_page_tree() const;
     std::unique_ptr<Owners> owners_;
 };
+
+// The object numbers of the pages of `doc` as it reads them, for take_pages; empty when that
+// reading is not the file's own tree (rewritten in memory) or a page has no number of its own.
+std::vector<int> page_object_numbers(const Document& doc);
 
 // The size in whole pixels of a page of `bounds` rendered at `scale`, under MuPDF's own rounding,
 // so a page's image size is known before it is rendered.

@@ -90,7 +90,7 @@ struct RenderSession::State {
         for (PageList& page : lists)
             fz_drop_display_list(ctx, page.list);
         pdf_drop_document(ctx, doc);
-        fz_drop_context(ctx);
+        detail::drop_context(ctx);
         LiveSessions::instance().closed();
     }
 

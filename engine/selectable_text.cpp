@@ -59,7 +59,7 @@ struct SelectableText::State {
         if (doc && numbered)
             detail::forget_page_numbers(ctx, doc);
         pdf_drop_document(ctx, doc);
-        fz_drop_context(ctx);
+        detail::drop_context(ctx);
     }
 
     // The pages as the page view numbers them, found once, on the first selection.

@@ -35,7 +35,7 @@ QByteArray testing::first_random_bytes(int count) {
         throw Error("impossibile inizializzare MuPDF (memoria insufficiente)");
     QByteArray bytes(count, '\0');
     fz_memrnd(ctx, reinterpret_cast<unsigned char*>(bytes.data()), count);
-    fz_drop_context(ctx);
+    detail::drop_context(ctx);
     return bytes;
 }
 

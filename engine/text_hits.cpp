@@ -86,7 +86,7 @@ struct TextHitSession::State {
         if (!ctx)
             return;
         forget_document();
-        fz_drop_context(ctx);
+        detail::drop_context(ctx);
     }
     void forget_document() {
         kept = detail::KeptObjects();

@@ -233,8 +233,6 @@ QList<int> find_text_pages(const Document& doc, const QString& text, const WorkP
 QList<int> find_text_pages(const Document& doc, const QString& path, const Secret& password,
                            const QString& text, const WorkProgress& progress, int threads) {
     const auto open_copy = [&] {
-        // The helpers' copies only read.
-        const ReadingOnly reading;
         Document copy = Document::open(path);
         if (copy.needs_password())
             copy.authenticate(password);
@@ -248,6 +246,8 @@ QList<int> find_text_pages(const Document& doc, const QString& path, const Secre
         return find_text_pages(doc, text, progress);
 
     SharedSearch shared(text, pages);
+    // The helpers' copies take the pages as this one read them, instead of each reading the tree.
+    const std::vector<int> numbers = page_object_numbers(doc);
     // The helpers stop on the same "Annulla" as the calling thread, and their drawing of a page's
     // text too (their work scope).
     WorkProgress helpers_work;
@@ -256,10 +256,13 @@ QList<int> find_text_pages(const Document& doc, const QString& path, const Secre
     helpers.reserve(size_t(threads - 1));
     const auto help = [&] {
         const WorkScope scope(helpers_work);
+        // The helpers' copies only read: their page trees are read without loading every object.
+        const ReadingOnly reading;
         try {
             // A copy of its own on this thread, used and dropped here; one that reads other pages
             // than the first copy (the file changed meanwhile) helps with nothing.
-            const Document copy = open_copy();
+            Document copy = open_copy();
+            copy.take_pages(numbers);
             if (copy.page_count() != pages)
                 return;
             const PageTextSearch search(copy);

@@ -121,22 +121,96 @@ std::size_t size_of(void* block) {
 #endif
 }
 
-bool reserve(std::size_t bytes) {
+// Every thread draws on the budget a slice at a time and keeps what it has drawn and not yet used
+// as its own: one shared count touched by every allocation of every thread made work on many
+// threads slower than on one. The budget is then kept to within a few slices per thread.
+constexpr std::size_t SLICE = std::size_t(1) << 20;
+
+// Plain data, never destroyed: memory may still be freed on a thread after its last thread-local
+// object has gone.
+struct ThreadSlice {
+    std::size_t left = 0; // drawn from the budget and not yet used
+    bool ended = false;   // the thread is ending: every byte goes straight to the shared count
+};
+thread_local ThreadSlice slice;
+
+// A thread that ends gives back what it held.
+struct SliceReturn {
+    bool armed = false;
+    ~SliceReturn() {
+        in_use.fetch_sub(slice.left, std::memory_order_relaxed);
+        slice.left = 0;
+        slice.ended = true;
+    }
+};
+thread_local SliceReturn slice_return;
+
+// Draws `bytes` from the budget shared by every thread; false when that would pass it.
+bool draw(std::size_t bytes) {
     const std::size_t most = current_budget();
     std::size_t used = in_use.load(std::memory_order_relaxed);
     do {
         if (bytes > most || used > most - bytes)
             return false;
     } while (!in_use.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+bool reserve(std::size_t bytes) {
+    if (slice.ended) {
+        if (!draw(bytes))
+            return false;
+        if (!LimitAccess::take(bytes)) {
+            in_use.fetch_sub(bytes, std::memory_order_relaxed);
+            return false;
+        }
+        return true;
+    }
+    // Made at the thread's first allocation, before any thread-local object that allocates is
+    // complete, so it ends after them.
+    slice_return.armed = true;
+    if (slice.left < bytes) {
+        // A slice more than is needed, or just what is needed when the budget is nearly spent.
+        const std::size_t wanted = bytes - slice.left;
+        if (draw(wanted + SLICE))
+            slice.left += wanted + SLICE;
+        else if (draw(wanted))
+            slice.left += wanted;
+        else
+            return false;
+    }
+    slice.left -= bytes;
     if (!LimitAccess::take(bytes)) {
-        in_use.fetch_sub(bytes, std::memory_order_relaxed);
+        slice.left += bytes;
         return false;
     }
     return true;
 }
 
+// Counts bytes that are already allocated (a block's real size beyond what was asked), even past
+// the budget.
+void take_anyway(std::size_t bytes) {
+    if (slice.left >= bytes)
+        slice.left -= bytes;
+    else {
+        in_use.fetch_add(bytes - slice.left, std::memory_order_relaxed);
+        slice.left = 0;
+    }
+    LimitAccess::take_anyway(bytes);
+}
+
 void release(std::size_t bytes) {
-    in_use.fetch_sub(bytes, std::memory_order_relaxed);
+    if (slice.ended) {
+        in_use.fetch_sub(bytes, std::memory_order_relaxed);
+        LimitAccess::give_back(bytes);
+        return;
+    }
+    slice.left += bytes;
+    // More than two slices held: all but one go back, for the other threads.
+    if (slice.left > 2 * SLICE) {
+        in_use.fetch_sub(slice.left - SLICE, std::memory_order_relaxed);
+        slice.left = SLICE;
+    }
     LimitAccess::give_back(bytes);
 }
 
@@ -151,10 +225,8 @@ void* budget_malloc(void*, std::size_t size) {
         return nullptr;
     }
     const std::size_t real = size_of(block);
-    if (real > size) {
-        in_use.fetch_add(real - size, std::memory_order_relaxed);
-        LimitAccess::take_anyway(real - size);
-    }
+    if (real > size)
+        take_anyway(real - size);
     return block;
 }
 
@@ -183,8 +255,7 @@ void* budget_realloc(void* user, void* block, std::size_t size) {
     const std::size_t counted = std::max(size, old);
     const std::size_t real = size_of(moved);
     if (real > counted) {
-        in_use.fetch_add(real - counted, std::memory_order_relaxed);
-        LimitAccess::take_anyway(real - counted);
+        take_anyway(real - counted);
     } else if (real < counted) {
         release(counted - real);
     }

@@ -9,23 +9,32 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 
 namespace engine::detail {
 namespace {
 
-// One set of locks for every context: MuPDF keeps a few process-wide pointers (the allocation hooks
-// of its JPEG 2000 and HarfBuzz glue) under FZ_LOCK_FREETYPE, so that lock must be the same for
-// all. They are recursive because MuPDF 1.21 compares cache keys while it holds FZ_LOCK_ALLOC, and
-// the comparison may allocate (it can extend a document's cross-reference table), taking the lock
-// again on the same thread; a plain mutex would wait for itself there for ever.
-std::recursive_mutex mupdf_locks[FZ_LOCK_MAX];
-void lock_mupdf(void*, int lock) {
-    mupdf_locks[lock].lock();
+// Each context has locks of its own, since it shares no MuPDF object with another (every object
+// stays with the context that made it): with one set for all, every allocation of every thread
+// waited on the same FZ_LOCK_ALLOC, and work on many threads ran slower than on one. Only
+// FZ_LOCK_FREETYPE is one for all: MuPDF keeps a few process-wide pointers (the allocation hooks
+// of its JPEG 2000 and HarfBuzz glue) under it. They are recursive because MuPDF 1.21 compares
+// cache keys while it holds FZ_LOCK_ALLOC, and the comparison may allocate (it can extend a
+// document's cross-reference table), taking the lock again on the same thread; a plain mutex
+// would wait for itself there for ever.
+std::recursive_mutex process_wide_lock;
+struct ContextLocks {
+    std::recursive_mutex locks[FZ_LOCK_MAX];
+};
+std::recursive_mutex& lock_of(void* user, int lock) {
+    return lock == FZ_LOCK_FREETYPE ? process_wide_lock : static_cast<ContextLocks*>(user)->locks[lock];
 }
-void unlock_mupdf(void*, int lock) {
-    mupdf_locks[lock].unlock();
+void lock_mupdf(void* user, int lock) {
+    lock_of(user, lock).lock();
 }
-const fz_locks_context LOCKS{nullptr, lock_mupdf, unlock_mupdf};
+void unlock_mupdf(void* user, int lock) {
+    lock_of(user, lock).unlock();
+}
 
 // MuPDF prints warnings and errors to stderr by default; the program reports failures through its
 // own boxes and logs nothing, so both callbacks stay silent.
@@ -44,7 +53,7 @@ size_t cache_limit() {
 struct ThreadContext {
     fz_context* ctx = new_context();
     ThreadContext() = default;
-    ~ThreadContext() { fz_drop_context(ctx); }
+    ~ThreadContext() { drop_context(ctx); }
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;
 };
@@ -52,21 +61,36 @@ struct ThreadContext {
 } // namespace
 
 fz_context* new_context() {
-    fz_context* ctx = fz_new_context(budget_allocator(), &LOCKS, cache_limit());
-    if (!ctx)
+    auto* own = new (std::nothrow) ContextLocks;
+    if (!own)
         return nullptr;
+    const fz_locks_context locks{own, lock_mupdf, unlock_mupdf};
+    fz_context* ctx = fz_new_context(budget_allocator(), &locks, cache_limit());
+    if (!ctx) {
+        delete own;
+        return nullptr;
+    }
     // MuPDF seeds its generator with the clock in seconds, so two contexts made in one second
     // draw the same numbers and anyone can replay them: the 48 bits of its state come from the
     // system instead (the multiplier and addend stay MuPDF's). What it draws (files' identifiers,
     // the initial vector of every AES string and stream) is then not predictable, though each
     // draw it writes shows its state: keys and salts never come from it (engine/aes256_keys.h).
     if (!fill_system_random(ctx->seed48, 3 * sizeof ctx->seed48[0])) {
-        fz_drop_context(ctx);
+        drop_context(ctx);
         return nullptr;
     }
     fz_set_warning_callback(ctx, ignore_message, nullptr);
     fz_set_error_callback(ctx, ignore_message, nullptr);
     return ctx;
+}
+
+void drop_context(fz_context* ctx) {
+    if (!ctx)
+        return;
+    // The locks outlive the context, which takes them as it ends.
+    auto* own = static_cast<ContextLocks*>(ctx->locks.user);
+    fz_drop_context(ctx);
+    delete own;
 }
 
 fz_context* context() {

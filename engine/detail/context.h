@@ -18,8 +18,10 @@ fz_context* context();
 
 // A new context like every thread's, for a session that is made on one thread and then works on
 // another (the page view's drawing, the find bar's search): its owner drops it with
-// fz_drop_context once the session's objects are dropped. Null when memory is short.
+// drop_context once the session's objects are dropped. Null when memory is short.
 fz_context* new_context();
+// Drops a context of new_context() and its locks; null is nothing.
+void drop_context(fz_context* ctx);
 
 // Throws engine::Error with the message of the MuPDF error that was just caught.
 [[noreturn]] void throw_caught(fz_context* ctx);
