@@ -79,6 +79,7 @@ struct TextHitSession::State {
     // page, and without the table each page would be looked up from the root of the tree.
     detail::KeptObjects kept;
     bool numbered = false;
+    bool rewritten = false; // the page tree in memory is not the file's
     // MuPDF reads the abort flag while it interprets a page; cancel() sets it from another thread.
     fz_cookie cookie{};
 
@@ -109,6 +110,10 @@ TextHitSession::TextHitSession() : state_(std::make_unique<State>()) {
 TextHitSession::~TextHitSession() = default;
 
 void TextHitSession::open(const QString& path, const Secret& password) {
+    open(path, password, {});
+}
+
+void TextHitSession::open(const QString& path, const Secret& password, const std::vector<int>& numbers) {
     fz_context* ctx = state_->ctx;
     const QByteArray name = QFile::encodeName(path);
     pdf_document* doc = nullptr;
@@ -117,8 +122,23 @@ void TextHitSession::open(const QString& path, const Secret& password) {
     state_->doc = doc;
 
     detail::unlock_or_throw(ctx, doc, password);
-    // Pages numbered as the page view numbers them, even in a file whose tree lies about them.
-    state_->kept = detail::normalize_page_tree(ctx, doc);
+    state_->rewritten = false;
+    if (numbers.empty()) {
+        // Pages numbered as the page view numbers them, even in a file whose tree lies about them.
+        state_->kept = detail::normalize_page_tree(ctx, doc, &state_->rewritten);
+    } else {
+        for (int number : numbers) {
+            pdf_obj* ref = nullptr;
+            guarded(ctx, [&] { ref = pdf_new_indirect(ctx, doc, number, 0); });
+            try {
+                state_->kept.keep(ctx, ref);
+            } catch (...) {
+                pdf_drop_obj(ctx, ref);
+                throw;
+            }
+            pdf_drop_obj(ctx, ref);
+        }
+    }
     state_->pages = int(state_->kept.size());
     detail::number_pages_from(ctx, doc, state_->kept);
     state_->numbered = doc->fwd_page_map != nullptr;
@@ -126,6 +146,20 @@ void TextHitSession::open(const QString& path, const Secret& password) {
 
 int TextHitSession::page_count() const {
     return state_->pages;
+}
+
+std::vector<int> TextHitSession::page_numbers() const {
+    fz_context* ctx = state_->ctx;
+    if (state_->rewritten)
+        return {};
+    std::vector<int> numbers;
+    numbers.reserve(state_->kept.size());
+    for (size_t i = 0; i < state_->kept.size(); ++i) {
+        if (!pdf_is_indirect(ctx, state_->kept[i]))
+            return {};
+        numbers.push_back(pdf_to_num(ctx, state_->kept[i]));
+    }
+    return numbers;
 }
 
 void TextHitSession::cancel() {

@@ -32,7 +32,14 @@ public:
     // Opens the PDF at `path`, unlocked with `password` when it is protected (PasswordRequired when
     // that fails), its pages numbered as the page view numbers them. The password is not kept.
     void open(const QString& path, const Secret& password);
+    // The same for a second session on the same file: its pages are those of page_numbers() of
+    // the first, taken by their object numbers instead of reading the page tree again. Reads the
+    // tree as open() does when `numbers` is empty.
+    void open(const QString& path, const Secret& password, const std::vector<int>& numbers);
     int page_count() const;
+    // The object numbers of the pages as this session read them, for another session's open();
+    // empty when that reading is not the file's own tree or a page has no number of its own.
+    std::vector<int> page_numbers() const;
     // The places on page `index` that hold `needle`, in MuPDF's order (the page's reading order), as
     // MuPDF's page text search finds them with its default options (spacing, and a text that runs
     // across lines), on the page's text and the needle both folded: accents and letter case are

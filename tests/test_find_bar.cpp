@@ -288,6 +288,26 @@ private slots:
         QCOMPARE(w().viewer->highlights().current_page(), 5);
     }
 
+    // A long document is searched on many threads: the places still come in the order of the
+    // search, from the page in view round to the page before it, each once.
+    void a_long_document_searched_on_many_threads_keeps_the_order() {
+        QList<PageSpec> pages = pages_of(640);
+        for (int page : {0, 3, 100, 299, 300, 500, 639})
+            pages[page].text = "alfa";
+        const QString path = dir.filePath("lungo.pdf");
+        write_pdf(path, pages);
+        open_through_window(*f, path);
+        PDFViewer& view = *w().viewer;
+        view.goto_page(299);
+        QTRY_COMPARE_WITH_TIMEOUT(view::page_in_view(view), 299, WORK_WAIT_MS);
+        find("alfa");
+        QStringList found;
+        for (const FindBar::Hit& hit : bar().hits())
+            found << QString::number(hit.page);
+        QCOMPARE(found.join(' '), QString("299 300 500 639 0 3 100"));
+        QCOMPARE(bar().counter->text(), QString("1 di 7"));
+    }
+
     // The search begins at the page in view and comes round to the first page after the last: the
     // first place shown is the first at or after the page in view, and stepping goes on from there.
     void search_from_the_page_in_view_data() {
