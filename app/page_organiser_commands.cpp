@@ -374,7 +374,8 @@ void MainWindow::show_thumbnails() {
     if (!thumbnails || viewer->page_count() == 0)
         return;
     PDFViewer* view = viewer;
-    thumbnails->show_document(viewer->current_path(), password_, [view](int row) {
-        return row >= 0 && row < view->page_count() ? view->page_bounds(row) : QRectF();
-    });
+    thumbnails->show_document(
+        viewer->current_path(), password_,
+        [view](int row) { return row >= 0 && row < view->page_count() ? view->page_bounds(row) : QRectF(); },
+        viewer->page_numbers());
 }

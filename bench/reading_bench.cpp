@@ -1,14 +1,17 @@
-// Reading a long document through the main window: a link on page 1 to page 10,000 and an outline
-// entry to page 15,000, each from the click until that page is drawn, beside `goto_page` to the
-// same pages, the way a reader jumps; then a drag that selects text on page 10,000, from the
-// release until the selection is known, with the window's longest gap meanwhile and the pages
-// whose text was read for it (only the page under the pointer should be).
-// Prints one `name: value` line per figure on standard output; problems go to standard error.
+// Opening a document through the main window until page 1 is drawn, at 2,000, 20,000 and 100,000
+// pages, beside `mutool draw` drawing page 1 of the same file at the view's zoom (82.8 dpi): the
+// median of three, each in a new window. Then reading a long document: a link on page 1 to page 10,000 and an
+// outline entry to page 15,000, each from the click until that page is drawn, beside `goto_page` to the same
+// pages, the way a reader jumps; then a drag that selects text on page 10,000, from the release until the
+// selection is known, with the window's longest gap meanwhile and the pages whose text was read for it (only
+// the page under the pointer should be). Prints one `name: value` line per figure on standard output;
+// problems go to standard error.
 
 #include "app/main_window.h"
 #include "bench/bench_support.h"
 #include "bench/file_prompt.h"
 #include "bench/ui_gap.h"
+#include "tests/support/pdf_builder.h"
 #include "tests/support/raw_pdf.h"
 #include "view/outline_model.h"
 #include "view/outline_panel.h"
@@ -23,7 +26,9 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -109,10 +114,52 @@ public:
 
 } // namespace
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// Each length opened in a new window three times until page 1 is drawn, beside mutool.
+void open_until_page_one(const QTemporaryDir& dir) {
+    const QString mutool = bench::reference_tool("mutool", "mupdf-tools");
+    for (int pages : {2000, 20000, 100000}) {
+        const QString path = dir.filePath(QString("pagine_%1.pdf").arg(pages));
+        write_pdf(path, bench::mixed_pages(pages));
+        std::vector<double> shown, theirs;
+        for (int run = 0; run < 3; ++run) {
+            auto owned = std::make_unique<ReadingPrompt>();
+            owned->path = path;
+            MainWindow window(std::move(owned));
+            window.show();
+            settle(100);
+            QElapsedTimer clock;
+            clock.start();
+            window.open_pdf();
+            if (pump_until([&] { return window.viewer->page_drawn(0); }))
+                shown.push_back(bench::elapsed_ms(clock));
+            // The window's other readers end before the next run begins.
+            settle(300);
+            if (!mutool.isEmpty()) {
+                const double ms =
+                    bench::tool_ms(mutool, {"draw", "-r", "82.8", "-o", "/dev/null", path, "1"});
+                if (ms >= 0)
+                    theirs.push_back(ms);
+            }
+        }
+        const std::string prefix = "window_open_" + std::to_string(pages) + "_pages";
+        bench::figure((prefix + "_page1_drawn_ms").c_str(), median(shown));
+        if (!theirs.empty()) {
+            bench::figure((prefix + "_mutool_page1_ms").c_str(), median(theirs));
+            bench::figure((prefix + "_ratio").c_str(), median(shown) / median(theirs));
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     bench::use_offscreen_without_display();
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    open_until_page_one(dir);
     const QString path = dir.filePath("lungo.pdf");
     {
         QFile file(path);

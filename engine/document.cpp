@@ -192,21 +192,8 @@ void Document::take_pages(const std::vector<int>& numbers) {
     owners_->require_own_thread();
     if (numbers.empty() || owners_->pages_read || needs_password())
         return;
-    fz_context* ctx = context();
     pdf_document* pdf = owners_->doc.get();
-    detail::KeptObjects pages;
-    for (int number : numbers) {
-        pdf_obj* ref = nullptr;
-        guarded(ctx, [&] { ref = pdf_new_indirect(ctx, pdf, number, 0); });
-        try {
-            pages.keep(ctx, ref);
-        } catch (...) {
-            pdf_drop_obj(ctx, ref);
-            throw;
-        }
-        pdf_drop_obj(ctx, ref);
-    }
-    owners_->pages = std::move(pages);
+    owners_->pages = detail::pages_by_number(context(), pdf, numbers);
     owners_->repairs_at_reading = pdf->repair_attempted;
     owners_->pages_read = true;
 }
@@ -214,16 +201,7 @@ void Document::take_pages(const std::vector<int>& numbers) {
 std::vector<int> page_object_numbers(const Document& doc) {
     if (doc.page_tree_rewritten())
         return {};
-    fz_context* ctx = context();
-    const detail::KeptObjects& pages = detail::kept_pages(doc);
-    std::vector<int> numbers;
-    numbers.reserve(pages.size());
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (!pdf_is_indirect(ctx, pages[i]))
-            return {};
-        numbers.push_back(pdf_to_num(ctx, pages[i]));
-    }
-    return numbers;
+    return detail::numbers_of(context(), detail::kept_pages(doc));
 }
 
 int Document::page_count() const {

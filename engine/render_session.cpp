@@ -25,13 +25,6 @@ using detail::guarded;
 
 namespace {
 
-// The worker's copy reads the page tree as the program's own copies do, so its page numbers name
-// the same pages even in a file whose tree lies about them.
-void read_page_tree(fz_context* ctx, pdf_document* doc) {
-    if (detail::normalize_page_tree(ctx, doc).size() == 0)
-        throw Error("il file non contiene pagine PDF leggibili");
-}
-
 // Pages are drawn a tile at a time; the display list of a page lets its tiles share one reading
 // of its contents. A few recent pages keep theirs.
 constexpr size_t KEPT_PAGE_LISTS = 4;
@@ -83,15 +76,26 @@ struct RenderSession::State {
     std::vector<PageList> lists; // most recent last
     // Pages that passed their budget, with the limit they passed: they are not read again.
     std::vector<std::pair<int, std::string>> over_budget;
+    // The pages as the program's copies read them, each found by its number at once.
+    detail::KeptObjects kept;
+    bool numbered = false;
 
     ~State() {
         if (!ctx)
             return;
         for (PageList& page : lists)
             fz_drop_display_list(ctx, page.list);
+        forget_pages();
         pdf_drop_document(ctx, doc);
         detail::drop_context(ctx);
         LiveSessions::instance().closed();
+    }
+
+    void forget_pages() {
+        kept = detail::KeptObjects();
+        if (doc && numbered)
+            detail::forget_page_numbers(ctx, doc);
+        numbered = false;
     }
 
     const PageList& list_of(int index, const CancelFlag* cancel) {
@@ -107,7 +111,14 @@ struct RenderSession::State {
         fz_context* c = ctx;
         pdf_document* d = doc;
         fz_page* page = nullptr;
-        guarded(c, [&] { page = fz_load_page(c, &d->super, index); });
+        if (numbered) {
+            if (index < 0 || index >= int(kept.size()))
+                throw Error("pagina " + std::to_string(index + 1) + " inesistente");
+            pdf_obj* listed = kept[size_t(index)];
+            guarded(c, [&] { page = detail::load_numbered_page(c, d, listed, index); });
+        } else {
+            guarded(c, [&] { page = fz_load_page(c, &d->super, index); });
+        }
         fz_display_list* list = nullptr;
         fz_device* device = nullptr;
         fz_rect bounds{};
@@ -160,7 +171,7 @@ RenderSession::RenderSession(const WorkBudget& page_budget) : state_(std::make_u
 
 RenderSession::~RenderSession() = default;
 
-void RenderSession::open(const QString& path, const Secret& password) {
+void RenderSession::open(const QString& path, const Secret& password, const std::vector<int>& numbers) {
     fz_context* ctx = state_->ctx;
     const QByteArray name = QFile::encodeName(path);
     pdf_document* doc = nullptr;
@@ -169,11 +180,19 @@ void RenderSession::open(const QString& path, const Secret& password) {
         fz_drop_display_list(ctx, page.list);
     state_->lists.clear();
     state_->over_budget.clear();
+    state_->forget_pages();
     pdf_drop_document(ctx, state_->doc);
     state_->doc = doc;
 
     detail::unlock_or_throw(ctx, doc, password);
-    read_page_tree(ctx, doc);
+    // The page tree is read as the program's own copies read it, so the session's page numbers
+    // name the same pages even in a file whose tree lies about them; or taken from such a copy.
+    state_->kept =
+        numbers.empty() ? detail::normalize_page_tree(ctx, doc) : detail::pages_by_number(ctx, doc, numbers);
+    if (state_->kept.size() == 0)
+        throw Error("il file non contiene pagine PDF leggibili");
+    detail::number_pages_from(ctx, doc, state_->kept);
+    state_->numbered = doc->fwd_page_map != nullptr;
 }
 
 WorkBudget RenderSession::default_page_budget() {

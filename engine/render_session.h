@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 
+#include <vector>
+
 #include <memory>
 
 namespace engine {
@@ -26,8 +28,10 @@ public:
     RenderSession& operator=(const RenderSession&) = delete;
 
     // Opens the PDF at `path`, unlocked with `password` when it is protected (PasswordRequired
-    // when that fails). The password is not kept.
-    void open(const QString& path, const Secret& password);
+    // when that fails). The password is not kept. `numbers`, when given, are the object numbers of
+    // the pages as another copy of the same file read them (page_object_numbers): the session
+    // takes them instead of reading the page tree again.
+    void open(const QString& path, const Secret& password, const std::vector<int>& numbers = {});
 
     // The part `area` of page `index` drawn at `scale` pixels per point, where `area` is in the
     // pixels of the whole page's raster (origin at its top-left corner, the size raster_size

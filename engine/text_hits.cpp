@@ -127,17 +127,7 @@ void TextHitSession::open(const QString& path, const Secret& password, const std
         // Pages numbered as the page view numbers them, even in a file whose tree lies about them.
         state_->kept = detail::normalize_page_tree(ctx, doc, &state_->rewritten);
     } else {
-        for (int number : numbers) {
-            pdf_obj* ref = nullptr;
-            guarded(ctx, [&] { ref = pdf_new_indirect(ctx, doc, number, 0); });
-            try {
-                state_->kept.keep(ctx, ref);
-            } catch (...) {
-                pdf_drop_obj(ctx, ref);
-                throw;
-            }
-            pdf_drop_obj(ctx, ref);
-        }
+        state_->kept = detail::pages_by_number(ctx, doc, numbers);
     }
     state_->pages = int(state_->kept.size());
     detail::number_pages_from(ctx, doc, state_->kept);
@@ -149,17 +139,7 @@ int TextHitSession::page_count() const {
 }
 
 std::vector<int> TextHitSession::page_numbers() const {
-    fz_context* ctx = state_->ctx;
-    if (state_->rewritten)
-        return {};
-    std::vector<int> numbers;
-    numbers.reserve(state_->kept.size());
-    for (size_t i = 0; i < state_->kept.size(); ++i) {
-        if (!pdf_is_indirect(ctx, state_->kept[i]))
-            return {};
-        numbers.push_back(pdf_to_num(ctx, state_->kept[i]));
-    }
-    return numbers;
+    return state_->rewritten ? std::vector<int>{} : detail::numbers_of(state_->ctx, state_->kept);
 }
 
 void TextHitSession::cancel() {

@@ -8,15 +8,16 @@
 
 namespace view {
 
-PageLinkReader::PageLinkReader(const QString& path, engine::Secret password, Deliver deliver)
+PageLinkReader::PageLinkReader(const QString& path, engine::Secret password, Deliver deliver,
+                               std::shared_ptr<const std::vector<int>> numbers)
     : shared_(std::make_shared<Shared>()) {
     shared_->deliver = std::move(deliver);
     // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
     QString own_path(path.data(), path.size());
-    thread_ = std::thread(
-        [shared = shared_, own_path = std::move(own_path), password = std::move(password)]() mutable {
-            run(shared, std::move(own_path), std::move(password));
-        });
+    thread_ = std::thread([shared = shared_, own_path = std::move(own_path), password = std::move(password),
+                           numbers = std::move(numbers)]() mutable {
+        run(shared, std::move(own_path), std::move(password), std::move(numbers));
+    });
 }
 
 PageLinkReader::~PageLinkReader() {
@@ -40,7 +41,8 @@ void PageLinkReader::want(std::vector<int> pages) {
     shared_->wake.notify_all();
 }
 
-void PageLinkReader::run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password) {
+void PageLinkReader::run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password,
+                         std::shared_ptr<const std::vector<int>> numbers) {
     // The document, and every MuPDF object of it, lives and goes on this thread.
     std::optional<engine::Document> doc;
     engine::WorkProgress work;
@@ -52,6 +54,8 @@ void PageLinkReader::run(const std::shared_ptr<Shared>& shared, QString path, en
         if (doc->needs_password())
             doc->authenticate(password);
         password = engine::Secret();
+        if (numbers)
+            doc->take_pages(*numbers);
         doc->page_count();
     } catch (const std::exception&) {
         // A document the view could open and this copy cannot: its pages simply have no links.

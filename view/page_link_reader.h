@@ -24,7 +24,9 @@ class PageLinkReader {
 public:
     using Deliver = std::function<void(int page, std::vector<engine::PageLink> links)>;
     // The password only unlocks the reader's copy.
-    PageLinkReader(const QString& path, engine::Secret password, Deliver deliver);
+    // `numbers`, when given, are the pages as the view's copy read them (engine::Document::take_pages).
+    PageLinkReader(const QString& path, engine::Secret password, Deliver deliver,
+                   std::shared_ptr<const std::vector<int>> numbers = nullptr);
     ~PageLinkReader();
     PageLinkReader(const PageLinkReader&) = delete;
     PageLinkReader& operator=(const PageLinkReader&) = delete;
@@ -44,7 +46,8 @@ private:
         // Stops the opening of the reader's copy of a document left for another.
         engine::CancelSwitch opening;
     };
-    static void run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password);
+    static void run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password,
+                    std::shared_ptr<const std::vector<int>> numbers);
 
     std::shared_ptr<Shared> shared_;
     std::thread thread_;

@@ -21,7 +21,9 @@ public:
 
     // Starts measuring the document at `path`, unlocked with `password` (let go once it has), at
     // once; `measured` is called once, on the measuring thread.
-    PageMeasurer(const QString& path, engine::Secret password, Measured measured);
+    // `numbers`, when given, are the pages as the view's copy read them (engine::Document::take_pages).
+    PageMeasurer(const QString& path, engine::Secret password, Measured measured,
+                 std::shared_ptr<const std::vector<int>> numbers = nullptr);
     // Stops the measuring without waiting for it: `measured` is never called after this, and the
     // measuring thread ends on its own (its copy of a long document may still be going).
     ~PageMeasurer();

@@ -27,7 +27,8 @@ PageThumbnails::~PageThumbnails() {
 }
 
 void PageThumbnails::show_document(const QString& path, const engine::Secret& password,
-                                   std::function<QRectF(int)> bounds) {
+                                   std::function<QRectF(int)> bounds,
+                                   std::shared_ptr<const std::vector<int>> numbers) {
     ++serial_;
     images_.clear();
     pixels_ = 0;
@@ -44,6 +45,7 @@ void PageThumbnails::show_document(const QString& path, const engine::Secret& pa
             },
             Qt::QueuedConnection);
     });
+    worker->take_pages(std::move(numbers));
     worker->start();
     worker_ = std::move(worker);
     list_.viewport()->update();

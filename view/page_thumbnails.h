@@ -32,9 +32,11 @@ public:
     ~PageThumbnails() override;
 
     // The document the list stands for now: opened by the worker, unlocked with its own copy of
-    // `password`; `bounds` gives page r's rectangle in points. Drops every image of the previous one.
-    void show_document(const QString& path, const engine::Secret& password,
-                       std::function<QRectF(int)> bounds);
+    // `password`; `bounds` gives page r's rectangle in points; `numbers`, when given, are the
+    // pages as the view's copy read them (engine::Document::take_pages). Drops every image of the
+    // previous one.
+    void show_document(const QString& path, const engine::Secret& password, std::function<QRectF(int)> bounds,
+                       std::shared_ptr<const std::vector<int>> numbers = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

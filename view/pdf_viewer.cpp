@@ -95,17 +95,21 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     int count = 0;
     std::vector<QRectF> bounds;
     bool copyable = true;
+    auto numbers = std::make_shared<std::vector<int>>();
     // Events are handled while it waits: the document on show is not measured meanwhile, since
     // the page count it would announce may be replaced at once.
     loading_ = true;
     try {
         view::wait_off_thread(this, [&] {
+            // The view's copy only reads: its page tree is read without loading every object.
+            const engine::ReadingOnly reading;
             engine::Document opened = engine::Document::open(path);
             if (opened.needs_password() && !password.empty())
                 opened.authenticate(password);
             // A protected document that is still locked throws PasswordRequired here.
             count = opened.page_count();
             copyable = engine::copy_allowed(opened);
+            *numbers = engine::page_object_numbers(opened);
             bounds = count > MEASURED_AT_OPEN
                          ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0))
                          : opened.page_bounds();
@@ -127,6 +131,7 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
                 Qt::QueuedConnection);
         },
         page_budget_);
+    worker->take_pages(numbers);
     worker->start();
     const Place place = keep_place ? place_in_view() : Place{};
     const int x = keep_place ? horizontalScrollBar()->value() : 0;
@@ -137,6 +142,7 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     RenderWorker::retire(std::exchange(worker_, std::move(worker)));
     open_ = true;
     copy_allowed_ = copyable;
+    page_numbers_ = numbers;
     bounds_ = std::move(bounds);
     current_path_ = path;
     labels_.clear();
@@ -146,13 +152,15 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     ++document_serial_;
     if (measure_later) {
         const quint64 serial = document_serial_;
-        measurer_ =
-            std::make_unique<PageMeasurer>(path, password.copy(), [this, serial](std::vector<QRectF> all) {
+        measurer_ = std::make_unique<PageMeasurer>(
+            path, password.copy(),
+            [this, serial](std::vector<QRectF> all) {
                 QMetaObject::invokeMethod(
                     this,
                     [this, serial, all = std::move(all)]() mutable { take_measured(serial, std::move(all)); },
                     Qt::QueuedConnection);
-            });
+            },
+            numbers);
         geometry_timer_->start(MEASURE_LATEST_MS);
     } else {
         geometry_timer_->stop();
@@ -250,6 +258,7 @@ void PDFViewer::close_document() {
     RenderWorker::retire(std::move(worker_));
     measurer_.reset();
     measured_.reset();
+    page_numbers_.reset();
     ++document_serial_;
     geometry_pending_ = false;
     measure_now_ = false;

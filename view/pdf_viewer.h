@@ -63,6 +63,10 @@ public:
     // "Pagina N troppo complessa da disegnare" in its frame.
     void set_page_budget(const engine::WorkBudget& budget) { page_budget_ = budget; }
 
+    // The object numbers of the pages of the document on show as the view read them, for other
+    // copies of it (engine::Document::take_pages); empty when they cannot be taken.
+    std::shared_ptr<const std::vector<int>> page_numbers() const { return page_numbers_; }
+
     // Lays the column out again at the current zoom and draws the pages in view again.
     void render_pages();
     // Sets the zoom, limited to 0.35 .. 3.0, and renders the pages again; the scroll bar keeps
@@ -226,6 +230,7 @@ private:
     } selection_;
 
     bool open_ = false; // a document is on show; the view holds no MuPDF document itself
+    std::shared_ptr<const std::vector<int>> page_numbers_;
     std::unique_ptr<RenderWorker> worker_;
     std::unique_ptr<PageMeasurer> measurer_;      // while a long document is measured
     std::optional<std::vector<QRectF>> measured_; // its bounds, once known (empty: unmeasurable)

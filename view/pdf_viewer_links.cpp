@@ -29,14 +29,16 @@ void PDFViewer::start_link_reader(const QString& path, const engine::Secret& pas
     pressed_link_.reset();
     const quint64 serial = document_serial_;
     link_reader_ = std::make_unique<view::PageLinkReader>(
-        path, password.copy(), [this, serial](int page, std::vector<engine::PageLink> links) {
+        path, password.copy(),
+        [this, serial](int page, std::vector<engine::PageLink> links) {
             QMetaObject::invokeMethod(
                 this,
                 [this, serial, page, links = std::move(links)]() mutable {
                     take_links(serial, page, std::move(links));
                 },
                 Qt::QueuedConnection);
-        });
+        },
+        page_numbers_);
 }
 
 void PDFViewer::update_links() {

@@ -62,7 +62,7 @@ void RenderWorker::deliver(RenderedTile tile) {
 void RenderWorker::run() {
     QString failure;
     try {
-        session_->open(path_, password_);
+        session_->open(path_, password_, numbers_ ? *numbers_ : std::vector<int>{});
     } catch (const std::exception& e) {
         failure = frame_text(e);
     }

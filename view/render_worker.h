@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace engine {
 class RenderSession;
@@ -47,6 +48,9 @@ public:
     RenderWorker(const RenderWorker&) = delete;
     RenderWorker& operator=(const RenderWorker&) = delete;
 
+    // The object numbers of the pages as the view's copy read them (engine::page_object_numbers),
+    // so the worker's copy need not read the page tree again; before start().
+    void take_pages(std::shared_ptr<const std::vector<int>> numbers) { numbers_ = std::move(numbers); }
     // Opens the worker's copy of the document on its thread and starts serving requests.
     void start();
     // What the view wants drawn now, first first; requests no longer wanted are dropped, and the
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<engine::RenderSession> session_;
     QString path_;
     engine::Secret password_;
+    std::shared_ptr<const std::vector<int>> numbers_;
     std::mutex deliver_mutex_;
     Deliver deliver_;
     RenderQueue queue_;

@@ -329,6 +329,33 @@ void fill_page_numbers(fz_context* ctx, pdf_document* doc, pdf_obj* const* pages
 
 } // namespace
 
+KeptObjects pages_by_number(fz_context* ctx, pdf_document* doc, const std::vector<int>& numbers) {
+    KeptObjects pages;
+    for (int number : numbers) {
+        pdf_obj* ref = nullptr;
+        guarded(ctx, [&] { ref = pdf_new_indirect(ctx, doc, number, 0); });
+        try {
+            pages.keep(ctx, ref);
+        } catch (...) {
+            pdf_drop_obj(ctx, ref);
+            throw;
+        }
+        pdf_drop_obj(ctx, ref);
+    }
+    return pages;
+}
+
+std::vector<int> numbers_of(fz_context* ctx, const KeptObjects& pages) {
+    std::vector<int> numbers;
+    numbers.reserve(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!pdf_is_indirect(ctx, pages[i]))
+            return {};
+        numbers.push_back(pdf_to_num(ctx, pages[i]));
+    }
+    return numbers;
+}
+
 void number_pages_from(fz_context* ctx, pdf_document* doc, const KeptObjects& pages) {
     if (doc->fwd_page_map || doc->page_map_nesting != 0 || pages.size() == 0)
         return;

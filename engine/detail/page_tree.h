@@ -54,6 +54,12 @@ private:
 // whether the tree in memory was changed from the file's (repeats separated or the tree rebuilt).
 KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc, bool* rewritten = nullptr);
 
+// The pages another copy of the same file found (normalize_page_tree), named by their object
+// numbers: a copy that only reads takes them instead of scanning the tree again.
+KeptObjects pages_by_number(fz_context* ctx, pdf_document* doc, const std::vector<int>& numbers);
+// The object numbers of `pages`, for pages_by_number; empty when a page has no number of its own.
+std::vector<int> numbers_of(fz_context* ctx, const KeptObjects& pages);
+
 } // namespace engine::detail
 
 namespace engine::detail {
