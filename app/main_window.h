@@ -191,6 +191,18 @@ public:
     void pdf_to_images();
     // Search, printing and help (app/read_commands.cpp).
     void search_text();
+    // The document's own properties (app/property_commands.cpp).
+    void document_properties();
+    void remove_password();
+    void set_permissions();
+    void remove_active_content();
+    void add_bookmark();
+    void rename_bookmark();
+    void delete_bookmark();
+    void move_bookmark(int entry, int parent, int position);
+    QAction* add_bookmark_action = nullptr;
+    QAction* rename_bookmark_action = nullptr;
+    QAction* delete_bookmark_action = nullptr;
     void print_pdf();
     void show_text_file(const QString& title, const QString& path);
     void show_about();
@@ -261,6 +273,7 @@ private:
     bool outline_pending_ = false;
     QAction* leave_full_screen_ = nullptr;
     void _build_menu();
+    void _build_property_entries(QMenu* file);
     // What follows a document on show (app/desktop_window.cpp): the title names it, marked while
     // it holds unsaved edits, and a document of the user's goes first in the recent files.
     void publish_state();
