@@ -33,6 +33,9 @@ public:
         outline(root);
         pages();
         guarded(ctx_, [&] {
+            // The first change may have started a section of the cross-reference table with a
+            // trailer of its own, the one MuPDF writes from.
+            trailer = pdf_trailer(ctx_, pdf_);
             found_.metadata = pdf_dict_get(ctx_, trailer, PDF_NAME(Info)) != nullptr ||
                               pdf_dict_get(ctx_, root, PDF_NAME(Metadata)) != nullptr;
             if (remove_) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include <vector>
 
@@ -383,13 +384,18 @@ void set_document_info(Document& doc, const DocumentInfo& wanted, const QDateTim
     pdf_document* pdf = detail::pdf_of(doc);
     pdf_obj* trailer = nullptr;
     pdf_obj* info = nullptr;
+    // The information as an object of its own, changed through its number: the first change may
+    // start a section of the cross-reference table with a trailer of its own, the one MuPDF
+    // writes from, and a dictionary held directly in the old trailer would be left behind.
     guarded(ctx, [&] {
         trailer = pdf_trailer(ctx, pdf);
         info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
-        if (!pdf_is_dict(ctx, info)) {
-            pdf_obj* fresh = pdf_new_dict(ctx, pdf, 4);
+        if (pdf_is_indirect(ctx, info) && pdf_is_dict(ctx, info)) {
+            info = pdf_keep_obj(ctx, info);
+        } else {
+            pdf_obj* fresh = pdf_is_dict(ctx, info) ? pdf_copy_dict(ctx, info) : pdf_new_dict(ctx, pdf, 4);
             fz_try(ctx) {
-                pdf_dict_put_drop(ctx, trailer, PDF_NAME(Info), pdf_add_object(ctx, pdf, fresh));
+                info = pdf_add_object(ctx, pdf, fresh);
             }
             fz_always(ctx) {
                 pdf_drop_obj(ctx, fresh);
@@ -397,9 +403,10 @@ void set_document_info(Document& doc, const DocumentInfo& wanted, const QDateTim
             fz_catch(ctx) {
                 fz_rethrow(ctx);
             }
-            info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
         }
     });
+    const std::unique_ptr<pdf_obj, void (*)(pdf_obj*)> info_owner(
+        info, [](pdf_obj* held) { pdf_drop_obj(detail::context(), held); });
     for (const InfoKey& key : info_keys()) {
         const QString& text = wanted.*key.field;
         // A text as the file had it stays in the file's own bytes (and encoding).
@@ -410,7 +417,11 @@ void set_document_info(Document& doc, const DocumentInfo& wanted, const QDateTim
         guarded(ctx, [&] { put_info_string(ctx, info, name, bytes); });
     }
     const QByteArray date = detail::pdf_date_string(now);
-    guarded(ctx, [&] { put_info_string(ctx, info, PDF_NAME(ModDate), date); });
+    guarded(ctx, [&] {
+        put_info_string(ctx, info, PDF_NAME(ModDate), date);
+        trailer = pdf_trailer(ctx, pdf);
+        pdf_dict_put(ctx, trailer, PDF_NAME(Info), info);
+    });
 
     pdf_obj* metadata = nullptr;
     guarded(ctx, [&] {
