@@ -3,7 +3,10 @@
 #include "cli/passwords.h"
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/outline.h"
+#include "engine/outline_edit.h"
 #include "engine/owner_rights.h"
+#include "engine/save.h"
 #include "ops/properties.h"
 
 #include <QJsonDocument>
@@ -133,6 +136,70 @@ int sanitize(const QStringList& words) {
     return 0;
 }
 
+// An entry's number as the list shows it (from 1), as an index; -1 for 0 when `zero_is_top`.
+int entry_number(const Arguments& args, const QString& option, int entries, bool zero_is_top) {
+    const int number = args.number(option, zero_is_top ? 0 : 1, zero_is_top ? 0 : 1, std::max(1, entries));
+    if (number > entries)
+        usage(QString("%1: il documento ha %2 segnalibri").arg(option).arg(entries));
+    return number - 1;
+}
+
+int bookmarks(const QStringList& words) {
+    const Arguments args = parse_arguments(words, with_password({{"-o", true},
+                                                                 {"--add", true},
+                                                                 {"--page", true},
+                                                                 {"--rename", true},
+                                                                 {"--title", true},
+                                                                 {"--delete", true},
+                                                                 {"--move", true},
+                                                                 {"--under", true},
+                                                                 {"--position", true}}));
+    expect_one(args, "il PDF");
+    int asked = 0;
+    for (const char* option : {"--add", "--rename", "--delete", "--move"})
+        asked += args.has(option) ? 1 : 0;
+    if (asked > 1)
+        usage("una sola modifica per volta: --add, --rename, --delete o --move");
+    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    const engine::Outline outline = engine::read_outline(doc);
+    const int entries = int(outline.entries.size());
+    if (asked == 0) {
+        if (args.has("-o"))
+            usage("-o senza modifica (--add, --rename, --delete o --move)");
+        for (int i = 0; i < entries; ++i) {
+            const engine::OutlineEntry& entry = outline.entries[size_t(i)];
+            const QString page = entry.target.kind == engine::LinkTarget::Kind::Page
+                                     ? QString::number(entry.target.page + 1)
+                                     : QString("-");
+            out() << (i + 1) << '\t' << QString(entry.depth * 2, ' ') << entry.title << '\t' << page << '\n';
+        }
+        out().flush();
+        return 0;
+    }
+    const QString target = args.required("-o");
+    engine::OutlineEdit edit;
+    edit.position = args.has("--position") ? args.number("--position", 1, 1, 1000000) - 1 : -1;
+    edit.parent = args.has("--under") ? entry_number(args, "--under", entries, true) : -1;
+    if (args.has("--add")) {
+        edit.kind = engine::OutlineEdit::Kind::Add;
+        edit.title = args.value("--add");
+        edit.page = args.number("--page", 1, 1, std::max(1, doc.page_count())) - 1;
+    } else if (args.has("--rename")) {
+        edit.kind = engine::OutlineEdit::Kind::Rename;
+        edit.entry = entry_number(args, "--rename", entries, false);
+        edit.title = args.required("--title");
+    } else if (args.has("--delete")) {
+        edit.kind = engine::OutlineEdit::Kind::Remove;
+        edit.entry = entry_number(args, "--delete", entries, false);
+    } else {
+        edit.kind = engine::OutlineEdit::Kind::Move;
+        edit.entry = entry_number(args, "--move", entries, false);
+    }
+    engine::edit_outline(doc, edit);
+    engine::save_document(doc, target);
+    return 0;
+}
+
 // A new password from `file_option`'s file or `variable`, else asked twice on the terminal;
 // nothing when none is given and there is no terminal.
 std::optional<engine::Secret> new_password(const Arguments& args, const QString& file_option,
@@ -198,6 +265,21 @@ void append_property_commands(std::vector<Subcommand>& table) {
               "  --subject TESTO       l'oggetto\n  --keywords TESTO      le parole chiave\n"
               "  -o OUT.pdf            il file da scrivere\n"),
          meta});
+    table.push_back(
+        {"bookmarks", "elenca o modifica i segnalibri",
+         help("bookmarks IN.pdf | bookmarks IN.pdf (--add TITOLO [--page N] | --rename K --title TITOLO | "
+              "--delete K | --move K) [--under P] [--position I] -o OUT.pdf",
+              "Senza modifiche scrive un segnalibro per riga: il numero K, il titolo (rientrato di due spazi "
+              "per livello) e la pagina, separati da una tabulazione. Con una modifica scrive una copia con "
+              "il segnalibro aggiunto, rinominato, eliminato (con quelli sotto di esso) o spostato.",
+              "  --add TITOLO          aggiunge un segnalibro alla pagina N (--page, predefinito 1)\n"
+              "  --rename K            rinomina il segnalibro K con --title\n"
+              "  --delete K            elimina il segnalibro K e quelli sotto di esso\n"
+              "  --move K              sposta il segnalibro K sotto --under, al posto --position\n"
+              "  --under P             il segnalibro sotto cui va (0 o senza: il primo livello)\n"
+              "  --position I          il posto tra i suoi, da 1 (senza: in fondo)\n"
+              "  -o OUT.pdf            il file da scrivere\n"),
+         bookmarks});
     table.push_back(
         {"decrypt", "toglie la password da un PDF",
          help("decrypt IN.pdf -o OUT.pdf",
