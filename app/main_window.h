@@ -183,6 +183,8 @@ public:
     void extract_selected_pages_pdf();
     // Whole-file operations (app/file_commands.cpp).
     void merge_pdf();
+    // The merge, each file's pages under a bookmark named after it when `bookmark_per_file`.
+    void merge_files(bool bookmark_per_file);
     void split_pdf();
     void compress_pdf();
     void protect_pdf();

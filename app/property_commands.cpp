@@ -67,14 +67,15 @@ void MainWindow::_build_property_entries(QMenu* file) {
         menu->addAction(action);
         return action;
     };
-    entry(file, "Proprietà documento…", &MainWindow::document_properties);
-    entry(file, "Rimuovi password…", &MainWindow::remove_password);
-    entry(file, "Permessi…", &MainWindow::set_permissions);
-    entry(file, "Rimuovi contenuti attivi…", &MainWindow::remove_active_content);
-    QMenu* bookmarks = file->addMenu(BOOKMARKS);
-    add_bookmark_action = entry(bookmarks, "Aggiungi segnalibro", &MainWindow::add_bookmark);
-    rename_bookmark_action = entry(bookmarks, "Rinomina segnalibro", &MainWindow::rename_bookmark);
-    delete_bookmark_action = entry(bookmarks, "Elimina segnalibro", &MainWindow::delete_bookmark);
+    entry(file, "Pr&oprietà documento…", &MainWindow::document_properties);
+    entry(file, "Rimuovi pass&word…", &MainWindow::remove_password);
+    entry(file, "Per&messi…", &MainWindow::set_permissions);
+    entry(file, "Rimuovi contenuti atti&vi…", &MainWindow::remove_active_content);
+    entry(file, "Unisci PDF con un segnalibro per &file…", [this] { merge_files(true); });
+    QMenu* bookmarks = file->addMenu("Se&gnalibri");
+    add_bookmark_action = entry(bookmarks, "&Aggiungi segnalibro", &MainWindow::add_bookmark);
+    rename_bookmark_action = entry(bookmarks, "&Rinomina segnalibro", &MainWindow::rename_bookmark);
+    delete_bookmark_action = entry(bookmarks, "&Elimina segnalibro", &MainWindow::delete_bookmark);
     // The same entries on the panel's own menu.
     outline->tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     outline->tree->addActions({add_bookmark_action, rename_bookmark_action, delete_bookmark_action});

@@ -101,7 +101,7 @@ private slots:
         QTreeView* tree = w().outline->tree;
         QStringList labels;
         for (QAction* action : tree->actions())
-            labels << action->text();
+            labels << visible_text(action);
         QCOMPARE(labels, (QStringList{"Aggiungi segnalibro", "Rinomina segnalibro", "Elimina segnalibro"}));
         QAbstractItemModel* model = tree->model();
 
@@ -219,6 +219,20 @@ private slots:
         QCOMPARE(owner_password_problem("", ""), QString("Scrivi la password del proprietario."));
         QCOMPARE(owner_password_problem("a", "b"), QString("Le due password non coincidono."));
         QCOMPARE(owner_password_problem("a", "a"), QString());
+    }
+
+    void merge_gives_a_bookmark_per_file() {
+        const QString first = written_file(dir, "Capitoli.pdf", looping_outline_pdf());
+        const QString second = written_file(dir, "Appendice.pdf", info_pdf("(Senza)"));
+        QAction* entry = menu_entry(w(), "File", "Unisci PDF con un segnalibro per file…");
+        QVERIFY(entry);
+        const QString target = dir.filePath("unito.pdf");
+        prompt().path_lists << QStringList{first, second};
+        prompt().paths << target;
+        entry->trigger();
+        QVERIFY(prompt().boxes().isEmpty());
+        QCOMPARE(w().current_pdf, target);
+        QCOMPARE(QpdfJson(target).outline(), QString("Capitoli>1 (Uno>1 Due>2 (Tre>3)) Appendice>4"));
     }
 
     void active_content_is_removed_and_undone() {
