@@ -202,6 +202,7 @@ public:
     void rename_bookmark();
     void delete_bookmark();
     void move_bookmark(int entry, int parent, int position);
+    QAction* remove_password_action = nullptr;
     QAction* add_bookmark_action = nullptr;
     QAction* rename_bookmark_action = nullptr;
     QAction* delete_bookmark_action = nullptr;

@@ -18,6 +18,7 @@
 #include "prompt/prompt.h"
 #include "view/outline_panel.h"
 #include "view/page_in_view.h"
+#include "view/pdf_viewer.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -68,7 +69,11 @@ void MainWindow::_build_property_entries(QMenu* file) {
         return action;
     };
     entry(file, "Pr&oprietà documento…", &MainWindow::document_properties);
-    entry(file, "Rimuovi pass&word…", &MainWindow::remove_password);
+    remove_password_action = entry(file, "Rimuovi pass&word…", &MainWindow::remove_password);
+    // For a protected document shown with its password.
+    remove_password_action->setEnabled(false);
+    connect(viewer, &PDFViewer::document_shown, this,
+            [this] { remove_password_action->setEnabled(!password_.empty()); });
     entry(file, "Per&messi…", &MainWindow::set_permissions);
     entry(file, "Rimuovi contenuti atti&vi…", &MainWindow::remove_active_content);
     entry(file, "Unisci PDF con un segnalibro per &file…", [this] { merge_files(true); });

@@ -20,7 +20,7 @@ namespace {
 constexpr int MAX_ENTRIES = 100000;
 
 struct Node {
-    pdf_obj* item = nullptr; // the resolved item; the root's /Outlines for node 0
+    pdf_obj* item = nullptr; // the item as listed (a reference when it is one); /Outlines for node 0
     bool open = false;
     int parent = -1;
     std::vector<int> children;
@@ -32,14 +32,20 @@ public:
     OutlineTree(fz_context* ctx, pdf_document* pdf) : ctx_(ctx), pdf_(pdf) {
         pdf_obj* root = nullptr;
         guarded(ctx, [&] {
-            catalog_ = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+            catalog_ = pdf_keep_obj(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)));
             root = pdf_dict_get(ctx, catalog_, PDF_NAME(Outlines));
-            if (!pdf_is_dict(ctx, root))
-                root = nullptr;
+            root = pdf_is_dict(ctx, root) ? pdf_keep_obj(ctx, root) : nullptr;
         });
-        nodes.push_back({root, true, -1, {}});
         if (root)
-            read(root);
+            owned_.push_back(root);
+        nodes.push_back({root, true, -1, {}});
+        try {
+            if (root)
+                read(root);
+        } catch (...) {
+            release();
+            throw;
+        }
     }
 
     int entries() const { return int(nodes.size()) - 1; }
@@ -158,10 +164,7 @@ public:
         }
     }
 
-    ~OutlineTree() {
-        for (pdf_obj* item : owned_)
-            pdf_drop_obj(ctx_, item);
-    }
+    ~OutlineTree() { release(); }
     OutlineTree(const OutlineTree&) = delete;
     OutlineTree& operator=(const OutlineTree&) = delete;
 
@@ -170,7 +173,9 @@ public:
 private:
     // The walk of read_outline: each item once, a repeated or unreadable one ends its list.
     void read(pdf_obj* root) {
-        std::unordered_set<pdf_obj*> seen{root};
+        pdf_obj* resolved_root = nullptr;
+        guarded(ctx_, [&] { resolved_root = pdf_resolve_indirect(ctx_, root); });
+        std::unordered_set<pdf_obj*> seen{resolved_root};
         struct Later {
             pdf_obj* next;
             int parent;
@@ -213,8 +218,14 @@ private:
                 item = nullptr;
                 continue;
             }
+            // The item as its holder lists it (a reference, so links to it name its object), held
+            // while the tree lives: rewriting a holder's links drops what it held.
+            pdf_obj* listed = nullptr;
+            guarded(ctx_,
+                    [&] { listed = pdf_keep_obj(ctx_, pdf_is_indirect(ctx_, item) ? item : resolved); });
+            owned_.push_back(listed);
             const int index = int(nodes.size());
-            nodes.push_back({resolved, count > 0, parent, {}});
+            nodes.push_back({listed, count > 0, parent, {}});
             nodes[size_t(parent)].children.push_back(index);
             if (child) {
                 later.push_back({next, parent});
@@ -224,6 +235,14 @@ private:
                 item = next;
             }
         }
+    }
+
+    void release() noexcept {
+        for (pdf_obj* item : owned_)
+            pdf_drop_obj(ctx_, item);
+        owned_.clear();
+        pdf_drop_obj(ctx_, catalog_);
+        catalog_ = nullptr;
     }
 
     // The catalog's /Outlines, made when it has none, as an object of its own.
@@ -242,7 +261,10 @@ private:
                     fz_rethrow(ctx_);
                 }
             });
-            guarded(ctx_, [&] { nodes[0].item = pdf_dict_get(ctx_, catalog_, PDF_NAME(Outlines)); });
+            guarded(ctx_, [&] {
+                nodes[0].item = pdf_keep_obj(ctx_, pdf_dict_get(ctx_, catalog_, PDF_NAME(Outlines)));
+            });
+            owned_.push_back(nodes[0].item);
         }
         indirect(nodes[0].item);
     }

@@ -193,6 +193,20 @@ private slots:
         QCOMPARE(int(engine::read_outline(written).entries.size()), int(outline.count('>')));
     }
 
+    void a_deep_outline_is_edited_without_recursion() {
+        constexpr int DEPTH = 50000;
+        engine::Document doc = engine::Document::open(file("deep.pdf", nested_outline_pdf(DEPTH)));
+        engine::edit_outline(doc, {engine::OutlineEdit::Kind::Move, DEPTH - 1, {}, 0, -1, 0});
+        const QString target = dir.filePath("deep_out.pdf");
+        engine::save_document(doc, target);
+        engine::Document written = engine::Document::open(target);
+        const engine::Outline outline = engine::read_outline(written);
+        QCOMPARE(int(outline.entries.size()), DEPTH);
+        QCOMPARE(outline.entries[0].depth, 0);
+        QCOMPARE(outline.entries[1].depth, 0);
+        QCOMPARE(outline.entries[DEPTH - 1].depth, DEPTH - 2);
+    }
+
     void bookmark_edits_that_cannot_be_made_data() {
         QTest::addColumn<engine::OutlineEdit>("edit");
         using Kind = engine::OutlineEdit::Kind;

@@ -166,10 +166,15 @@ private slots:
                 .exit_code,
             0);
 
+        QVERIFY(!w().remove_password_action->isEnabled());
+        open("plain_again.pdf", info_pdf("(Chiuso)"));
+        QVERIFY(!w().remove_password_action->isEnabled());
+
         prompt().paths << forbidding;
         prompt().texts << QString("utente");
         w().open_pdf();
         prompt().shown.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(w().remove_password_action->isEnabled(), WORK_WAIT_MS);
         w().remove_password();
         QCOMPARE(prompt().boxes().size(), 1);
         QCOMPARE(prompt().boxes().first().title, DECRYPT_ERROR_TITLE);
@@ -191,6 +196,7 @@ private slots:
         QCOMPARE(prompt().shown.first().kind, QString("save_file"));
         QCOMPARE(prompt().shown.first().text, QString("chiuso_sbloccato.pdf"));
         QCOMPARE(w().current_pdf, target);
+        QTRY_VERIFY_WITH_TIMEOUT(!w().remove_password_action->isEnabled(), WORK_WAIT_MS);
         QVERIFY(tool_output("qpdf", {"--show-encryption", target}).contains("File is not encrypted"));
         QCOMPARE(pdfinfo_title(target), QString("Chiuso"));
 
