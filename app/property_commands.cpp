@@ -59,6 +59,12 @@ std::pair<int, int> place_after(const engine::Outline& outline, int entry) {
     return {parent, position};
 }
 
+// The user's own file the document on show comes from: its name, not a work file's, is the one
+// a new file is named after.
+QString users_file(const MainWindow& window) {
+    return window.original_pdf.isEmpty() ? window.current_pdf : window.original_pdf;
+}
+
 } // namespace
 
 void MainWindow::_build_property_entries(QMenu* file) {
@@ -195,7 +201,7 @@ void MainWindow::set_permissions() {
         owner = engine::Secret::taking(typed);
         permissions = dialog.permissions();
     }
-    const QString target = ask_save(prompt(), this, ops::protected_name(current_pdf));
+    const QString target = ask_save(prompt(), this, ops::protected_name(users_file(*this)));
     if (target.isEmpty())
         return;
     // The copy opens as the document on show does: with the password it was opened with, or none.
