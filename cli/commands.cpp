@@ -472,127 +472,117 @@ QString watermark_help() {
 } // namespace
 
 const std::vector<Subcommand>& subcommands() {
-    static const std::vector<Subcommand> table = [] {
-        std::vector<Subcommand> rows = {
-            {"merge", "unisce più PDF in uno",
-             help_text(
-                 "merge IN.pdf... [--no-protect] [--bookmarks-per-file] -o OUT.pdf",
-                 "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina. Se tra i PDF "
-                 "ci sono file protetti da password, il PDF unito ha la protezione del primo di essi.",
-                 "  --no-protect          scrive il PDF unito senza protezione\n"
-                 "  --bookmarks-per-file  un segnalibro per file, col suo nome, e sotto i suoi segnalibri\n"
-                 "  -o OUT.pdf            il file da scrivere\n",
-                 true),
-             merge},
-            {"extract", "estrae pagine in un nuovo PDF",
-             help_text(
-                 "extract IN.pdf --pages 3-5 -o OUT.pdf", "Scrive le pagine scelte in un nuovo PDF.",
-                 "  --pages SELEZIONE     le pagine: tutte oppure es. 1,3,5-8\n  -o OUT.pdf            il "
-                 "file da scrivere\n",
-                 true),
-             extract},
-            {"split", "divide un PDF in un file per pagina",
-             help_text("split IN.pdf [--pages 3-5] -d CARTELLA [--overwrite]",
-                       "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella.",
-                       "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove "
-                       "scrivere i file\n"
-                       "  --overwrite           sostituisce i file pagina_N.pdf già nella cartella (senza,\n"
-                       "                        il comando non scrive nulla se ce n'è qualcuno)\n",
-                       true),
-             split},
-            {"rotate", "ruota le pagine",
-             help_text("rotate IN.pdf --angle 90|180|270 [--pages \"1,3,5-8\"] -o OUT.pdf",
-                       "Ruota in senso orario le pagine scelte.",
-                       "  --angle GRADI         90, 180 o 270\n  --pages SELEZIONE     le pagine "
-                       "(predefinito: tutte)\n"
-                       "  -o OUT.pdf            il file da scrivere\n",
-                       true),
-             rotate},
-            {"watermark", "scrive una filigrana di testo su ogni pagina", watermark_help(), watermark},
-            {"stamp", "appone un'immagine (una firma) su una pagina",
-             help_text(
-                 "stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",
-                 "Disegna l'immagine sulla pagina N; X, Y e W sono in punti, dall'angolo in alto a sinistra "
-                 "della pagina come si vede. L'altezza segue le proporzioni dell'immagine.",
-                 "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina "
-                 "(predefinito "
-                 "1)\n"
-                 "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in "
-                 "punti\n"
-                 "  -o OUT.pdf            il file da scrivere\n",
-                 true),
-             stamp},
-            {"compress", "comprime un PDF",
-             help_text("compress IN.pdf -o OUT.pdf",
-                       "Scrive una copia compatta del PDF, mai più grande dell'originale.",
-                       "  -o OUT.pdf            il file da scrivere\n", true),
-             compress},
-            {"protect", "protegge un PDF con una password di apertura",
-             help_text(
-                 "protect IN.pdf [--owner-password-file FILE] [--allow print,modify,copy,annotate,forms,"
-                 "assemble] -o OUT.pdf",
-                 "Scrive una copia cifrata con AES-256.",
-                 "  --new-password-file FILE  la nuova password (oppure ZELKORA_NEW_PASSWORD, oppure\n"
-                 "                        richiesta due volte sul terminale)\n"
-                 "  --owner-password-file FILE  una password del proprietario diversa (oppure\n"
-                 "                        ZELKORA_OWNER_PASSWORD); la copia si apre allora senza password\n"
-                 "                        se non ne viene data una nuova\n"
-                 "  --allow PERMESSI      ciò che resta consentito, separato da virgole (senza: solo\n"
-                 "                        l'estrazione per l'accessibilità)\n"
-                 "  -o OUT.pdf            il file da scrivere\n",
-                 true),
-             protect},
-            {"images-to-pdf", "converte immagini in un PDF",
-             help_text("images-to-pdf IMG... -o OUT.pdf",
-                       "Una pagina per immagine (PNG, JPEG, BMP, TIFF), nell'ordine dato.",
-                       "  -o OUT.pdf            il file da scrivere\n", false),
-             images_to_pdf},
-            {"pdf-to-images", "converte le pagine in immagini",
-             help_text(
-                 "pdf-to-images IN.pdf -d CARTELLA [--format png|jpg] [--dpi 144] [--overwrite]",
-                 "Scrive ogni pagina come pagina_001.png, pagina_002.png, …",
-                 "  -d CARTELLA           dove scrivere le immagini\n  --format png|jpg      il formato "
-                 "(predefinito png)\n"
-                 "  --dpi PUNTI           la risoluzione, da 10 a 1200 (predefinito 144)\n"
-                 "  --overwrite           sostituisce le immagini degli stessi nomi già nella cartella\n"
-                 "                        (senza, il comando non scrive nulla se ce n'è qualcuna)\n",
-                 true),
-             pdf_to_images},
-            {"search", "cerca un testo nelle pagine",
-             help_text("search IN.pdf TESTO",
-                       "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 "
-                       "se non ce "
-                       "n'è nessuna.",
-                       {}, true),
-             search},
-            {"fields", "elenca i campi del modulo",
-             help_text(
-                 "fields IN.pdf",
-                 "Scrive un campo del modulo per riga, in quattro colonne separate da una tabulazione: il "
-                 "nome completo, il tipo (text, checkbox, radio, combo, list, signature, button), il "
-                 "valore e le scelte possibili separate da | (per checkbox e radio gli stati che li "
-                 "accendono).",
-                 {}, true),
-             fields},
-            {"fill", "compila i campi del modulo",
-             help_text(
-                 "fill IN.pdf --field NOME=VALORE... [--flatten] -o OUT.pdf",
-                 "Compila i campi nominati: un testo (tagliato alla lunghezza massima del campo), una "
-                 "casella o un gruppo di pulsanti di scelta con il nome dello stato da accendere (oppure "
-                 "Off), un elenco con uno dei valori che offre. Nessuno script del documento viene "
-                 "eseguito. Se un campo o una scelta non esiste, non scrive nulla.",
-                 "  --field NOME=VALORE   un campo e il suo valore (anche più volte)\n"
-                 "  --flatten             rende campi e annotazioni contenuto della pagina\n"
-                 "  -o OUT.pdf            il file da scrivere\n",
-                 true),
-             fill},
-            {"info", "descrive un PDF",
-             help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {},
-                       true),
-             info},
-        };
-        append_property_commands(rows);
-        return rows;
-    }();
+    static const std::vector<Subcommand> own = {
+        {"merge", "unisce più PDF in uno",
+         help_text("merge IN.pdf... [--no-protect] [--bookmarks-per-file] -o OUT.pdf",
+                   "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina. Se tra i PDF "
+                   "ci sono file protetti da password, il PDF unito ha la protezione del primo di essi.",
+                   "  --no-protect          scrive il PDF unito senza protezione\n"
+                   "  --bookmarks-per-file  un segnalibro per file, col suo nome, e sotto i suoi segnalibri\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         merge},
+        {"extract", "estrae pagine in un nuovo PDF",
+         help_text("extract IN.pdf --pages 3-5 -o OUT.pdf", "Scrive le pagine scelte in un nuovo PDF.",
+                   "  --pages SELEZIONE     le pagine: tutte oppure es. 1,3,5-8\n  -o OUT.pdf            il "
+                   "file da scrivere\n",
+                   true),
+         extract},
+        {"split", "divide un PDF in un file per pagina",
+         help_text("split IN.pdf [--pages 3-5] -d CARTELLA [--overwrite]",
+                   "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella.",
+                   "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove "
+                   "scrivere i file\n"
+                   "  --overwrite           sostituisce i file pagina_N.pdf già nella cartella (senza,\n"
+                   "                        il comando non scrive nulla se ce n'è qualcuno)\n",
+                   true),
+         split},
+        {"rotate", "ruota le pagine",
+         help_text("rotate IN.pdf --angle 90|180|270 [--pages \"1,3,5-8\"] -o OUT.pdf",
+                   "Ruota in senso orario le pagine scelte.",
+                   "  --angle GRADI         90, 180 o 270\n  --pages SELEZIONE     le pagine "
+                   "(predefinito: tutte)\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         rotate},
+        {"watermark", "scrive una filigrana di testo su ogni pagina", watermark_help(), watermark},
+        {"stamp", "appone un'immagine (una firma) su una pagina",
+         help_text(
+             "stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",
+             "Disegna l'immagine sulla pagina N; X, Y e W sono in punti, dall'angolo in alto a sinistra "
+             "della pagina come si vede. L'altezza segue le proporzioni dell'immagine.",
+             "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina "
+             "(predefinito "
+             "1)\n"
+             "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in "
+             "punti\n"
+             "  -o OUT.pdf            il file da scrivere\n",
+             true),
+         stamp},
+        {"compress", "comprime un PDF",
+         help_text("compress IN.pdf -o OUT.pdf",
+                   "Scrive una copia compatta del PDF, mai più grande dell'originale.",
+                   "  -o OUT.pdf            il file da scrivere\n", true),
+         compress},
+        {"protect", "protegge un PDF con una password di apertura",
+         help_text("protect IN.pdf [--owner-password-file FILE] [--allow print,modify,copy,annotate,forms,"
+                   "assemble] -o OUT.pdf",
+                   "Scrive una copia cifrata con AES-256.",
+                   "  --new-password-file FILE  la nuova password (oppure ZELKORA_NEW_PASSWORD, oppure\n"
+                   "                        richiesta due volte sul terminale)\n"
+                   "  --owner-password-file FILE  una password del proprietario diversa (oppure\n"
+                   "                        ZELKORA_OWNER_PASSWORD); la copia si apre allora senza password\n"
+                   "                        se non ne viene data una nuova\n"
+                   "  --allow PERMESSI      ciò che resta consentito, separato da virgole (senza: solo\n"
+                   "                        l'estrazione per l'accessibilità)\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         protect},
+        {"images-to-pdf", "converte immagini in un PDF",
+         help_text("images-to-pdf IMG... -o OUT.pdf",
+                   "Una pagina per immagine (PNG, JPEG, BMP, TIFF), nell'ordine dato.",
+                   "  -o OUT.pdf            il file da scrivere\n", false),
+         images_to_pdf},
+        {"pdf-to-images", "converte le pagine in immagini",
+         help_text("pdf-to-images IN.pdf -d CARTELLA [--format png|jpg] [--dpi 144] [--overwrite]",
+                   "Scrive ogni pagina come pagina_001.png, pagina_002.png, …",
+                   "  -d CARTELLA           dove scrivere le immagini\n  --format png|jpg      il formato "
+                   "(predefinito png)\n"
+                   "  --dpi PUNTI           la risoluzione, da 10 a 1200 (predefinito 144)\n"
+                   "  --overwrite           sostituisce le immagini degli stessi nomi già nella cartella\n"
+                   "                        (senza, il comando non scrive nulla se ce n'è qualcuna)\n",
+                   true),
+         pdf_to_images},
+        {"search", "cerca un testo nelle pagine",
+         help_text("search IN.pdf TESTO",
+                   "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 "
+                   "se non ce "
+                   "n'è nessuna.",
+                   {}, true),
+         search},
+        {"fields", "elenca i campi del modulo",
+         help_text("fields IN.pdf",
+                   "Scrive un campo del modulo per riga, in quattro colonne separate da una tabulazione: il "
+                   "nome completo, il tipo (text, checkbox, radio, combo, list, signature, button), il "
+                   "valore e le scelte possibili separate da | (per checkbox e radio gli stati che li "
+                   "accendono).",
+                   {}, true),
+         fields},
+        {"fill", "compila i campi del modulo",
+         help_text("fill IN.pdf --field NOME=VALORE... [--flatten] -o OUT.pdf",
+                   "Compila i campi nominati: un testo (tagliato alla lunghezza massima del campo), una "
+                   "casella o un gruppo di pulsanti di scelta con il nome dello stato da accendere (oppure "
+                   "Off), un elenco con uno dei valori che offre. Nessuno script del documento viene "
+                   "eseguito. Se un campo o una scelta non esiste, non scrive nulla.",
+                   "  --field NOME=VALORE   un campo e il suo valore (anche più volte)\n"
+                   "  --flatten             rende campi e annotazioni contenuto della pagina\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
+         fill},
+        {"info", "descrive un PDF",
+         help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true),
+         info},
+    };
+    static const std::vector<Subcommand> table = with_property_commands(own);
     return table;
 }

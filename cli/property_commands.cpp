@@ -252,7 +252,8 @@ int protect_with_permissions(const Arguments& args) {
     return 0;
 }
 
-void append_property_commands(std::vector<Subcommand>& table) {
+std::vector<Subcommand> with_property_commands(const std::vector<Subcommand>& own) {
+    std::vector<Subcommand> table = own;
     table.push_back(
         {"meta", "mostra o cambia le proprietà del documento",
          help("meta IN.pdf [--json] | meta IN.pdf [--title T] [--author A] [--subject S] "
@@ -295,4 +296,5 @@ void append_property_commands(std::vector<Subcommand>& table) {
               "  --metadata            toglie anche le informazioni del documento e i metadati XMP\n"
               "  -o OUT.pdf            il file da scrivere\n"),
          sanitize});
+    return table;
 }

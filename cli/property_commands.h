@@ -7,8 +7,8 @@
 
 #include <vector>
 
-// Appends meta, decrypt and sanitize to `table`.
-void append_property_commands(std::vector<Subcommand>& table);
+// `table` followed by meta, bookmarks, decrypt and sanitize.
+std::vector<Subcommand> with_property_commands(const std::vector<Subcommand>& table);
 
 // The options protect takes for permissions.
 QList<OptionSpec> permission_options();
