@@ -43,6 +43,10 @@ std::optional<engine::Encryption> merge_protection(Prompt& prompt, QWidget* pare
 } // namespace
 
 void MainWindow::merge_pdf() {
+    merge_files(false);
+}
+
+void MainWindow::merge_files(bool bookmark_per_file) {
     if (!confirm_discard())
         return;
     const QStringList files = prompt().open_files(this, "Seleziona PDF da unire", "PDF (*.pdf)");
@@ -116,7 +120,11 @@ void MainWindow::merge_pdf() {
                           }
                           sources << open_of.value(source);
                       }
-                      ops::merge_documents(sources, target, protection, progress);
+                      QStringList titles;
+                      if (bookmark_per_file)
+                          for (const DocumentSource* source : order)
+                              titles << QFileInfo(source->path()).completeBaseName();
+                      ops::merge_documents(sources, titles, target, protection, progress);
                   });
 }
 

@@ -201,6 +201,8 @@ void MainWindow::_build_menu() {
     entry(file, "Salva con &nome", &MainWindow::save_as_pdf,
           keys_for(QKeySequence::SaveAs, QKeySequence("Ctrl+Shift+S")));
     file->addSeparator();
+    _build_property_entries(file);
+    file->addSeparator();
     entry(file, "S&tampa", &MainWindow::print_pdf, keys_for(QKeySequence::Print));
     file->addSeparator();
     entry(file, "&Esci", &MainWindow::close, keys_for(QKeySequence::Quit, QKeySequence("Ctrl+Q")));

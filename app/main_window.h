@@ -183,6 +183,8 @@ public:
     void extract_selected_pages_pdf();
     // Whole-file operations (app/file_commands.cpp).
     void merge_pdf();
+    // The merge, each file's pages under a bookmark named after it when `bookmark_per_file`.
+    void merge_files(bool bookmark_per_file);
     void split_pdf();
     void compress_pdf();
     void protect_pdf();
@@ -191,6 +193,19 @@ public:
     void pdf_to_images();
     // Search, printing and help (app/read_commands.cpp).
     void search_text();
+    // The document's own properties (app/property_commands.cpp).
+    void document_properties();
+    void remove_password();
+    void set_permissions();
+    void remove_active_content();
+    void add_bookmark();
+    void rename_bookmark();
+    void delete_bookmark();
+    void move_bookmark(int entry, int parent, int position);
+    QAction* remove_password_action = nullptr;
+    QAction* add_bookmark_action = nullptr;
+    QAction* rename_bookmark_action = nullptr;
+    QAction* delete_bookmark_action = nullptr;
     void print_pdf();
     void show_text_file(const QString& title, const QString& path);
     void show_about();
@@ -261,6 +276,7 @@ private:
     bool outline_pending_ = false;
     QAction* leave_full_screen_ = nullptr;
     void _build_menu();
+    void _build_property_entries(QMenu* file);
     // What follows a document on show (app/desktop_window.cpp): the title names it, marked while
     // it holds unsaved edits, and a document of the user's goes first in the recent files.
     void publish_state();

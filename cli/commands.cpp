@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
+#include "cli/property_commands.h"
 #include "engine/document.h"
 #include "engine/encryption_name.h"
 #include "engine/error.h"
@@ -113,7 +114,8 @@ QString in_words(const QStringList& words) {
 }
 
 int merge(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({{"-o", true}, {"--no-protect", false}}));
+    const Arguments args = parse_arguments(
+        words, with_password({{"-o", true}, {"--no-protect", false}, {"--bookmarks-per-file", false}}));
     const QString target = args.required("-o");
     if (args.positional.size() < 2)
         usage("l'unione vuole almeno due PDF");
@@ -132,7 +134,11 @@ int merge(const QStringList& words) {
             protection = ops::kept_encryption(opened.back(), used);
     }
     ProgressLine line("Pagina");
-    ops::merge_documents(sources, target, protection, reported_on(line));
+    QStringList titles;
+    if (args.has("--bookmarks-per-file"))
+        for (const QString& path : args.positional)
+            titles << QFileInfo(path).completeBaseName();
+    ops::merge_documents(sources, titles, target, protection, reported_on(line));
     return 0;
 }
 
@@ -263,8 +269,11 @@ int compress(const QStringList& words) {
 
 int protect(const QStringList& words) {
     const Arguments args =
-        parse_arguments(words, with_password({{"-o", true}, {"--new-password-file", true}}));
+        parse_arguments(words, with_password(QList<OptionSpec>{{"-o", true}, {"--new-password-file", true}} +
+                                             permission_options()));
     expect_positional(args, 1, "il PDF da proteggere");
+    if (asks_permissions(args))
+        return protect_with_permissions(args);
     const QString target = args.required("-o");
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
     std::optional<engine::Secret> fresh =
@@ -466,12 +475,13 @@ QString watermark_help() {
 } // namespace
 
 const std::vector<Subcommand>& subcommands() {
-    static const std::vector<Subcommand> table = {
+    static const std::vector<Subcommand> own = {
         {"merge", "unisce più PDF in uno",
-         help_text("merge IN.pdf... [--no-protect] -o OUT.pdf",
+         help_text("merge IN.pdf... [--no-protect] [--bookmarks-per-file] -o OUT.pdf",
                    "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina. Se tra i PDF "
                    "ci sono file protetti da password, il PDF unito ha la protezione del primo di essi.",
                    "  --no-protect          scrive il PDF unito senza protezione\n"
+                   "  --bookmarks-per-file  un segnalibro per file, col suo nome, e sotto i suoi segnalibri\n"
                    "  -o OUT.pdf            il file da scrivere\n",
                    true),
          merge},
@@ -491,12 +501,12 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          split},
         {"rotate", "ruota le pagine",
-         help_text(
-             "rotate IN.pdf --angle 90|180|270 [--pages \"1,3,5-8\"] -o OUT.pdf",
-             "Ruota in senso orario le pagine scelte.",
-             "  --angle GRADI         90, 180 o 270\n  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
-             "  -o OUT.pdf            il file da scrivere\n",
-             true),
+         help_text("rotate IN.pdf --angle 90|180|270 [--pages \"1,3,5-8\"] -o OUT.pdf",
+                   "Ruota in senso orario le pagine scelte.",
+                   "  --angle GRADI         90, 180 o 270\n  --pages SELEZIONE     le pagine "
+                   "(predefinito: tutte)\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
          rotate},
         {"watermark", "scrive una filigrana di testo su ogni pagina", watermark_help(), watermark},
         {"stamp", "appone un'immagine (una firma) su una pagina",
@@ -504,9 +514,11 @@ const std::vector<Subcommand>& subcommands() {
              "stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",
              "Disegna l'immagine sulla pagina N; X, Y e W sono in punti, dall'angolo in alto a sinistra "
              "della pagina come si vede. L'altezza segue le proporzioni dell'immagine.",
-             "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina (predefinito "
+             "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina "
+             "(predefinito "
              "1)\n"
-             "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in punti\n"
+             "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in "
+             "punti\n"
              "  -o OUT.pdf            il file da scrivere\n",
              true),
          stamp},
@@ -516,10 +528,17 @@ const std::vector<Subcommand>& subcommands() {
                    "  -o OUT.pdf            il file da scrivere\n", true),
          compress},
         {"protect", "protegge un PDF con una password di apertura",
-         help_text("protect IN.pdf -o OUT.pdf", "Scrive una copia cifrata con AES-256.",
+         help_text("protect IN.pdf [--owner-password-file FILE] [--allow print,modify,copy,annotate,forms,"
+                   "assemble] -o OUT.pdf",
+                   "Scrive una copia cifrata con AES-256.",
                    "  --new-password-file FILE  la nuova password (oppure ZELKORA_NEW_PASSWORD, oppure\n"
-                   "                        richiesta due volte sul terminale)\n  -o OUT.pdf            il "
-                   "file da scrivere\n",
+                   "                        richiesta due volte sul terminale)\n"
+                   "  --owner-password-file FILE  una password del proprietario diversa (oppure\n"
+                   "                        ZELKORA_OWNER_PASSWORD); la copia si apre allora senza password\n"
+                   "                        se non ne viene data una nuova\n"
+                   "  --allow PERMESSI      ciò che resta consentito, separato da virgole (senza: solo\n"
+                   "                        l'estrazione per l'accessibilità)\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
                    true),
          protect},
         {"images-to-pdf", "converte immagini in un PDF",
@@ -538,11 +557,11 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          pdf_to_images},
         {"search", "cerca un testo nelle pagine",
-         help_text(
-             "search IN.pdf TESTO",
-             "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 se non ce "
-             "n'è nessuna.",
-             {}, true),
+         help_text("search IN.pdf TESTO",
+                   "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 "
+                   "se non ce "
+                   "n'è nessuna.",
+                   {}, true),
          search},
         {"fields", "elenca i campi del modulo",
          help_text("fields IN.pdf",
@@ -567,5 +586,6 @@ const std::vector<Subcommand>& subcommands() {
          help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true),
          info},
     };
+    static const std::vector<Subcommand> table = with_property_commands(own);
     return table;
 }

@@ -6,6 +6,7 @@
 #include "engine/detail/kept_form.h"
 #include "engine/detail/kept_outline.h"
 #include "engine/detail/object_copier.h"
+#include "engine/detail/outline_nesting.h"
 #include "engine/detail/save_access.h"
 #include "engine/error.h"
 #include "engine/work_progress.h"
@@ -248,6 +249,21 @@ void PageWriter::set_count() {
 
 void PageWriter::add_all_pages(const Document& source) {
     add_pages(source, 0, int(source.page_bounds().size()) - 1);
+}
+
+void PageWriter::add_all_pages_under(const Document& source, const QString& title) {
+    fz_context* ctx = detail::context();
+    pdf_document* dst = owners_->doc.get();
+    const int entries = detail::top_outline_entries(ctx, dst);
+    const int first = pages_;
+    add_all_pages(source);
+    if (pages_ == first)
+        return;
+    pdf_obj* page = nullptr;
+    detail::guarded(ctx, [&] {
+        page = pdf_array_get(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, dst), "Root/Pages/Kids"), first);
+    });
+    detail::nest_outline_under(ctx, dst, entries, title, page);
 }
 
 void PageWriter::write(const QString& target, const SaveOptions& options) {

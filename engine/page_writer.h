@@ -62,6 +62,9 @@ public:
     // Appends every page `source` holds (page_bounds().size(), so a tree that claims more pages
     // than it holds gives the pages it does hold).
     void add_all_pages(const Document& source);
+    // The same, under one new top-level bookmark titled `title` that leads to the first of the
+    // pages: the source's own bookmarks are nested below it.
+    void add_all_pages_under(const Document& source, const QString& title);
 
     int page_count() const { return pages_; }
 

@@ -306,7 +306,9 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
     std::optional<KeptEncryption> kept;
     detail::NewAes256Keys fresh;
     std::optional<Encryption> renewed;
-    if (options.encryption && options.encryption->kept_keys) {
+    if (options.in_clear) {
+        opts.do_encrypt = PDF_ENCRYPT_NONE;
+    } else if (options.encryption && options.encryption->kept_keys) {
         kept.emplace(ctx, pdf, *options.encryption);
     } else if (options.encryption && options.encryption->method == EncryptionMethod::Aes256) {
         // MuPDF would draw the file key and the salts from its own generator, whose state the
@@ -332,7 +334,10 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
 void detail::write_checked(pdf_document* pdf, KeptObjects* pages, ReplacementFile& out,
                            const SaveOptions& options, const Secret& kept_password) {
     write_pdf(pdf, pages, out, options);
-    verify_written(out, options.encryption ? options.encryption->known_password() : kept_password);
+    static const Secret none;
+    verify_written(out, options.in_clear     ? none
+                        : options.encryption ? options.encryption->known_password()
+                                             : kept_password);
 }
 
 void detail::save_pdf_pages(pdf_document* pdf, KeptObjects* pages, const QString& target,

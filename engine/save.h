@@ -78,6 +78,8 @@ struct SaveOptions {
     // and any other is written in clear; with it the file is encrypted anew under these passwords
     // (or under the dictionary it keeps: Encryption::kept_keys).
     std::optional<Encryption> encryption;
+    // Written without any encryption, whatever the document had (and `encryption` is not used).
+    bool in_clear = false;
 };
 
 // The PDF permission flag for text and graphics extraction for accessibility (bit 10, 512).

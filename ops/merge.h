@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,12 @@ namespace ops {
 // engine::Error; `target` is then untouched. `progress` counts the pages, a source at a time, and
 // can stop the work between sources (engine::Cancelled).
 void merge_documents(const QList<const engine::Document*>& sources, const QString& target,
+                     const std::optional<engine::Encryption>& protection = std::nullopt,
+                     const engine::WorkProgress& progress = {});
+// The same with a bookmark per source, titled with `titles`' entry for it (the source's own
+// bookmarks nested below it); without titles, as above.
+void merge_documents(const QList<const engine::Document*>& sources, const QStringList& titles,
+                     const QString& target,
                      const std::optional<engine::Encryption>& protection = std::nullopt,
                      const engine::WorkProgress& progress = {});
 

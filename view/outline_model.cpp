@@ -1,5 +1,7 @@
 #include "view/outline_model.h"
 
+#include <QMimeData>
+
 namespace view {
 
 void OutlineModel::set_outline(engine::Outline outline) {
@@ -67,6 +69,49 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
     if (!e || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     return e->title;
+}
+
+namespace {
+
+const QString ENTRY_MIME = QStringLiteral("application/x-zelkora-outline-entry");
+
+} // namespace
+
+Qt::ItemFlags OutlineModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags flags = QAbstractItemModel::flags(index) | Qt::ItemIsDropEnabled;
+    return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
+QStringList OutlineModel::mimeTypes() const {
+    return {ENTRY_MIME};
+}
+
+QMimeData* OutlineModel::mimeData(const QModelIndexList& indexes) const {
+    if (indexes.isEmpty() || !entry(indexes.front()))
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(ENTRY_MIME, QByteArray::number(indexes.front().internalId()));
+    return data;
+}
+
+bool OutlineModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                const QModelIndex& parent) {
+    if (action != Qt::MoveAction || !data || !data->hasFormat(ENTRY_MIME) || !on_move)
+        return false;
+    bool ok = false;
+    const int moved = data->data(ENTRY_MIME).toInt(&ok);
+    if (!ok || moved < 0 || size_t(moved) >= outline_.entries.size())
+        return false;
+    const int under = parent.isValid() ? int(parent.internalId()) : -1;
+    for (int p = under; p >= 0; p = parent_[size_t(p)])
+        if (p == moved)
+            return false; // not under itself
+    int position = row;
+    // The row counts the entry itself while it is still in its place.
+    if (position >= 0 && parent_[size_t(moved)] == under && row_[size_t(moved)] < position)
+        --position;
+    on_move(moved, under, position);
+    return false; // the outline is read again from the edited document
 }
 
 } // namespace view

@@ -30,6 +30,15 @@ OutlinePanel::OutlinePanel(QWidget* parent) : QStackedWidget(parent), model_(new
     tree->setUniformRowHeights(true);
     tree->setFrameShape(QFrame::NoFrame);
     tree->setTextElideMode(Qt::ElideRight);
+    tree->setDragDropMode(QAbstractItemView::InternalMove);
+    tree->setDefaultDropAction(Qt::MoveAction);
+    tree->setDropIndicatorShown(true);
+    model_->on_move = [this](int entry, int parent, int position) {
+        // After the drop has ended: the move re-reads the outline, and so the model.
+        QMetaObject::invokeMethod(
+            this, [this, entry, parent, position] { emit move_requested(entry, parent, position); },
+            Qt::QueuedConnection);
+    };
     addWidget(tree);
     connect(tree, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         if (const engine::OutlineEntry* entry = model_->entry(index))
@@ -116,6 +125,11 @@ void OutlinePanel::take(quint64 serial, engine::Outline outline) {
                 tree->setExpanded(model_->index_of(int(i)), true);
     setCurrentWidget(entries.empty() ? static_cast<QWidget*>(empty_note) : tree);
     emit outline_shown(wanted);
+}
+
+int OutlinePanel::selected_entry() const {
+    const QModelIndex current = tree->currentIndex();
+    return model_->entry(current) ? int(current.internalId()) : -1;
 }
 
 const engine::Outline& OutlinePanel::outline() const {

@@ -36,6 +36,8 @@ public:
     void clear();
 
     const engine::Outline& outline() const;
+    // The index of the entry selected in the tree (in the outline's list); -1 for none.
+    int selected_entry() const;
     QTreeView* tree = nullptr;
     QLabel* empty_note = nullptr;
 
@@ -43,6 +45,8 @@ signals:
     // An outline has been read and shown; `wanted` when the document asks to be read with it.
     void outline_shown(bool wanted);
     void entry_chosen(const engine::LinkTarget& target);
+    // An entry was dragged under `parent` (-1: the top level) to `position` among its entries.
+    void move_requested(int entry, int parent, int position);
 
 private:
     void stop_reading();

@@ -23,7 +23,7 @@ bool keeps_object_numbers(const SaveOptions& options) {
 }
 
 SaveOptions protection_for_save(pdf_document* pdf, const Secret& password, const SaveOptions& options) {
-    if (!pdf->crypt || options.encryption || keeps_object_numbers(options))
+    if (!pdf->crypt || options.in_clear || options.encryption || keeps_object_numbers(options))
         return options;
     fz_context* ctx = context();
     int revision = 0;
