@@ -185,6 +185,7 @@ public:
     void merge_pdf();
     void split_pdf();
     void compress_pdf();
+    void shrink_pdf();
     void protect_pdf();
     // Image conversions (app/image_commands.cpp).
     void images_to_pdf();
