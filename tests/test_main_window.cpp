@@ -113,6 +113,8 @@ private slots:
                                        "—",
                                        "Stampa [Ctrl+P]",
                                        "—",
+                                       "Riduci dimensione…",
+                                       "—",
                                        "Esci [Ctrl+Q]",
                                        "Modifica:",
                                        "Annulla [Ctrl+Z]",
