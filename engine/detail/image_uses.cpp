@@ -166,6 +166,23 @@ private:
     std::set<int>& masks_;
 };
 
+// Plain C under the caller's fz_try.
+fz_image* load_picture(fz_context* ctx, pdf_document* pdf, int number) {
+    pdf_obj* object = pdf_new_indirect(ctx, pdf, number, 0);
+    fz_image* image = nullptr;
+    fz_var(image);
+    fz_try(ctx) {
+        image = pdf_load_image(ctx, pdf, object);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, object);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return image;
+}
+
 // Holds the images loaded for one page and drops them on every path.
 class LoadedImages {
 public:
@@ -180,17 +197,12 @@ public:
     // Loads picture `number`; false when MuPDF cannot (the picture is then left alone).
     bool load(pdf_document* pdf, int number) {
         fz_image* image = nullptr;
-        bool failed = false;
-        fz_try(ctx_) {
-            pdf_obj* object = pdf_new_indirect(ctx_, pdf, number, 0);
-            fz_try(ctx_) image = pdf_load_image(ctx_, pdf, object);
-            fz_always(ctx_) pdf_drop_obj(ctx_, object);
-            fz_catch(ctx_) fz_rethrow(ctx_);
+        try {
+            guarded(ctx_, [&] { image = load_picture(ctx_, pdf, number); });
+        } catch (const Error&) {
+            return false;
         }
-        fz_catch(ctx_) {
-            failed = true;
-        }
-        if (failed || !image)
+        if (!image)
             return false;
         loaded_.push_back({image, number});
         return true;

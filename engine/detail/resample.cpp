@@ -6,7 +6,7 @@
 namespace engine::detail {
 namespace {
 
-constexpr double LOBES = 3;
+constexpr double LOBES = 2;
 
 double lanczos(double x) {
     x = std::fabs(x);

@@ -8,7 +8,7 @@
 namespace engine::detail {
 
 // `height` rows of `width` pixels of `components` bytes, rows `stride` bytes apart, resampled to
-// `to_width` × `to_height` with a separable three-lobed Lanczos filter widened to the reduction,
+// `to_width` × `to_height` with a separable two-lobed Lanczos filter widened to the reduction,
 // so every source pixel counts (no pixel is merely picked, as nearest-neighbour would, which turns
 // fine detail into noise). The result's rows are packed, `to_width * components` bytes each.
 std::vector<std::uint8_t> lanczos_resample(const std::uint8_t* samples, int width, int height, int components,

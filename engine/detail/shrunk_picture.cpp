@@ -103,15 +103,15 @@ bool decode(fz_context* ctx, pdf_document* pdf, const PictureJob& job, Decoded& 
     if (job.width <= 0 || job.height <= 0 || (long long)job.width * job.height > MOST_SAMPLES)
         return false;
     pdf_obj* object = nullptr;
-    std::string bomb;
+    bool bomb = true;
     try {
         guarded(ctx, [&] { object = pdf_new_indirect(ctx, pdf, job.number, 0); });
-        bomb = picture_bomb_in(ctx, object);
+        bomb = !picture_bomb_in(ctx, object).empty();
     } catch (const Error&) {
-        bomb = "?";
+        bomb = true;
     }
     pdf_drop_obj(ctx, object);
-    if (!bomb.empty())
+    if (bomb)
         return false;
     fz_pixmap* pixmap = nullptr;
     bool refused = false;

@@ -45,17 +45,17 @@ int PicturePdf::deflated_picture(int width, int height, const QByteArray& colour
                    deflated);
 }
 
-void PicturePdf::page(const QByteArray& drawing, const QList<int>& pictures) {
-    const QByteArray content =
-        "BT /F1 12 Tf 20 280 Td (Pagina " + QByteArray::number(pages_.size() + 1) + ") Tj ET\n" + drawing;
+void PicturePdf::page(const QByteArray& drawing, const QList<int>& pictures, double width, double height) {
+    const QByteArray content = "BT /F1 12 Tf 20 " + QByteArray::number(height - 20) + " Td (Pagina " +
+                               QByteArray::number(pages_.size() + 1) + ") Tj ET\n" + drawing;
     objects_ << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
                     "\nendstream";
     const int contents = int(objects_.size());
     QByteArray names;
     for (int i = 0; i < pictures.size(); ++i)
         names += "/Im" + QByteArray::number(i) + " " + QByteArray::number(pictures[i]) + " 0 R ";
-    objects_ << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /Font << /F1 3 0 R >> "
-                "/XObject << " +
+    objects_ << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width) + " " +
+                    QByteArray::number(height) + "] /Resources << /Font << /F1 3 0 R >> /XObject << " +
                     names + ">> >> /Contents " + QByteArray::number(contents) + " 0 R >>";
     pages_ << int(objects_.size());
 }

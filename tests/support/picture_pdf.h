@@ -22,9 +22,9 @@ public:
     // `extra_keys` added.
     int deflated_picture(int width, int height, const QByteArray& colour_space, int bits,
                          const QByteArray& samples, const QByteArray& extra_keys = {});
-    // A page of 400 × 300 points with the line "Pagina N" in Helvetica, then `drawing` (content
-    // operators), with picture objects `pictures` named /Im0, /Im1, ….
-    void page(const QByteArray& drawing, const QList<int>& pictures);
+    // A page of `width` × `height` points with the line "Pagina N" in Helvetica near its top, then
+    // `drawing` (content operators), with picture objects `pictures` named /Im0, /Im1, ….
+    void page(const QByteArray& drawing, const QList<int>& pictures, double width = 400, double height = 300);
 
     QByteArray bytes() const;
 
