@@ -40,7 +40,10 @@ QString size_text(qint64 bytes) {
 } // namespace
 
 QString size_change_text(qint64 before, qint64 after) {
-    const long long change = before > 0 ? std::llround(100.0 * double(before - after) / double(before)) : 0;
+    long long change = before > 0 ? std::llround(100.0 * double(before - after) / double(before)) : 0;
+    // A file that still holds something never lost all of it.
+    if (change == 100 && after > 0)
+        change = 99;
     const QString percent = change > 0   ? QString("−%1%").arg(change)
                             : change < 0 ? QString("+%1%").arg(-change)
                                          : QString("0%");

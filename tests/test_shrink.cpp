@@ -264,6 +264,8 @@ private slots:
         QTest::addColumn<QString>("words");
         QTest::newRow("photographs") << qint64(10'100'000) << qint64(700'000) << "Da 10,1 MB a 0,7 MB (−93%)";
         QTest::newRow("small file") << qint64(250'000) << qint64(48'400) << "Da 0,3 MB a 48 kB (−81%)";
+        QTest::newRow("almost all gained")
+            << qint64(3'600'000) << qint64(16'000) << "Da 3,6 MB a 16 kB (−99%)";
         QTest::newRow("nothing gained")
             << qint64(1'234'567) << qint64(1'234'567) << "Da 1,2 MB a 1,2 MB (0%)";
     }
