@@ -158,6 +158,58 @@ private slots:
         QVERIFY(QFileInfo(out).size() < QFileInfo(kinds).size() / 4);
     }
 
+    // Whatever its colour space, sample depth or decoding, a picture looks as it did: the page of the
+    // reduced copy is drawn as the original was, but for the loss of the resolution.
+    void looks_the_same_data() {
+        QTest::addColumn<QByteArray>("colour_space");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("components");
+        QTest::addColumn<QByteArray>("keys");
+        QByteArray palette;
+        for (int i = 0; i < 256; ++i)
+            palette += QByteArray::number(i, 16).rightJustified(2, '0') +
+                       QByteArray::number(255 - i, 16).rightJustified(2, '0') +
+                       QByteArray::number(i / 2 + 64, 16).rightJustified(2, '0');
+        QTest::newRow("rgb") << QByteArray("/DeviceRGB") << 8 << 3 << QByteArray();
+        QTest::newRow("grey") << QByteArray("/DeviceGray") << 8 << 1 << QByteArray();
+        QTest::newRow("grey, decoded inverted")
+            << QByteArray("/DeviceGray") << 8 << 1 << QByteArray("/Decode [1 0]");
+        QTest::newRow("cmyk") << QByteArray("/DeviceCMYK") << 8 << 4 << QByteArray();
+        QTest::newRow("16 bits") << QByteArray("/DeviceRGB") << 16 << 3 << QByteArray();
+        QTest::newRow("indexed") << "[/Indexed /DeviceRGB 255 <" + palette + ">]" << 8 << 1 << QByteArray();
+        QTest::newRow("calibrated rgb")
+            << QByteArray("[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [1.8 1.8 1.8] >>]") << 8 << 3
+            << QByteArray();
+    }
+    void looks_the_same() {
+        QFETCH(QByteArray, colour_space);
+        QFETCH(int, bits);
+        QFETCH(int, components);
+        QFETCH(QByteArray, keys);
+        PicturePdf pdf;
+        pdf.page(DRAW_BIG,
+                 {pdf.deflated_picture(BIG_WIDTH, BIG_HEIGHT, colour_space, bits,
+                                       photo_samples(BIG_WIDTH, BIG_HEIGHT, components, bits / 8), keys)});
+        const QString source = write_file(dir.path(), "colori.pdf", pdf.bytes());
+        const QString out = path("colori_ridotto.pdf");
+        shrink(source, out, ops::ShrinkLevel::Medium);
+        QCOMPARE(picture_list(out).value(0).split(' ').value(6), QString("jpeg"));
+        // Drawn by MuPDF both: poppler turns CMYK and calibrated colours into RGB by other rules
+        // than the colour management that wrote the new picture, in the original as well.
+        const QImage before = engine::Document::open(source).render_page(0, 1.0);
+        const QImage after = engine::Document::open(out).render_page(0, 1.0);
+        QCOMPARE(after.size(), before.size());
+        // The picture drawn at 72 dpi, where the noise averages out: a mean difference of a few
+        // levels is the JPEG's; a colour decoded twice or not at all differs by tens.
+        double difference = 0;
+        const QRect picture(22, 300 - 20 - 81 + 2, 104, 77);
+        for (int y = picture.top(); y <= picture.bottom(); ++y)
+            for (int x = picture.left() * 3; x < (picture.right() + 1) * 3; ++x)
+                difference += std::abs(int(before.constScanLine(y)[x]) - int(after.constScanLine(y)[x]));
+        difference /= double(picture.width()) * picture.height() * 3;
+        QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
+    }
+
     // A picture that cannot be read whole is kept as it was; the others on the file are still
     // made smaller, and the file opens.
     void broken_pictures_data() {
