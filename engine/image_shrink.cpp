@@ -75,9 +75,11 @@ public:
 
 private:
     void work() {
+        // The copy is only read: its page tree is read without loading every object first, which
+        // only guards edits against MuPDF's repair and would cost every thread the whole file.
+        const ReadingOnly reading;
         std::optional<Document> copy;
         try {
-            const ReadingOnly reading;
             copy.emplace(Document::open(source_));
             if (copy->needs_password() && !copy->authenticate(password_))
                 copy.reset();
