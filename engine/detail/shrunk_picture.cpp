@@ -6,7 +6,6 @@
 #include "engine/error.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace engine::detail {
@@ -15,14 +14,6 @@ namespace {
 // Past this many samples a picture is not decoded at all: a 100,000 × 100,000 declaration in a
 // few bytes would otherwise ask for gigabytes before anything else could refuse it.
 constexpr long long MOST_SAMPLES = 1LL << 28;
-
-// The decoded picture, in grey or RGB, rows packed.
-struct Decoded {
-    std::vector<std::uint8_t> samples;
-    int width = 0;
-    int height = 0;
-    int components = 0;
-};
 
 // Plain C under the caller's fz_try: the picture decoded near `job`'s size, in grey or RGB.
 fz_pixmap* decode_near(fz_context* ctx, pdf_document* pdf, const PictureJob& job, bool& refused) {
@@ -99,9 +90,10 @@ private:
     void* previous_user_ = nullptr;
 };
 
-bool decode(fz_context* ctx, pdf_document* pdf, const PictureJob& job, Decoded& out) {
+// The picture decoded, grey or RGB without alpha; null when it is to be kept as it was.
+PixmapOwner decode(fz_context* ctx, pdf_document* pdf, const PictureJob& job) {
     if (job.width <= 0 || job.height <= 0 || (long long)job.width * job.height > MOST_SAMPLES)
-        return false;
+        return {};
     pdf_obj* object = nullptr;
     bool bomb = true;
     try {
@@ -112,7 +104,7 @@ bool decode(fz_context* ctx, pdf_document* pdf, const PictureJob& job, Decoded& 
     }
     pdf_drop_obj(ctx, object);
     if (bomb)
-        return false;
+        return {};
     fz_pixmap* pixmap = nullptr;
     bool refused = false;
     bool warned = false;
@@ -121,47 +113,44 @@ bool decode(fz_context* ctx, pdf_document* pdf, const PictureJob& job, Decoded& 
         try {
             guarded(ctx, [&] { pixmap = decode_near(ctx, pdf, job, refused); });
         } catch (const Error&) {
-            return false;
+            return {};
         }
     }
-    const PixmapOwner owner(pixmap);
+    PixmapOwner owner(pixmap);
     // MuPDF decodes a truncated or damaged picture with a warning and paints what is missing
     // grey or black: written anew, that damage would become the picture.
     if (!pixmap || warned)
-        return false;
-    out.width = fz_pixmap_width(ctx, pixmap);
-    out.height = fz_pixmap_height(ctx, pixmap);
-    out.components = fz_pixmap_components(ctx, pixmap);
-    const std::size_t row = std::size_t(out.width) * std::size_t(out.components);
-    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, pixmap);
-    const unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
-    out.samples.resize(row * std::size_t(out.height));
-    for (int y = 0; y < out.height; ++y)
-        std::memcpy(out.samples.data() + std::size_t(y) * row, samples + std::ptrdiff_t(y) * stride, row);
-    return out.components == 1 || out.components == 3;
+        return {};
+    const int components = fz_pixmap_components(ctx, pixmap);
+    if (components != 1 && components != 3)
+        return {};
+    return owner;
 }
 
 } // namespace
 
 ShrunkPicture shrink_picture(fz_context* ctx, pdf_document* pdf, const PictureJob& job, int quality) {
-    Decoded decoded;
-    if (!decode(ctx, pdf, job, decoded))
+    PixmapOwner pixmap = decode(ctx, pdf, job);
+    if (!pixmap)
         return {};
+    // Read straight from MuPDF's samples: a copy would double what a large picture takes.
+    const int width = fz_pixmap_width(ctx, pixmap.get());
+    const int height = fz_pixmap_height(ctx, pixmap.get());
+    const int components = fz_pixmap_components(ctx, pixmap.get());
+    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, pixmap.get());
+    const unsigned char* samples = fz_pixmap_samples(ctx, pixmap.get());
     ShrunkPicture shrunk;
-    shrunk.grey = decoded.components == 1;
+    shrunk.grey = components == 1;
     shrunk.width = job.to_width;
     shrunk.height = job.to_height;
-    const std::ptrdiff_t row = std::ptrdiff_t(decoded.width) * decoded.components;
-    if (decoded.width == job.to_width && decoded.height == job.to_height) {
-        shrunk.jpeg = baseline_jpeg(decoded.samples.data(), decoded.width, decoded.height, decoded.components,
-                                    row, quality);
+    if (width == job.to_width && height == job.to_height) {
+        shrunk.jpeg = baseline_jpeg(samples, width, height, components, stride, quality);
     } else {
         const std::vector<std::uint8_t> resampled =
-            lanczos_resample(decoded.samples.data(), decoded.width, decoded.height, decoded.components, row,
-                             job.to_width, job.to_height);
-        decoded.samples = {};
-        shrunk.jpeg = baseline_jpeg(resampled.data(), job.to_width, job.to_height, decoded.components,
-                                    std::ptrdiff_t(job.to_width) * decoded.components, quality);
+            lanczos_resample(samples, width, height, components, stride, job.to_width, job.to_height);
+        pixmap.reset();
+        shrunk.jpeg = baseline_jpeg(resampled.data(), job.to_width, job.to_height, components,
+                                    std::ptrdiff_t(job.to_width) * components, quality);
     }
     return shrunk;
 }
