@@ -139,6 +139,7 @@ bool replace_picture(fz_context* ctx, pdf_document* pdf, int number, const Shrun
                 pdf_dict_del(ctx, object, PDF_NAME(DecodeParms));
                 pdf_dict_del(ctx, object, PDF_NAME(Decode));
                 pdf_dict_dels(ctx, object, "Alternates");
+                pdf_dict_dels(ctx, object, "DL"); // the old stream's decoded length
                 pdf_dict_del(ctx, object, PDF_NAME(SMaskInData));
                 pdf_dict_put_int(ctx, object, PDF_NAME(Width), picture.width);
                 pdf_dict_put_int(ctx, object, PDF_NAME(Height), picture.height);
