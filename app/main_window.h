@@ -187,6 +187,7 @@ public:
     void merge_files(bool bookmark_per_file);
     void split_pdf();
     void compress_pdf();
+    void shrink_pdf();
     void protect_pdf();
     // Image conversions (app/image_commands.cpp).
     void images_to_pdf();

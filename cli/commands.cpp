@@ -4,6 +4,7 @@
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
 #include "cli/property_commands.h"
+#include "cli/shrink_command.h"
 #include "engine/document.h"
 #include "engine/encryption_name.h"
 #include "engine/error.h"
@@ -259,11 +260,16 @@ int stamp(const QStringList& words) {
 }
 
 int compress(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({{"-o", true}}));
+    const Arguments args = parse_arguments(words, with_password({{"-o", true}, {"--level", true}}));
     expect_positional(args, 1, "il PDF da comprimere");
     const QString target = args.required("-o");
+    if (args.has("--level"))
+        check_level_word(args.value("--level"));
     engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    ops::compress_document(doc, args.positional[0], target);
+    if (args.has("--level"))
+        compress_at_level(doc, args.positional[0], target, args.value("--level"));
+    else
+        ops::compress_document(doc, args.positional[0], target);
     return 0;
 }
 
@@ -523,9 +529,13 @@ const std::vector<Subcommand>& subcommands() {
              true),
          stamp},
         {"compress", "comprime un PDF",
-         help_text("compress IN.pdf -o OUT.pdf",
-                   "Scrive una copia compatta del PDF, mai più grande dell'originale.",
-                   "  -o OUT.pdf            il file da scrivere\n", true),
+         help_text("compress IN.pdf [--level alta|media|bassa] -o OUT.pdf",
+                   "Scrive una copia compatta del PDF, mai più grande dell'originale. Con --level riduce "
+                   "anche le immagini: alta a 300 dpi (JPEG qualità 90), media a 150 dpi (80), bassa a "
+                   "72 dpi (60); testo e grafica restano come sono.",
+                   "  --level LIVELLO       alta, media o bassa (senza: nessuna perdita di qualità)\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
+                   true),
          compress},
         {"protect", "protegge un PDF con una password di apertura",
          help_text("protect IN.pdf [--owner-password-file FILE] [--allow print,modify,copy,annotate,forms,"

@@ -19,6 +19,7 @@ inline const QString MERGE_ERROR_TITLE = QStringLiteral("Errore unione PDF");
 // Splitting and extracting, the selected pages' too, share one title.
 inline const QString SPLIT_ERROR_TITLE = QStringLiteral("Errore divisione PDF");
 inline const QString COMPRESS_ERROR_TITLE = QStringLiteral("Errore compressione");
+inline const QString SHRINK_ERROR_TITLE = QStringLiteral("Errore riduzione dimensione");
 inline const QString PROTECT_ERROR_TITLE = QStringLiteral("Errore protezione");
 inline const QString IMAGES_ERROR_TITLE = QStringLiteral("Errore conversione immagini");
 inline const QString PAGES_ERROR_TITLE = QStringLiteral("Errore conversione PDF in immagini");

@@ -120,6 +120,8 @@ private slots:
                                        "—",
                                        "Stampa [Ctrl+P]",
                                        "—",
+                                       "Riduci dimensione…",
+                                       "—",
                                        "Esci [Ctrl+Q]",
                                        "Modifica:",
                                        "Annulla [Ctrl+Z]",

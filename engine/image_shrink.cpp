@@ -1,0 +1,186 @@
+#include "engine/image_shrink.h"
+
+#include "engine/detail/document_access.h"
+#include "engine/detail/image_uses.h"
+#include "engine/detail/shrunk_picture.h"
+#include "engine/document.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace engine {
+namespace {
+
+using detail::PictureJob;
+using detail::ShrunkPicture;
+
+// The pictures whose largest use is above the level, with the size that use asks for.
+std::vector<PictureJob> jobs_for(const std::map<int, detail::PictureUse>& uses, int dpi) {
+    std::vector<PictureJob> jobs;
+    for (const auto& [number, use] : uses) {
+        if (use.unknown || use.drawn_width <= 0 || use.drawn_height <= 0)
+            continue;
+        PictureJob job;
+        job.number = number;
+        job.width = use.width;
+        job.height = use.height;
+        // A hair under a whole sample is rounding in the page's matrix, not a sample more.
+        const double wanted_width = std::ceil(use.drawn_width / 72.0 * dpi - 0.01);
+        const double wanted_height = std::ceil(use.drawn_height / 72.0 * dpi - 0.01);
+        job.to_width = int(std::clamp(wanted_width, 1.0, double(use.width)));
+        job.to_height = int(std::clamp(wanted_height, 1.0, double(use.height)));
+        if (job.to_width < use.width || job.to_height < use.height)
+            jobs.push_back(job);
+    }
+    // The largest first, so the threads end together.
+    std::sort(jobs.begin(), jobs.end(), [](const PictureJob& a, const PictureJob& b) {
+        return (long long)a.width * a.height > (long long)b.width * b.height;
+    });
+    return jobs;
+}
+
+// The pictures of `jobs` made on threads of their own, each opening `source` again; hands each
+// result to the calling thread in `take(index, picture)` as it comes. Stops the threads and
+// waits for them on every path.
+class PictureThreads {
+public:
+    PictureThreads(const QString& source, const Secret& password, const std::vector<PictureJob>& jobs,
+                   int quality)
+        : source_(source), password_(password), jobs_(jobs), quality_(quality), results_(jobs.size()),
+          ready_(jobs.size(), false) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t count = std::min<std::size_t>(cores, jobs.size());
+        for (std::size_t i = 0; i < count; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+    ~PictureThreads() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    PictureThreads(const PictureThreads&) = delete;
+    PictureThreads& operator=(const PictureThreads&) = delete;
+
+    // Waits for the result of job `index`.
+    ShrunkPicture take(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return ready_[index]; });
+        return std::move(results_[index]);
+    }
+
+private:
+    void work() {
+        // The copy is only read: its page tree is read without loading every object first, which
+        // only guards edits against MuPDF's repair and would cost every thread the whole file.
+        const ReadingOnly reading;
+        std::optional<Document> copy;
+        try {
+            copy.emplace(Document::open(source_));
+            if (copy->needs_password() && !copy->authenticate(password_))
+                copy.reset();
+        } catch (const std::exception&) {
+            copy.reset();
+        }
+        for (;;) {
+            const std::size_t index = next_++;
+            if (index >= jobs_.size())
+                return;
+            ShrunkPicture picture;
+            if (copy && !stop_) {
+                try {
+                    picture = detail::shrink_picture(detail::context(), detail::pdf_of(*copy), jobs_[index],
+                                                     quality_);
+                } catch (const std::exception&) {
+                    picture = {};
+                }
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                results_[index] = std::move(picture);
+                ready_[index] = true;
+            }
+            done_.notify_all();
+        }
+    }
+
+    const QString source_;
+    const Secret& password_;
+    const std::vector<PictureJob>& jobs_;
+    const int quality_;
+    std::vector<ShrunkPicture> results_;
+    std::vector<bool> ready_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// The picture's stream replaced by `picture` when it is smaller than the stream it has.
+bool replace_picture(fz_context* ctx, pdf_document* pdf, int number, const ShrunkPicture& picture) {
+    bool replaced = false;
+    pdf_obj* object = nullptr;
+    fz_buffer* buffer = nullptr;
+    detail::guarded(ctx, [&] {
+        fz_try(ctx) {
+            object = pdf_new_indirect(ctx, pdf, number, 0);
+            const int length = pdf_dict_get_int(ctx, object, PDF_NAME(Length));
+            if (pdf_is_stream(ctx, object) && length > 0 && picture.jpeg.size() < length) {
+                buffer = fz_new_buffer_from_copied_data(
+                    ctx, reinterpret_cast<const unsigned char*>(picture.jpeg.data()),
+                    size_t(picture.jpeg.size()));
+                pdf_update_stream(ctx, pdf, object, buffer, 1);
+                pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(DCTDecode));
+                pdf_dict_del(ctx, object, PDF_NAME(DecodeParms));
+                pdf_dict_del(ctx, object, PDF_NAME(Decode));
+                pdf_dict_dels(ctx, object, "Alternates");
+                pdf_dict_dels(ctx, object, "DL"); // the old stream's decoded length
+                pdf_dict_del(ctx, object, PDF_NAME(SMaskInData));
+                pdf_dict_put_int(ctx, object, PDF_NAME(Width), picture.width);
+                pdf_dict_put_int(ctx, object, PDF_NAME(Height), picture.height);
+                pdf_dict_put_int(ctx, object, PDF_NAME(BitsPerComponent), 8);
+                pdf_dict_put(ctx, object, PDF_NAME(ColorSpace),
+                             picture.grey ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB));
+                replaced = true;
+            }
+        }
+        fz_always(ctx) {
+            fz_drop_buffer(ctx, buffer);
+            pdf_drop_obj(ctx, object);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    });
+    return replaced;
+}
+
+} // namespace
+
+ShrinkOutcome shrink_pictures(Document& doc, const QString& source, const PictureLevel& level,
+                              const WorkProgress& progress) {
+    const WorkScope scope(progress);
+    const std::vector<PictureJob> jobs = jobs_for(detail::picture_uses(doc, progress), level.dpi);
+    ShrinkOutcome outcome;
+    outcome.pictures = int(jobs.size());
+    if (jobs.empty())
+        return outcome;
+    fz_context* ctx = detail::context();
+    pdf_document* pdf = detail::pdf_of(doc);
+    const int quality = std::clamp(level.quality, 1, 100);
+    PictureThreads threads(source, detail::unlocking_password(doc), jobs, quality);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        progress.step(int(i) + 1, int(jobs.size()));
+        const ShrunkPicture picture = threads.take(i);
+        if (!picture.jpeg.isEmpty() && replace_picture(ctx, pdf, jobs[i].number, picture))
+            ++outcome.replaced;
+    }
+    return outcome;
+}
+
+} // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+// Pictures of a document brought down to a resolution and written as JPEG, in memory.
+
+#include "engine/work_progress.h"
+
+#include <QString>
+
+namespace engine {
+
+class Document;
+
+// How far pictures are brought down: to `dpi` samples an inch where they are drawn largest, in
+// JPEG of `quality` (1–100).
+struct PictureLevel {
+    int dpi = 150;
+    int quality = 80;
+};
+
+struct ShrinkOutcome {
+    int pictures = 0; // pictures drawn above the level's resolution
+    int replaced = 0; // those written anew, smaller than they were
+};
+
+// Replaces in `doc` (opened from the file `source`) every picture whose largest use on the pages
+// is above `level.dpi` with a baseline JPEG of that resolution and `level.quality`, where the new
+// stream is smaller than the old one (engine/detail/image_uses.h says which pictures may change,
+// engine/detail/shrunk_picture.h how). A picture that cannot be read, or whose use is not
+// known, stays as it was; text, vector art, fonts and masks are not touched. The pictures are
+// decoded and written on as many threads as the machine has cores, each with a context and an open
+// copy of `source` of its own; `doc` itself changes only on the calling thread. Calls
+// progress.step first for each page walked, then for each picture, and throws Cancelled when
+// "Annulla" is pressed; `doc` is then part-way and should be dropped. Save `doc` afterwards.
+ShrinkOutcome shrink_pictures(Document& doc, const QString& source, const PictureLevel& level,
+                              const WorkProgress& progress = {});
+
+} // namespace engine
