@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
+#include "cli/sign_commands.h"
 #include "engine/document.h"
 #include "engine/encryption_name.h"
 #include "engine/error.h"
@@ -564,5 +565,11 @@ const std::vector<Subcommand>& subcommands() {
          help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true),
          info},
     };
-    return table;
+    static const std::vector<Subcommand> with_signing = [] {
+        std::vector<Subcommand> all = table;
+        for (Subcommand& command : signing_subcommands())
+            all.push_back(std::move(command));
+        return all;
+    }();
+    return with_signing;
 }
