@@ -89,8 +89,8 @@ int sign(const QStringList& words) {
         throw engine::Error(
             QString("il certificato di %1 non è valido in questo momento (valido dal %2 al %3): "
                     "nessuna firma")
-                .arg(facts.name, ops::signature_time_words(facts.not_before),
-                     ops::signature_time_words(facts.not_after))
+                .arg(facts.name, engine::signature_time_words(facts.not_before),
+                     engine::signature_time_words(facts.not_after))
                 .toStdString());
     ops::sign_pdf(doc, *key, options, target);
     return 0;
@@ -118,7 +118,7 @@ int verify(const QStringList& words) {
                                             : QString("revisione fino al byte %1 di %2")
                                                   .arg(check.signed_bytes)
                                                   .arg(check.file_bytes);
-        out << check.field << ": " << ops::signature_summary(check);
+        out << check.field << ": " << engine::signature_summary(check);
         if (check.status == engine::SignatureCheck::Status::Untrusted && !check.problem.isEmpty())
             out << " (" << check.problem << ")";
         if (!coverage.isEmpty())

@@ -3,6 +3,7 @@
 #include "engine/detail/form_walk.h"
 #include "engine/error.h"
 #include "engine/signing.h"
+#include "engine/work_progress.h"
 
 #include <QLocale>
 
@@ -162,6 +163,8 @@ SignatureCheck check_one(fz_context* ctx, pdf_document* pdf, fz_stream* file, in
     pdf_signature_error digest = PDF_SIGNATURE_ERROR_UNKNOWN;
     pdf_signature_error trust = PDF_SIGNATURE_ERROR_UNKNOWN;
     detail::guarded(ctx, [&] { digest = pdf_check_digest(ctx, raw, pdf, node.field); });
+    if (findings.cancelled)
+        throw Cancelled();
     check.signer = findings.signer.name;
     check.issuer = findings.signer.issuer;
     check.not_before = findings.signer.not_before;
@@ -209,6 +212,8 @@ std::vector<SignatureCheck> check_signatures(const Document& doc) {
             if (!d.is_dict)
                 continue; // a field waiting to be signed
             checks.push_back(check_one(ctx, pdf, file, file_size, node, d));
+        } catch (const Cancelled&) {
+            throw;
         } catch (const Error& e) {
             // A dictionary MuPDF cannot read is a signature nobody can vouch for.
             SignatureCheck broken;
@@ -219,6 +224,48 @@ std::vector<SignatureCheck> check_signatures(const Document& doc) {
         }
     }
     return checks;
+}
+
+QString signature_time_words(const QDateTime& time) {
+    return time.isValid() ? time.toLocalTime().toString("dd/MM/yyyy HH:mm") : QString("data sconosciuta");
+}
+
+QString signature_summary(const SignatureCheck& check) {
+    const QString name = check.signer.isEmpty() ? QString("firmatario sconosciuto") : check.signer;
+    return QString("Firmato da %1 il %2 — %3")
+        .arg(name, signature_time_words(check.time), status_words(check));
+}
+
+QString signature_details(const SignatureCheck& check) {
+    QStringList lines;
+    lines << QString("Campo: %1").arg(check.field);
+    lines << QString("Firmatario: %1").arg(check.signer.isEmpty() ? QString("sconosciuto") : check.signer);
+    if (!check.issuer.isEmpty())
+        lines << QString("Emesso da: %1").arg(check.issuer);
+    if (check.not_before.isValid())
+        lines << QString("Certificato valido dal %1 al %2")
+                     .arg(signature_time_words(check.not_before), signature_time_words(check.not_after));
+    lines << QString("Firmato il: %1").arg(signature_time_words(check.time));
+    if (!check.reason.isEmpty())
+        lines << QString("Motivo: %1").arg(check.reason);
+    if (!check.location.isEmpty())
+        lines << QString("Luogo: %1").arg(check.location);
+    lines
+        << QString("Formato: %1").arg(check.sub_filter.isEmpty() ? QString("sconosciuto") : check.sub_filter);
+    if (!check.digest.isEmpty())
+        lines << QString("Algoritmi: %1, %2").arg(check.digest, check.algorithm);
+    if (check.signed_bytes > 0)
+        lines << (check.whole_document
+                      ? QString("Copre l'intero documento (%1 byte)").arg(check.file_bytes)
+                      : QString(
+                            "Copre la revisione fino al byte %1 di %2: il documento è stato esteso dopo la "
+                            "firma")
+                            .arg(check.signed_bytes)
+                            .arg(check.file_bytes));
+    lines << QString("Esito: %1").arg(status_words(check));
+    if (!check.problem.isEmpty() && check.status == SignatureCheck::Status::Untrusted)
+        lines << QString("Motivo del dubbio: %1").arg(check.problem);
+    return lines.join('\n');
 }
 
 QString status_words(const SignatureCheck& check) {

@@ -34,8 +34,8 @@ struct SigningParts;
 }
 
 // A certificate, the chain that leads to its authority and its private key: held in memory (a
-// file's) or on a token (a smart card's, whose key never leaves it). Move-only; it belongs to the
-// thread that made it.
+// file's) or on a token (a smart card's, whose key never leaves it). Move-only; one thread at a
+// time uses it.
 class SigningKey {
 public:
     // Reads a PKCS#12 file (.p12, .pfx) unlocked with `password`. Throws engine::Error: a wrong
@@ -124,10 +124,18 @@ struct SignatureCheck {
 // strictly: four numbers from the start of the file, in order, within it, with the gap holding
 // exactly the signature's /Contents; a lie is reported as Broken, never trusted. The certificate
 // chain is checked against the system's trust store (OpenSSL's default paths: SSL_CERT_FILE and
-// SSL_CERT_DIR name others). Throws engine::Error only when the document cannot be read at all.
+// SSL_CERT_DIR name others). Throws engine::Error only when the document cannot be read at all,
+// engine::Cancelled once the work of the calling thread (WorkScope) is cancelled.
 std::vector<SignatureCheck> check_signatures(const Document& doc);
 
 // The status in the words of the signature bar: "firma valida", "firma non valida: …", …
 QString status_words(const SignatureCheck& check);
+// The moment of a signature as the program shows it: local time, "dd/MM/yyyy HH:mm".
+QString signature_time_words(const QDateTime& time);
+// "Firmato da {nome} il {data} — firma valida" (or why not).
+QString signature_summary(const SignatureCheck& check);
+// The details of a signature, one fact a line: signer, issuer, validity, algorithms, the revision
+// signed.
+QString signature_details(const SignatureCheck& check);
 
 } // namespace engine

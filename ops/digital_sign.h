@@ -23,22 +23,15 @@ struct DigitalSignOptions {
     QDateTime time = QDateTime::currentDateTimeUtc();
 };
 
-// "Firmato digitalmente da {nome}\n{data}".
+// "Firmato digitalmente da {nome}\n{data}", the date as engine::signature_time_words has it.
 QString signature_text(const QString& name, const QDateTime& time);
 
-// The moment of a signature as the program shows it: local time, "dd/MM/yyyy HH:mm".
-QString signature_time_words(const QDateTime& time);
+// The name suggested for the signed copy of `path`: "{stem}_firmato.pdf".
+QString signed_name(const QString& path);
 
 // Signs `doc` (opened from its file, unlocked when protected) with `key` into `target`, which is
 // written beside and renamed into place once checked. Throws engine::Error.
 void sign_pdf(engine::Document& doc, const engine::SigningKey& key, const DigitalSignOptions& options,
               const QString& target, const engine::WorkProgress& progress = {});
-
-// "Firmato da {nome} il {data} — firma valida" (or why not).
-QString signature_summary(const engine::SignatureCheck& check);
-
-// The details of a signature, one fact a line: signer, issuer, validity, algorithms, the revision
-// signed.
-QString signature_details(const engine::SignatureCheck& check);
 
 } // namespace ops

@@ -24,3 +24,4 @@ inline const QString IMAGES_ERROR_TITLE = QStringLiteral("Errore conversione imm
 inline const QString PAGES_ERROR_TITLE = QStringLiteral("Errore conversione PDF in immagini");
 inline const QString SEARCH_ERROR_TITLE = QStringLiteral("Errore ricerca");
 inline const QString PRINT_ERROR_TITLE = QStringLiteral("Errore stampa");
+inline const QString DIGITAL_SIGN_ERROR_TITLE = QStringLiteral("Errore firma digitale");

@@ -76,6 +76,7 @@ struct CmsFindings {
     std::string digest;    // "SHA-256"
     std::string algorithm; // "RSA", "ECDSA", …
     bool signing_time_attribute = false;
+    bool cancelled = false; // the work of the calling thread was cancelled while reading
 };
 
 // MuPDF's verifier on OpenSSL's CMS; what it finds goes to `findings` (borrowed). The trust store

@@ -1,6 +1,7 @@
 #include "engine/detail/cms_parts.h"
 
 #include "engine/error.h"
+#include "engine/work_progress.h"
 
 #include <openssl/err.h>
 #include <openssl/objects.h>
@@ -134,6 +135,11 @@ pdf_signature_error digest_verdict(fz_context* ctx, CmsFindings& findings, fz_st
             throw Error("i byte firmati non si leggono");
         if (got == 0)
             break;
+        // A long file is read for its digest; the reader of a document no longer shown stops.
+        if (WorkScope::current().cancelled()) {
+            findings.cancelled = true;
+            return PDF_SIGNATURE_ERROR_UNKNOWN;
+        }
         EVP_DigestUpdate(content.get(), buffer.data(), got);
         if (!attributes)
             whole.append(reinterpret_cast<const char*>(buffer.data()), qsizetype(got));
