@@ -123,15 +123,7 @@ size_t sign_stream(fz_context* ctx, const SigningParts& parts, fz_stream* in, un
     try {
         const QByteArray signature = cades_signature(parts, [&](unsigned char* buffer, size_t size) {
             size_t got = 0;
-            bool failed = false;
-            fz_try(ctx) {
-                got = fz_read(ctx, in, buffer, size);
-            }
-            fz_catch(ctx) {
-                failed = true;
-            }
-            if (failed)
-                throw Error("i byte da firmare non si leggono");
+            guarded(ctx, [&] { got = fz_read(ctx, in, buffer, size); });
             return got;
         });
         if (size_t(signature.size()) > room) {

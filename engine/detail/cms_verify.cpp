@@ -124,15 +124,7 @@ pdf_signature_error digest_verdict(fz_context* ctx, CmsFindings& findings, fz_st
     QByteArray whole;
     for (;;) {
         size_t got = 0;
-        bool failed = false;
-        fz_try(ctx) {
-            got = fz_read(ctx, in, buffer.data(), buffer.size());
-        }
-        fz_catch(ctx) {
-            failed = true;
-        }
-        if (failed)
-            throw Error("i byte firmati non si leggono");
+        guarded(ctx, [&] { got = fz_read(ctx, in, buffer.data(), buffer.size()); });
         if (got == 0)
             break;
         // A long file is read for its digest; the reader of a document no longer shown stops.
