@@ -114,10 +114,13 @@ QString range_problem(fz_context* ctx, fz_stream* file, int64_t file_size, const
     const int64_t* r = d.range;
     if (r[0] != 0)
         return "l'intervallo di byte firmati non parte dall'inizio del file";
-    if (r[1] <= 0 || r[3] < 0 || r[2] < r[1] + 2)
+    // Each bound within the file before any sum of them, which a hostile file could overflow.
+    if (r[1] <= 0 || r[2] < 0 || r[3] < 0)
         return "l'intervallo di byte firmati si sovrappone o è rovesciato";
-    if (r[2] > file_size || r[3] > file_size - r[2])
+    if (r[1] > file_size || r[2] > file_size || r[3] > file_size - r[2])
         return "l'intervallo di byte firmati va oltre la fine del file";
+    if (r[2] - r[1] < 2)
+        return "l'intervallo di byte firmati si sovrappone o è rovesciato";
     if (r[2] - r[1] > MAX_CONTENTS)
         return "lo spazio della firma è troppo grande";
     const QByteArray gap = file_bytes(ctx, file, r[1], r[2] - r[1]);

@@ -110,6 +110,26 @@ private slots:
         QVERIFY(prompt().boxes()[0].text.contains("Motivo: Approvazione"));
     }
 
+    // A signature vouches for a file: edits on show are saved first or, as here, let go of, and the
+    // user's own document is signed.
+    void unsaved_edits_are_asked_about() {
+        open_through_window(*f, plain);
+        edit_into_work_file(w(), plain);
+        QVERIFY(w().dirty);
+        prompt().shown.clear();
+        prompt().save_choices << SaveChoice::Discard;
+        const QString target = path("base_firmato.pdf");
+        prompt().paths << ids.p12 << target;
+        prompt().texts << QString(SigningIdentities::P12_PASSWORD);
+        choose({});
+        w().digital_sign_pdf();
+        QCOMPARE(prompt().shown.first().kind, QString("save_changes"));
+        QCOMPARE(prompt().boxes(), QList<Shown>{});
+        QCOMPARE(w().current_pdf, target);
+        QVERIFY(!w().dirty);
+        QVERIFY(contents(target).startsWith(contents(plain)));
+    }
+
     void signs_with_a_smart_card() {
         SoftToken token;
         QString problem;

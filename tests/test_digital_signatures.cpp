@@ -225,6 +225,8 @@ private slots:
         QTest::newRow("gap not the contents") << QByteArray("second") << QByteArray("shifted");
         QTest::newRow("not from the start") << QByteArray("second") << QByteArray("offset");
         QTest::newRow("three numbers") << QByteArray("second") << QByteArray("short");
+        QTest::newRow("numbers past any file") << QByteArray("second") << QByteArray("huge");
+        QTest::newRow("contents not CMS") << QByteArray("second") << QByteArray("garbage");
     }
     void lying_byte_range_is_not_trusted() {
         QFETCH(QByteArray, to);
@@ -249,8 +251,15 @@ private slots:
         else if (to == "offset")
             lie = QByteArray("/ByteRange[5 ") + QByteArray::number(a - 5) + " " + QByteArray::number(b) +
                   " " + QByteArray::number(c) + "]";
-        else
+        else if (to == "huge")
+            lie = QByteArray("/ByteRange[0 9223372036854775807 0 0]");
+        else if (to == "short")
             lie = QByteArray("/ByteRange[0 ") + QByteArray::number(a) + " " + QByteArray::number(b) + "]";
+        else
+            lie = bytes.mid(m.capturedStart(), m.capturedLength());
+        // The signature's own bytes, changed in place: still hexadecimal, no longer a CMS structure.
+        if (to == "garbage")
+            bytes.replace(a + 1, 40, QByteArray(40, 'f'));
         const QByteArray original = bytes.mid(m.capturedStart(), m.capturedLength());
         QVERIFY(lie.size() <= original.size());
         lie.append(QByteArray(original.size() - lie.size(), ' '));
