@@ -12,6 +12,7 @@
 #include "tests/support/tool_run.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -271,6 +272,43 @@ private slots:
         QVERIFY(checks[0].status != engine::SignatureCheck::Status::Valid);
         QVERIFY(checks[0].status != engine::SignatureCheck::Status::Untrusted);
         QVERIFY(engine::status_words(checks[0]).startsWith("firma non valida"));
+    }
+
+    // Bytes of the signature dictionary and of the CMS changed at random, as a hostile file would:
+    // every check ends with a verdict, nothing reads out of bounds, and a change to the byte
+    // range or to the signature value is never trusted. (CMS leaves some of its own fields, such
+    // as the list of digest algorithms before the signer, outside what is signed.)
+    void hostile_signature_bytes_are_never_trusted() {
+        const QString out = path("hostile.pdf");
+        sign_file(plain, out, rossi());
+        const QByteArray sound = read_all(out);
+        const qsizetype from = sound.indexOf("/ByteRange[0 ");
+        QVERIFY(from > 0);
+        const SignedParts parts = last_signature(sound);
+        const qsizetype contents = sound.indexOf("/Contents<", from) + 10;
+        // The RSA-2048 signature value ends the DER: its last 256 bytes, as hexadecimal digits.
+        const qsizetype value = contents + (parts.cms.size() - 256) * 2;
+        trust(ids.authority);
+        QRandomGenerator random(33);
+        for (int round = 0; round < 90; ++round) {
+            QByteArray bytes = sound;
+            const qsizetype at = round % 3 == 0 ? from + 11 + random.bounded(30)
+                                 : round % 3 == 1
+                                     ? value + random.bounded(512)
+                                     : contents + random.bounded(qsizetype(parts.cms.size()) * 2);
+            const char digits[] = "0123456789abcdef ]<>-";
+            bytes[at] = digits[random.bounded(int(sizeof digits) - 1)];
+            const bool guarded = round % 3 != 2 && bytes != sound;
+            const QString file = path("hostile_round.pdf");
+            write_all(file, bytes);
+            try {
+                for (const engine::SignatureCheck& check : checks_of(file))
+                    QVERIFY2(!guarded || check.status != engine::SignatureCheck::Status::Valid,
+                             qPrintable(QString("round %1 trusted a changed signature").arg(round)));
+            } catch (const engine::Error&) {
+                // A file MuPDF cannot read at all is refused as a whole; it is never trusted.
+            }
+        }
     }
 
     void bad_certificates_are_refused_data() {
