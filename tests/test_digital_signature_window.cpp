@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "ops/dialogs/digital_sign_dialog.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/signing_identities.h"
 #include "tests/support/tool_run.h"
 #include "tests/support/window_steps.h"
@@ -128,6 +129,28 @@ private slots:
         QCOMPARE(w().current_pdf, target);
         QVERIFY(!w().dirty);
         QVERIFY(contents(target).startsWith(contents(plain)));
+    }
+
+    // A protected document is signed and stays protected: the signed copy is shown, opened with
+    // the password the window kept, and its signature holds.
+    void protected_document_is_signed() {
+        const QString locked = path("protetto.pdf");
+        QCOMPARE(qpdf_encrypt(plain, locked, "apri", "padrone", "aes-256").exit_code, 0);
+        prompt().paths << locked;
+        prompt().texts << QString("apri");
+        w().open_pdf();
+        QCOMPARE(w().current_pdf, locked);
+        prompt().shown.clear();
+        const QString target = path("protetto_firmato.pdf");
+        prompt().paths << ids.p12 << target;
+        prompt().texts << QString(SigningIdentities::P12_PASSWORD);
+        choose({});
+        w().digital_sign_pdf();
+        QCOMPARE(prompt().boxes(), QList<Shown>{});
+        QCOMPARE(w().current_pdf, target);
+        QVERIFY(requires_password(target));
+        QVERIFY(contents(target).startsWith(contents(locked)));
+        QVERIFY(bar_lines().value(0).endsWith(" — firma valida"));
     }
 
     void signs_with_a_smart_card() {
