@@ -117,6 +117,8 @@ void sign_document(Document& doc, const SigningKey& key, const SigningRequest& r
         detail::guarded(ctx, [&] {
             pdf_obj* value = pdf_dict_get(ctx, pdf_annot_obj(ctx, made.widget), PDF_NAME(V));
             pdf_dict_put_drop(ctx, value, PDF_NAME(SubFilter), pdf_new_name(ctx, "ETSI.CAdES.detached"));
+            // Its FieldMDP reference would describe the field lock taken out above.
+            pdf_dict_del(ctx, value, PDF_NAME(Reference));
             if (!reason.isEmpty())
                 pdf_dict_put_text_string(ctx, value, PDF_NAME(Reason), reason.constData());
             if (!location.isEmpty())
