@@ -154,7 +154,7 @@ void MainWindow::_build_ui() {
 
     viewer = new PDFViewer;
     body->addWidget(_build_side_tabs());
-    body->addWidget(viewer, 1);
+    body->addWidget(_build_signature_column(), 1);
     // A long document is measured after its first page shows; a damaged one may then turn out
     // to have fewer pages than it claimed.
     connect(viewer, &PDFViewer::page_count_changed, this, [this] {
@@ -202,6 +202,8 @@ void MainWindow::_build_menu() {
           keys_for(QKeySequence::SaveAs, QKeySequence("Ctrl+Shift+S")));
     file->addSeparator();
     _build_property_entries(file);
+    entry(file, "Firma &digitale…", &MainWindow::digital_sign_pdf);
+    entry(file, "Firma digitale con smart &card…", &MainWindow::digital_sign_with_card);
     file->addSeparator();
     entry(file, "S&tampa", &MainWindow::print_pdf, keys_for(QKeySequence::Print));
     file->addSeparator();

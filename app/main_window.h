@@ -35,7 +35,8 @@ struct LinkTarget;
 }
 namespace view {
 class OutlinePanel;
-}
+class SignatureBar;
+} // namespace view
 
 // The one main window: top bar, tool panel, page list and page view, and the state of the document
 // on show. Every control calls one operation of this class.
@@ -168,6 +169,14 @@ public:
     // Overlay editing (app/edit_commands.cpp).
     void simple_edit_pdf();
     void sign_pdf();
+    // Digital signatures (app/digital_signature_commands.cpp): a certificate file or a smart card,
+    // the options, the placement of a visible one, and the signed copy as the new base. The bar
+    // over the page view reports the signatures of every document shown.
+    void digital_sign_pdf();
+    void digital_sign_with_card();
+    view::SignatureBar* signature_bar = nullptr;
+    // The PKCS#11 module of the smart card, from the settings (PKCS11_MODULE_SETTING).
+    QString pkcs11_module() const;
     // Page operations (app/page_commands.cpp).
     void rotate_pages();
     void watermark_pdf();
@@ -267,6 +276,9 @@ private:
     // The tabs around the page list, the outline panel and the page label (app/reader_navigation.cpp).
     QWidget* _build_side_tabs();
     void _build_reading_actions(QMenu* view_menu);
+    // The signature bar over the page view (app/digital_signature_commands.cpp).
+    QWidget* _build_signature_column();
+    void digital_sign(bool smart_card);
     // The page label and the page list's current entry follow the page in view.
     void follow_view();
     bool was_maximized_ = false;

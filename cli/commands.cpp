@@ -5,6 +5,7 @@
 #include "cli/progress_line.h"
 #include "cli/property_commands.h"
 #include "cli/shrink_command.h"
+#include "cli/sign_commands.h"
 #include "engine/document.h"
 #include "engine/encryption_name.h"
 #include "engine/error.h"
@@ -596,6 +597,11 @@ const std::vector<Subcommand>& subcommands() {
          help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true),
          info},
     };
-    static const std::vector<Subcommand> table = with_property_commands(own);
+    static const std::vector<Subcommand> table = [] {
+        std::vector<Subcommand> all = with_property_commands(own);
+        for (Subcommand& command : signing_subcommands())
+            all.push_back(std::move(command));
+        return all;
+    }();
     return table;
 }

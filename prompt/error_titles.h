@@ -30,3 +30,4 @@ inline const QString BOOKMARK_ERROR_TITLE = QStringLiteral("Errore segnalibri");
 inline const QString DECRYPT_ERROR_TITLE = QStringLiteral("Errore rimozione password");
 inline const QString PERMISSIONS_ERROR_TITLE = QStringLiteral("Errore permessi");
 inline const QString SANITIZE_ERROR_TITLE = QStringLiteral("Errore rimozione contenuti attivi");
+inline const QString DIGITAL_SIGN_ERROR_TITLE = QStringLiteral("Errore firma digitale");

@@ -117,6 +117,8 @@ private slots:
                                        "Rimuovi contenuti attivi…",
                                        "Unisci PDF con un segnalibro per file…",
                                        "Segnalibri",
+                                       "Firma digitale…",
+                                       "Firma digitale con smart card…",
                                        "—",
                                        "Stampa [Ctrl+P]",
                                        "—",

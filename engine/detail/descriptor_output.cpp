@@ -1,5 +1,6 @@
 #include "engine/detail/descriptor_output.h"
 
+#include "engine/detail/descriptor_stream.h"
 #include "engine/error.h"
 #include "engine/file_failure.h"
 #include "engine/replace_file.h"
@@ -74,6 +75,12 @@ void truncate_here(fz_context* ctx, void* state) {
         throw_system(ctx, d, "cannot truncate");
 }
 
+// What was written so far, read back through the same descriptor: a signature's digest is made
+// over the file as written.
+fz_stream* written_so_far(fz_context* ctx, void* state) {
+    return open_descriptor_stream(ctx, static_cast<Descriptor*>(state)->fd);
+}
+
 struct DropOutput {
     fz_context* ctx;
     void operator()(fz_output* out) const noexcept { fz_drop_output(ctx, out); }
@@ -96,6 +103,7 @@ void write_through(fz_context* ctx, ReplacementFile& out, const std::function<vo
         raw->seek = seek;
         raw->tell = tell;
         raw->truncate = truncate_here;
+        raw->as_stream = written_so_far;
     });
     const std::unique_ptr<fz_output, DropOutput> output(raw, DropOutput{ctx});
     try {
