@@ -207,7 +207,7 @@ void MainWindow::_build_menu() {
     file->addSeparator();
     entry(file, "S&tampa", &MainWindow::print_pdf, keys_for(QKeySequence::Print));
     file->addSeparator();
-    entry(file, "Ri&duci dimensione…", &MainWindow::shrink_pdf);
+    entry(file, "R&iduci dimensione…", &MainWindow::shrink_pdf);
     file->addSeparator();
     entry(file, "&Esci", &MainWindow::close, keys_for(QKeySequence::Quit, QKeySequence("Ctrl+Q")));
 
