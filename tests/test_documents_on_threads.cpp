@@ -7,6 +7,7 @@
 #include "engine/error.h"
 #include "engine/render_session.h"
 #include "engine/text_hits.h"
+#include "engine/text_search.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/inline_font_pdf.h"
 
@@ -128,6 +129,37 @@ private slots:
         for (std::thread& thread : threads)
             thread.join();
         QCOMPARE(done.load(), THREADS);
+        QVERIFY2(failures.count() == 0, qPrintable(failures.summary()));
+    }
+
+    // One copy's reading of the pages handed to copies on other threads: a search on many threads
+    // at once, and render sessions that take the pages by their numbers, draw as the first copy
+    // reads them.
+    void copies_on_many_threads_take_the_pages_of_one() {
+        const QString path = write_file(dir.path(), "lungo.pdf", inline_font_pdf("alfa", 320, 0));
+        const engine::Document doc = engine::Document::open(path);
+        const std::vector<int> numbers = engine::page_object_numbers(doc);
+        QCOMPARE(int(numbers.size()), 320);
+        QList<int> every;
+        for (int page = 1; page <= 320; ++page)
+            every << page;
+        QCOMPARE(engine::find_text_pages(doc, path, {}, "alfa", {}, 5), every);
+        const QImage last = page_alone(path, 319);
+        Failures failures;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                try {
+                    engine::RenderSession session;
+                    session.open(path, {}, numbers);
+                    if (session.render_area(319, SCALE, WHOLE_PAGE) != last)
+                        failures.add("a session with the pages of another copy draws another page");
+                } catch (const std::exception& e) {
+                    failures.add(QString::fromUtf8(e.what()));
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
         QVERIFY2(failures.count() == 0, qPrintable(failures.summary()));
     }
 };
