@@ -6,6 +6,7 @@
 #include "engine/signature_fields.h"
 #include "prompt/prompt.h"
 #include "view/off_thread.h"
+#include "view/pdf_viewer.h"
 
 #include <exception>
 
@@ -16,9 +17,15 @@ bool MainWindow::confirm_signed_edit() {
         return true;
     bool is_signed = false;
     try {
-        // Opening a long document reads its cross-reference table: on a thread of its own.
         const DocumentSource source = current_source();
-        view::wait_off_thread(this, [&] { is_signed = engine::has_signed_signature(source.open()); });
+        // The page view read the document on show once, and found out then.
+        const std::optional<bool> known =
+            viewer->current_path() == current_pdf ? viewer->holds_signature() : std::nullopt;
+        if (known)
+            is_signed = *known;
+        else
+            // Opening a long document reads its cross-reference table: on a thread of its own.
+            view::wait_off_thread(this, [&] { is_signed = engine::has_signed_signature(source.open()); });
     } catch (const OperationStopped&) {
         // The current file was replaced and the user has answered about it: the edit stops here.
         return false;

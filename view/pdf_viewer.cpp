@@ -5,6 +5,7 @@
 #include "engine/page_lookup.h"
 #include "engine/render_session.h"
 #include "engine/selectable_text.h"
+#include "engine/signature_fields.h"
 #include "view/device_area.h"
 #include "view/off_thread.h"
 #include "view/page_link_reader.h"
@@ -96,6 +97,7 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     std::vector<QRectF> bounds;
     bool copyable = true;
     auto numbers = std::make_shared<std::vector<int>>();
+    std::optional<bool> holds_signature;
     // Events are handled while it waits: the document on show is not measured meanwhile, since
     // the page count it would announce may be replaced at once.
     loading_ = true;
@@ -110,6 +112,12 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
             count = opened.page_count();
             copyable = engine::copy_allowed(opened);
             *numbers = engine::page_object_numbers(opened);
+            try {
+                // Every edit asks before it breaks a signature: known from this one reading.
+                holds_signature = engine::has_signed_signature(opened);
+            } catch (const engine::Error&) {
+                // Not known: the edit finds out for itself.
+            }
             bounds = count > MEASURED_AT_OPEN
                          ? std::vector<QRectF>(size_t(count), engine::page_bounds_of(opened, 0))
                          : opened.page_bounds();
@@ -143,6 +151,7 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     open_ = true;
     copy_allowed_ = copyable;
     page_numbers_ = numbers;
+    signed_ = holds_signature;
     bounds_ = std::move(bounds);
     current_path_ = path;
     labels_.clear();
@@ -259,6 +268,7 @@ void PDFViewer::close_document() {
     measurer_.reset();
     measured_.reset();
     page_numbers_.reset();
+    signed_.reset();
     ++document_serial_;
     geometry_pending_ = false;
     measure_now_ = false;

@@ -66,6 +66,9 @@ public:
     // The object numbers of the pages of the document on show as the view read them, for other
     // copies of it (engine::Document::take_pages); empty when they cannot be taken.
     std::shared_ptr<const std::vector<int>> page_numbers() const { return page_numbers_; }
+    // Whether the document on show holds a signed signature field, as its reading found; none
+    // when it could not tell.
+    std::optional<bool> holds_signature() const { return signed_; }
 
     // Lays the column out again at the current zoom and draws the pages in view again.
     void render_pages();
@@ -231,6 +234,7 @@ private:
 
     bool open_ = false; // a document is on show; the view holds no MuPDF document itself
     std::shared_ptr<const std::vector<int>> page_numbers_;
+    std::optional<bool> signed_;
     std::unique_ptr<RenderWorker> worker_;
     std::unique_ptr<PageMeasurer> measurer_;      // while a long document is measured
     std::optional<std::vector<QRectF>> measured_; // its bounds, once known (empty: unmeasurable)
