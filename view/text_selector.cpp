@@ -37,8 +37,10 @@ TextSelector::~TextSelector() {
         shared_->wanted.reset();
         // Whatever the callback holds goes with the selector, not with its thread.
         shared_->deliver = nullptr;
+        // Told while the lock is held, so the thread cannot end and take the shared state with it
+        // while it is being told.
+        shared_->wake.notify_all();
     }
-    shared_->wake.notify_all();
     retire_thread(std::move(thread_));
 }
 
@@ -46,16 +48,16 @@ void TextSelector::select(const TextRequest& request) {
     {
         const std::lock_guard hold(shared_->lock);
         shared_->wanted = request;
+        shared_->wake.notify_all();
     }
-    shared_->wake.notify_all();
 }
 
 void TextSelector::keep_only(std::vector<int> pages) {
     {
         const std::lock_guard hold(shared_->lock);
         shared_->kept = std::move(pages);
+        shared_->wake.notify_all();
     }
-    shared_->wake.notify_all();
 }
 
 bool TextSelector::holds(int index) const {
