@@ -271,8 +271,9 @@ void read_pages(Readings& readings, const std::vector<int>& pages, const QString
         readings.changed.notify_all();
     };
     try {
-        // The thread's own copy and context: no MuPDF object crosses threads.
-        const ReadingOnly reading;
+        // The thread's own copy and context: no MuPDF object crosses threads. It is opened as the
+        // writing thread's copy was, every object loaded first, so a damaged file is repaired
+        // before its pages are read and both copies number the same pages.
         Document copy = Document::open(path);
         if (copy.needs_password() && !copy.authenticate(password))
             throw PasswordRequired("la password non apre più il documento");

@@ -135,20 +135,25 @@ private slots:
     void scan_read_back_data() {
         QTest::addColumn<int>("turn");
         QTest::addColumn<int>("language");
-        QTest::newRow("upright, Italian") << 0 << 0;
-        QTest::newRow("upright, Italian and English") << 0 << 2;
-        QTest::newRow("upside down") << 180 << 0;
-        QTest::newRow("sideways") << 90 << 0;
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("upright, Italian") << 0 << 0 << 300;
+        QTest::newRow("upright, Italian and English") << 0 << 2 << 300;
+        QTest::newRow("upside down") << 180 << 0 << 300;
+        QTest::newRow("sideways") << 90 << 0 << 300;
+        QTest::newRow("scanned at 200 dpi") << 0 << 0 << 200;
     }
     void scan_read_back() {
         QFETCH(int, turn);
         QFETCH(int, language);
+        QFETCH(int, dpi);
         QString scan = scan_pdf;
-        if (turn != 0) {
-            scan = path(QString("turned%1.pdf").arg(turn));
-            write_scan(text_pdf, scan, 300, turn);
+        if (turn != 0 || dpi != 300) {
+            scan = path(QString("turned%1-%2.pdf").arg(turn).arg(dpi));
+            write_scan(text_pdf, scan, dpi, turn);
+            if (QTest::currentTestFailed())
+                return;
         }
-        const QString out = path(QString("read%1-%2.pdf").arg(turn).arg(language));
+        const QString out = path(QString("read%1-%2-%3.pdf").arg(turn).arg(language).arg(dpi));
         RecogniseOptions options;
         options.language = language;
         const engine::OcrOutcome outcome = recognise(scan, out, options);
@@ -156,9 +161,13 @@ private slots:
         QVERIFY(qpdf_check(out));
         const QStringList expected = words_of(poppler_text(text_pdf));
         const QStringList found = words_of(poppler_text(out));
+        // Poppler reads the layer's font without a complaint.
+        const ToolRun fonts = run_tool("pdffonts", {out});
+        QVERIFY2(fonts.exit_code == 0 && !fonts.output.contains("Warning") && !fonts.output.contains("Error"),
+                 qPrintable(fonts.output.left(400)));
         QVERIFY2(word_share(expected, found) >= 0.9, qPrintable(found.join(' ')));
         if (turn == 0)
-            QVERIFY(box_share(poppler_words(text_pdf, 1), poppler_words(out, 1)) >= 0.8);
+            QVERIFY2(box_share(poppler_words(text_pdf, 1), poppler_words(out, 1)) >= 0.8, "boxes");
         // The pictures are drawn as before: nothing of the layer shows.
         QCOMPARE(poppler_picture(out, 1), poppler_picture(scan, 1));
     }

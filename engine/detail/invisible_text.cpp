@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace engine::detail {
@@ -327,7 +328,10 @@ void append_identity_unicode(fz_context* ctx, fz_buffer* out) {
         fz_append_printf(ctx, out, "%d beginbfrange\n", block);
         for (int k = start; k < start + block; ++k) {
             const int high = highs[size_t(k)];
-            fz_append_printf(ctx, out, "<%02X00> <%02XFF> <%02X00>\n", high, high, high);
+            // MuPDF's own formatting knows no upper-case hexadecimal.
+            char range[32];
+            std::snprintf(range, sizeof range, "<%02X00> <%02XFF> <%02X00>\n", high, high, high);
+            fz_append_string(ctx, out, range);
         }
         fz_append_string(ctx, out, "endbfrange\n");
     }
