@@ -141,6 +141,8 @@ private slots:
         QTest::newRow("upside down") << 180 << 0 << 300;
         QTest::newRow("sideways") << 90 << 0 << 300;
         QTest::newRow("scanned at 200 dpi") << 0 << 0 << 200;
+        // A picture stored sideways whose page turns it upright (/Rotate 270).
+        QTest::newRow("turned by the page") << -90 << 0 << 300;
     }
     void scan_read_back() {
         QFETCH(int, turn);
@@ -149,9 +151,15 @@ private slots:
         QString scan = scan_pdf;
         if (turn != 0 || dpi != 300) {
             scan = path(QString("turned%1-%2.pdf").arg(turn).arg(dpi));
-            write_scan(text_pdf, scan, dpi, turn);
+            write_scan(text_pdf, scan, dpi, turn < 0 ? 90 : turn);
             if (QTest::currentTestFailed())
                 return;
+        }
+        if (turn < 0) {
+            const QString sideways = scan;
+            scan = path("page-turned.pdf");
+            tool_output("qpdf", {sideways, "--rotate=-90", scan});
+            QCOMPARE(poppler_rotations(scan), QList<int>{270});
         }
         const QString out = path(QString("read%1-%2-%3.pdf").arg(turn).arg(language).arg(dpi));
         RecogniseOptions options;
@@ -166,7 +174,7 @@ private slots:
         QVERIFY2(fonts.exit_code == 0 && !fonts.output.contains("Warning") && !fonts.output.contains("Error"),
                  qPrintable(fonts.output.left(400)));
         QVERIFY2(word_share(expected, found) >= 0.9, qPrintable(found.join(' ')));
-        if (turn == 0)
+        if (turn == 0 || turn < 0)
             QVERIFY2(box_share(poppler_words(text_pdf, 1), poppler_words(out, 1)) >= 0.8, "boxes");
         // The pictures are drawn as before: nothing of the layer shows.
         QCOMPARE(poppler_picture(out, 1), poppler_picture(scan, 1));
