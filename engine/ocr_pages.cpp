@@ -131,7 +131,8 @@ Probe probe_page(fz_context* ctx, fz_page* page, detail::WorkCookie& cookie) {
             fz_close_device(ctx, &probe->super);
         });
     } catch (...) {
-        fz_drop_device(ctx, &probe->super);
+        if (probe)
+            fz_drop_device(ctx, &probe->super);
         throw;
     }
     Probe found;
