@@ -91,6 +91,8 @@ QString EditHistory::step_name(const QString& kind) {
         return QStringLiteral("filigrana");
     if (kind == QLatin1String("edited"))
         return QStringLiteral("testi");
+    if (kind == QLatin1String("ocr"))
+        return QStringLiteral("riconoscimento testo");
     if (kind == QLatin1String("signed"))
         return QStringLiteral("firma");
     // The page list's edits.

@@ -50,6 +50,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompt> prompt)
     _build_menu();
     _build_edit_menu();
     _build_find_bar();
+    _build_ocr_entry();
     // After the widgets, whose sizes bound the window's.
     restore_window_place();
     setAcceptDrops(true);

@@ -180,6 +180,10 @@ public:
     // Page operations (app/page_commands.cpp).
     void rotate_pages();
     void watermark_pdf();
+    // "Riconosci testo (OCR)…": an invisible text layer over the scanned pages (app/ocr_commands.cpp).
+    void recognise_text_pdf();
+    // Its entry, last in the "Modifica" menu (the File menu has a mnemonic for each of its letters).
+    void _build_ocr_entry();
     // Organising the pages selected in the page list: the "Pagine" menu, also the list's context
     // menu, and dragging entries in the list (app/page_organiser_commands.cpp).
     void delete_selected_pages();

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/arguments.h"
+#include "cli/ocr_command.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
 #include "cli/property_commands.h"
@@ -567,6 +568,7 @@ const std::vector<Subcommand>& subcommands() {
                    "                        (senza, il comando non scrive nulla se ce n'è qualcuna)\n",
                    true),
          pdf_to_images},
+        {"ocr", "riconosce il testo delle pagine scansionate", ocr_help(), ocr},
         {"search", "cerca un testo nelle pagine",
          help_text("search IN.pdf TESTO",
                    "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 "

@@ -135,6 +135,8 @@ private slots:
                                        "Trova… [Ctrl+F]",
                                        "Trova successivo [F3]",
                                        "Trova precedente [Shift+F3]",
+                                       "—",
+                                       "Riconosci testo (OCR)…",
                                        "Pagine:",
                                        "Elimina pagine [Del]",
                                        "Duplica pagine",
