@@ -6,6 +6,7 @@
 #include "engine/detail/document_access.h"
 #include "engine/detail/object_sweep.h"
 #include "engine/detail/objects_in_clear.h"
+#include "engine/detail/packed_writer.h"
 #include "engine/detail/page_tree.h"
 #include "engine/detail/rewritten_protection.h"
 #include "engine/detail/save_access.h"
@@ -327,7 +328,20 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
     }
     pdf_write_options* write = &opts;
     repairs.before_step();
-    detail::write_through(ctx, out, [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });
+    // Packed only where nothing is encrypted, now or in the file written.
+    const bool packed = options.object_streams && swept && !pdf->crypt && !options.encryption && !kept;
+    if (packed) {
+        int length = 0;
+        detail::guarded(ctx, [&] { length = pdf_xref_len(ctx, pdf); });
+        detail::PackedPlan plan(length);
+        detail::PackedPlan* places = &plan;
+        const int deflate = opts.do_compress;
+        detail::write_through(
+            ctx, out, [=](fz_output* output) { detail::write_packed(ctx, pdf, output, places, deflate); });
+    } else {
+        detail::write_through(ctx, out,
+                              [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });
+    }
     repairs.after_step();
 }
 

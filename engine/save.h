@@ -80,6 +80,10 @@ struct SaveOptions {
     std::optional<Encryption> encryption;
     // Written without any encryption, whatever the document had (and `encryption` is not used).
     bool in_clear = false;
+    // Every object but streams packed into object streams, with a cross-reference stream: a much
+    // smaller file where the objects are many. Only for a document in clear that the sweep
+    // renumbers (garbage 2 and above); otherwise the file is written as usual.
+    bool object_streams = false;
 };
 
 // The PDF permission flag for text and graphics extraction for accessibility (bit 10, 512).

@@ -53,7 +53,9 @@ void compress_document(engine::Document& doc, const QString& source, const QStri
     engine::ReplacementFile out(target);
     // Content MuPDF cannot rewrite, or cannot rewrite within the budget, is kept as it was.
     engine::rewrite_contents(doc, budget);
-    engine::write_document(doc, out, engine::SaveOptions{4, true, false, {}});
+    engine::SaveOptions options{4, true, false, {}};
+    options.object_streams = true;
+    engine::write_document(doc, out, options);
     // A file whose bytes are damaged (MuPDF may find it only while the save reads every object), or
     // whose page tree had to be read anew, is never copied as it was: the copy would keep what
     // other readers reject.

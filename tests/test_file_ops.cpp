@@ -184,7 +184,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("rewritten"); // false: the source's own bytes are written
         QTest::newRow("uncompressed and verbose") << "qdf" << true;
-        QTest::newRow("packed tighter than MuPDF writes") << "object streams" << false;
+        QTest::newRow("packed into object streams by qpdf") << "object streams" << true;
         QTest::newRow("already compressed here") << "own" << false;
     }
     void compress_is_never_bigger() {
@@ -209,8 +209,12 @@ private slots:
         }
         QVERIFY(QFileInfo(out).size() <= QFileInfo(source).size());
         QCOMPARE(contents(out) != contents(source), rewritten);
-        if (rewritten)
+        if (rewritten) {
             QVERIFY(QFileInfo(out).size() < QFileInfo(source).size());
+            // Its objects packed, indexed by a cross-reference stream.
+            QVERIFY(contents(out).contains("/Type/ObjStm"));
+            QVERIFY(contents(out).contains("/Type/XRef"));
+        }
         QCOMPARE(page_widths(out).size(), 12);
         QVERIFY(qpdf_checks(out));
     }
