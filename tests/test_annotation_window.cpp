@@ -319,6 +319,10 @@ private slots:
         PDFViewer* viewer = w().viewer;
         auto centre = [&](const QRect& box) { return on_screen(*viewer, QRectF(box).center()); };
 
+        // A read-only field takes no editor.
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, on_screen(*viewer, QPointF(120, 267)));
+        QVERIFY(!w().annotation_layer->field_editor());
+
         // Text: typed into a line editor, cut at /MaxLen, committed by Invio once.
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, centre(NOME_BOX));
         auto* line = qobject_cast<QLineEdit*>(w().annotation_layer->field_editor());

@@ -91,6 +91,28 @@ AnnotationLayer::AnnotationLayer(PDFViewer* viewer)
         place_editor();
     });
     connect(viewer_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_editor(); });
+    reader_ = std::make_unique<PageItemsReader>(
+        [this](quint64 serial, int page, PageItems items) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, page, items = std::move(items)]() mutable { take_items(serial, page, items); },
+                Qt::QueuedConnection);
+        },
+        [this](quint64 serial, bool scripts) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, scripts] {
+                    if (serial != serial_)
+                        return;
+                    has_scripts_ = scripts;
+                    // Said once for a document, not again for each version an edit shows.
+                    if (scripts && !scripts_told_) {
+                        scripts_told_ = true;
+                        emit scripts_found();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 AnnotationLayer::~AnnotationLayer() {
@@ -102,7 +124,6 @@ template <typename Emit> void AnnotationLayer::later(Emit sending) {
 }
 
 void AnnotationLayer::open(const QString& path, const engine::Secret& password, bool same) {
-    reader_.reset();
     items_.clear();
     drop_editor();
     ++serial_;
@@ -112,32 +133,14 @@ void AnnotationLayer::open(const QString& path, const engine::Secret& password, 
         moving_ = false;
     }
     has_scripts_ = false;
-    const quint64 serial = serial_;
-    reader_ = std::make_unique<PageItemsReader>(
-        path, password.copy(),
-        [this, serial](int page, PageItems items) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial, page, items = std::move(items)]() mutable { take_items(serial, page, items); },
-                Qt::QueuedConnection);
-        },
-        [this, serial, same](bool scripts) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial, same, scripts] {
-                    if (serial != serial_)
-                        return;
-                    has_scripts_ = scripts;
-                    if (scripts && !same)
-                        emit scripts_found();
-                },
-                Qt::QueuedConnection);
-        });
+    if (!same)
+        scripts_told_ = false;
+    reader_->open(path, password.copy(), serial_);
     want_pages();
 }
 
 void AnnotationLayer::close() {
-    reader_.reset();
+    reader_->open({}, {}, ++serial_);
     items_.clear();
     drop_editor();
     selected_.reset();

@@ -111,6 +111,7 @@ private:
     std::map<int, PageItems> items_;
     AnnotationMode mode_ = AnnotationMode::None;
     bool has_scripts_ = false;
+    bool scripts_told_ = false; // scripts_found() was emitted for the document on show
 
     std::optional<Selection> selected_;
     // A press on the selected annotation: where, and how far the drag has gone.
