@@ -349,7 +349,12 @@ private slots:
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, centre(CITTA_BOX));
         auto* combo = qobject_cast<QComboBox*>(w().annotation_layer->field_editor());
         QVERIFY(combo);
+        // The arrows only move the choice; Invio fills it in, once.
         QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Up);
+        QCOMPARE(w().annotation_layer->field_editor(), combo);
+        QCOMPARE(w().history().size(), 4);
         QTest::keyClick(combo, Qt::Key_Return);
         wait_edit("form", 4);
         QVERIFY2(QpdfJson(w().current_pdf).fields().contains("citta=Milano@1"),

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace view {
 
@@ -76,6 +77,30 @@ bool has_editor(const engine::FieldWidget& widget) {
            (widget.kind == engine::FieldKind::Text || widget.kind == engine::FieldKind::Combo ||
             widget.kind == engine::FieldKind::List);
 }
+
+// A combo box over a choice field. Choosing in its list fills the field at once; the arrow keys on
+// the closed box only move the choice, which Invio or leaving the box fills in.
+class FieldCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        from_list_ = false;
+        QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        from_list_ = true;
+        QComboBox::hidePopup();
+    }
+    // Whether the choice being made comes from the list just closed; asked once.
+    bool take_from_list() { return std::exchange(from_list_, false); }
+    void keyPressEvent(QKeyEvent* event) override {
+        from_list_ = false;
+        QComboBox::keyPressEvent(event);
+    }
+
+private:
+    bool from_list_ = false;
+};
 
 } // namespace
 
@@ -436,10 +461,13 @@ void AnnotationLayer::edit_field(int page, int widget) {
         line->selectAll();
         editor = line;
     } else if (w.kind == engine::FieldKind::Combo) {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new FieldCombo(parent);
         combo->addItems(w.facts.choices);
         combo->setCurrentIndex(std::max(0, int(w.facts.choices.indexOf(w.facts.value))));
-        connect(combo, &QComboBox::activated, this, [this] { commit_editor(); });
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            if (combo->take_from_list())
+                commit_editor();
+        });
         editor = combo;
     } else {
         auto* list = new QListWidget(parent);
