@@ -18,6 +18,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -196,6 +198,21 @@ void MainWindow::add_annotation(engine::NewAnnotation annotation) {
         if (!text || text->trimmed().isEmpty())
             return;
         annotation.text = *text;
+        if (annotation.kind == engine::AnnotationKind::FreeText) {
+            // The box holds the text's longest line at the size MuPDF writes it (12 points), as far
+            // as the page reaches.
+            const QStringList lines = text->split('\n');
+            qsizetype longest = 1;
+            for (const QString& line : lines)
+                longest = std::max(longest, line.size());
+            const QRectF page(QPointF(0, 0), viewer->page_bounds(annotation.page).size());
+            const QSizeF wanted(std::min<double>(longest * 7.0 + 12, 500), lines.size() * 15.0 + 10);
+            // Near the page's right or bottom edge the box comes back inside it.
+            QRectF box(annotation.at, wanted);
+            box.translate(std::min(0.0, page.right() - box.right()),
+                          std::min(0.0, page.bottom() - box.bottom()));
+            annotation.rect = box.intersected(page);
+        }
     }
     annotation.color = annotation_color_;
     annotation.author = annotation_author();
@@ -237,7 +254,12 @@ void MainWindow::move_annotation_at(int page, int number, QPointF offset) {
 void MainWindow::edit_annotation_text(int page, int number, const QString& text) {
     if (!require_pdf() || !confirm_signed_edit())
         return;
-    const std::optional<QString> changed = prompt().text(this, "Nota", "Testo:", false, text);
+    bool free_text = false;
+    if (const view::PageItems* items = annotation_layer->items(page))
+        for (const engine::AnnotationInfo& info : items->annotations)
+            free_text = free_text || (info.number == number && info.kind == engine::AnnotationKind::FreeText);
+    const std::optional<QString> changed =
+        prompt().text(this, free_text ? "Testo libero" : "Nota", "Testo:", false, text);
     if (!changed || *changed == text)
         return;
     edit_document("annotate-text", "Modifica nota", ANNOTATE_ERROR_TITLE,

@@ -3,6 +3,7 @@
 // field filled, flattening, an annotation another program made moved and deleted, and each change
 // one undo step. What is written is read back with qpdf.
 
+#include "app/app_settings.h"
 #include "app/main_window.h"
 #include "tests/support/form_pdf.h"
 #include "tests/support/qpdf_json.h"
@@ -289,6 +290,8 @@ private slots:
 
     // A double click on a note edits its text through the prompt.
     void note_text_edited() {
+        // The author name kept in the settings goes with every new annotation.
+        AppSettings().setValue("annotations/author", "Anna Bianchi");
         open("nota.pdf", text_page_pdf("diritta"));
         PDFViewer* viewer = w().viewer;
         choose("Nota");
@@ -307,6 +310,8 @@ private slots:
         QTest::mouseDClick(viewer->viewport(), Qt::LeftButton, {}, on_icon);
         wait_edit("annotate-text", 2);
         QCOMPARE(annotations_of(w().current_pdf).value(0).value("/Contents").toString(), QString("u:Dopo"));
+        QCOMPARE(annotations_of(w().current_pdf).value(0).value("/T").toString(), QString("u:Anna Bianchi"));
+        QCOMPARE(prompt().shown.last().title, QString("Nota"));
     }
 
     // The four kinds of field filled on the page, each an edit of its own, the limits honoured;
