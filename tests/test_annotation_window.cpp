@@ -9,6 +9,7 @@
 #include "tests/support/qpdf_json.h"
 #include "tests/support/raw_pdf.h"
 #include "tests/support/reading_fixtures.h"
+#include "tests/support/tool_run.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/window_test.h"
 #include "tests/support/work_wait.h"
@@ -18,6 +19,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -91,6 +94,21 @@ QList<QJsonObject> annotations_of(const QString& pdf) {
 bool has_appearance(const QString& pdf, const QJsonObject& annot) {
     const QpdfJson json(pdf);
     return json.resolve(annot.value("/AP")).toObject().contains("/N");
+}
+
+// How many pixels of `area` (points as page 1 is shown) poppler draws in the annotations' green.
+int green_pixels(const QString& pdf, const QString& folder, const QRectF& area) {
+    QDir().mkpath(folder);
+    tool_output("pdftoppm", {"-png", "-r", "72", "-cropbox", "-singlefile", pdf, folder + "/page"});
+    const QImage page(folder + "/page.png");
+    int found = 0;
+    const QRect pixels = area.toAlignedRect().adjusted(-2, -2, 2, 2) & page.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            found += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+        }
+    return found;
 }
 
 // A square another program drew: its own appearance, a blue frame.
@@ -235,6 +253,13 @@ private slots:
                                     .arg(rect.bottom())));
         }
 
+        // Poppler draws it there, in its colour.
+        const QRectF drawn_area =
+            marks  ? QRectF(shown_on(sheet, {80, 214}), shown_on(sheet, {190, 196})).normalized()
+            : asks ? QRectF(shown_on(sheet, box_from), QSizeF(24, 24)).normalized()
+                   : QRectF(shown_on(sheet, box_from), shown_on(sheet, box_to)).normalized();
+        QVERIFY2(green_pixels(w().current_pdf, path("poppler"), drawn_area) > 10, qPrintable(sheet));
+
         QCOMPARE(visible_text(w().undo_action), undo);
         w().undo_action->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!w().dirty, WORK_WAIT_MS);
@@ -275,6 +300,7 @@ private slots:
                  qPrintable(QString("%1 %2").arg(moved.left()).arg(moved.bottom())));
         QVERIFY(has_appearance(w().current_pdf, annots[0]));
         QCOMPARE(visible_text(w().undo_action), QString("Annulla spostamento annotazione"));
+        QVERIFY(w().annotation_layer->selected().has_value());
 
         QTRY_VERIFY_WITH_TIMEOUT(w().annotation_layer->items(0) != nullptr, WORK_WAIT_MS);
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {},
@@ -286,6 +312,7 @@ private slots:
         QCOMPARE(visible_text(w().undo_action), QString("Annulla eliminazione annotazione"));
         w().undo_action->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(annotations_of(w().current_pdf).size(), 1, WORK_WAIT_MS);
+        QVERIFY(!w().annotation_layer->selected().has_value());
     }
 
     // A double click on a note edits its text through the prompt.

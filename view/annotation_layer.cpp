@@ -152,11 +152,14 @@ void AnnotationLayer::open(const QString& path, const engine::Secret& password, 
     items_.clear();
     drop_editor();
     ++serial_;
-    if (!same) {
+    // The annotation just moved stays selected, to be dragged on; after any other change (an
+    // undo too) its number may name another one.
+    if (!same || !keep_selection_)
         selected_.reset();
+    keep_selection_ = false;
+    if (!same)
         pending_field_.reset();
-        moving_ = false;
-    }
+    moving_ = false;
     has_scripts_ = false;
     if (!same)
         scripts_told_ = false;
@@ -397,6 +400,7 @@ bool AnnotationLayer::mouse_event(QEvent* event) {
         viewer_->viewport()->update();
         if (selected_ && std::hypot(offset.x(), offset.y()) >= LEAST_DRAG) {
             const Selection chosen = *selected_;
+            keep_selection_ = true;
             later([this, chosen, offset] { emit move_requested(chosen.page, chosen.number, offset); });
         }
         return true;

@@ -114,6 +114,7 @@ private:
     bool scripts_told_ = false; // scripts_found() was emitted for the document on show
 
     std::optional<Selection> selected_;
+    bool keep_selection_ = false; // a move was asked for: the next version keeps the selection
     // A press on the selected annotation: where, and how far the drag has gone.
     bool moving_ = false;
     QPointF move_from_;
