@@ -381,10 +381,16 @@ private slots:
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, centre(CITTA_BOX));
         auto* combo = qobject_cast<QComboBox*>(w().annotation_layer->field_editor());
         QVERIFY(combo);
+        // Left without a choice, a field without a value stays without one.
+        QCOMPARE(combo->currentText(), QString());
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, on_screen(*viewer, QPointF(300, 280)));
+        QVERIFY(!w().annotation_layer->field_editor());
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, centre(CITTA_BOX));
+        combo = qobject_cast<QComboBox*>(w().annotation_layer->field_editor());
+        QVERIFY(combo);
         // The arrows only move the choice; Invio fills it in, once.
-        QTest::keyClick(combo, Qt::Key_Down);
-        QTest::keyClick(combo, Qt::Key_Down);
-        QTest::keyClick(combo, Qt::Key_Up);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+            QTest::keyClick(combo, key);
         QCOMPARE(w().annotation_layer->field_editor(), combo);
         QCOMPARE(w().history().size(), 4);
         QTest::keyClick(combo, Qt::Key_Return);

@@ -467,7 +467,8 @@ void AnnotationLayer::edit_field(int page, int widget) {
     } else if (w.kind == engine::FieldKind::Combo) {
         auto* combo = new FieldCombo(parent);
         combo->addItems(w.facts.choices);
-        combo->setCurrentIndex(std::max(0, int(w.facts.choices.indexOf(w.facts.value))));
+        // A field without a value shows none: leaving the box then chooses nothing.
+        combo->setCurrentIndex(int(w.facts.choices.indexOf(w.facts.value)));
         connect(combo, &QComboBox::activated, this, [this, combo] {
             if (combo->take_from_list())
                 commit_editor();
@@ -476,7 +477,7 @@ void AnnotationLayer::edit_field(int page, int widget) {
     } else {
         auto* list = new QListWidget(parent);
         list->addItems(w.facts.choices);
-        list->setCurrentRow(std::max(0, int(w.facts.choices.indexOf(w.facts.value))));
+        list->setCurrentRow(int(w.facts.choices.indexOf(w.facts.value)));
         connect(list, &QListWidget::itemActivated, this, [this] { commit_editor(); });
         editor = list;
     }
