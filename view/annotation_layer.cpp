@@ -3,6 +3,8 @@
 #include "view/page_in_view.h"
 #include "view/pdf_viewer.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -494,10 +496,15 @@ void AnnotationLayer::edit_field(int page, int widget) {
     public:
         explicit Keys(AnnotationLayer* layer) : QObject(layer), layer_(layer) {}
         bool eventFilter(QObject*, QEvent* event) override {
-            // A combo box's own list taking the focus is still the editor.
-            if (event->type() == QEvent::FocusOut &&
-                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-                layer_->commit_editor();
+            // A combo box's own list taking the focus is still the editor (a window system may
+            // give its window the focus as an active window's, not a popup's).
+            if (event->type() == QEvent::FocusOut) {
+                const auto* combo = qobject_cast<QComboBox*>(layer_->editor_.data());
+                const bool own_list = static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
+                                      QApplication::activePopupWidget() != nullptr ||
+                                      (combo && combo->view()->isVisible());
+                if (!own_list)
+                    layer_->commit_editor();
                 return false;
             }
             if (event->type() != QEvent::KeyPress)
