@@ -275,6 +275,7 @@ private slots:
         open("sel.pdf", text_page_pdf("diritta"));
         PDFViewer* viewer = w().viewer;
         viewer->select_text(0, shown_on("diritta", {81, 204}), shown_on("diritta", {188, 204}));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer->selection_pending(), WORK_WAIT_MS);
         QVERIFY(!viewer->selected_text().isEmpty());
         choose("Evidenzia");
         wait_edit("annotate-highlight", 1);

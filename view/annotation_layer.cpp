@@ -118,6 +118,7 @@ AnnotationLayer::AnnotationLayer(PDFViewer* viewer)
         place_editor();
     });
     connect(viewer_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_editor(); });
+    connect(viewer_, &PDFViewer::selection_changed, this, &AnnotationLayer::mark_selection);
     reader_ = std::make_unique<PageItemsReader>(
         [this](quint64 serial, int page, PageItems items) {
             QMetaObject::invokeMethod(
@@ -183,6 +184,7 @@ void AnnotationLayer::set_mode(AnnotationMode mode) {
     if (mode == mode_)
         return;
     mode_ = mode;
+    marking_ = false;
     drawing_page_ = -1;
     drawn_.clear();
     commit_editor();
@@ -298,17 +300,14 @@ bool AnnotationLayer::mouse_event(QEvent* event) {
     };
 
     if (marks_text(mode_)) {
-        // The text selection does the dragging; its boxes are marked when the button comes up.
+        // The text selection does the dragging; its boxes are marked when the button has come up
+        // and the selection is known (it is made on a thread of its own).
+        if (type == QEvent::MouseButtonPress)
+            marking_ = false;
         if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
-            const int marked = viewer_->selection_page();
-            const QList<QRectF> boxes = viewer_->selection_boxes();
-            if (marked >= 0 && !boxes.isEmpty()) {
-                engine::NewAnnotation made;
-                made.kind = kind_of(mode_);
-                made.page = marked;
-                made.lines.assign(boxes.begin(), boxes.end());
-                later([this, made] { emit annotation_drawn(made); });
-            }
+            marking_ = true;
+            if (!viewer_->selection_pending())
+                mark_selection();
         }
         return false;
     }
@@ -331,10 +330,10 @@ bool AnnotationLayer::mouse_event(QEvent* event) {
         }
         if (type == QEvent::MouseMove && drawing_page_ >= 0 && (mouse->buttons() & Qt::LeftButton)) {
             const QPointF at = place_on(drawing_page_);
-            if (mode_ == AnnotationMode::Ink)
-                drawn_.push_back(at);
-            else
-                drawn_.resize(1), drawn_.push_back(at);
+            // A stroke keeps every point; a shape its first and the latest.
+            if (mode_ != AnnotationMode::Ink)
+                drawn_.resize(1);
+            drawn_.push_back(at);
             viewer_->viewport()->update();
             return true;
         }
@@ -344,10 +343,10 @@ bool AnnotationLayer::mouse_event(QEvent* event) {
             drawing_page_ = -1;
             drawn_.clear();
             viewer_->viewport()->update();
-            if (points.size() < 2 || QLineF(points.front(), points.back()).length() < LEAST_DRAG) {
-                if (mode_ != AnnotationMode::Ink || points.size() < 2)
-                    return true;
-            }
+            // A click draws nothing; a stroke may end where it began.
+            if (points.size() < 2 ||
+                (mode_ != AnnotationMode::Ink && QLineF(points.front(), points.back()).length() < LEAST_DRAG))
+                return true;
             engine::NewAnnotation made;
             made.kind = kind_of(mode_);
             made.page = drawn_page;
@@ -421,6 +420,22 @@ bool AnnotationLayer::mouse_event(QEvent* event) {
         return true;
     }
     return false;
+}
+
+void AnnotationLayer::mark_selection() {
+    if (!marking_ || !marks_text(mode_) || viewer_->selection_pending())
+        return;
+    marking_ = false;
+    const int marked = viewer_->selection_page();
+    const QList<QRectF> boxes = viewer_->selection_boxes();
+    if (marked < 0 || boxes.isEmpty())
+        return;
+    engine::NewAnnotation made;
+    made.kind = kind_of(mode_);
+    made.page = marked;
+    made.lines.assign(boxes.begin(), boxes.end());
+    viewer_->clear_selection();
+    later([this, made] { emit annotation_drawn(made); });
 }
 
 void AnnotationLayer::press_widget(int page, int widget) {

@@ -94,6 +94,8 @@ private:
     void paint(QPainter& painter, int page, QPoint origin, double zoom) const;
     void want_pages();
     void take_items(quint64 serial, int page, PageItems items);
+    // A marking tool's drag has ended: its text, once the selection is known, is marked.
+    void mark_selection();
     void press_widget(int page, int widget);
     void commit_editor();
     // Closes the editor, its value filled in when it changed; true when it did.
@@ -119,6 +121,7 @@ private:
     bool moving_ = false;
     QPointF move_from_;
     QPointF move_offset_;
+    bool marking_ = false; // a marking tool's drag has ended; its selection is on its way
     // A drag of a drawing mode: its page and points.
     int drawing_page_ = -1;
     std::vector<QPointF> drawn_;

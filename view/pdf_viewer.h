@@ -177,6 +177,8 @@ signals:
     // Measuring every page found fewer than the page tree claimed (a damaged file): page_count()
     // has changed.
     void page_count_changed();
+    // A selection asked for is known now (selected_text(), selection_boxes()).
+    void selection_changed();
 
 public:
     // The zoom of a document shown for the first time.
