@@ -119,28 +119,6 @@ AnnotationLayer::AnnotationLayer(PDFViewer* viewer)
     });
     connect(viewer_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_editor(); });
     connect(viewer_, &PDFViewer::selection_changed, this, &AnnotationLayer::mark_selection);
-    reader_ = std::make_unique<PageItemsReader>(
-        [this](quint64 serial, int page, PageItems items) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial, page, items = std::move(items)]() mutable { take_items(serial, page, items); },
-                Qt::QueuedConnection);
-        },
-        [this](quint64 serial, bool scripts) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial, scripts] {
-                    if (serial != serial_)
-                        return;
-                    has_scripts_ = scripts;
-                    // Said once for a document, not again for each version an edit shows.
-                    if (scripts && !scripts_told_) {
-                        scripts_told_ = true;
-                        emit scripts_found();
-                    }
-                },
-                Qt::QueuedConnection);
-        });
 }
 
 AnnotationLayer::~AnnotationLayer() {
@@ -166,12 +144,36 @@ void AnnotationLayer::open(const QString& path, const engine::Secret& password, 
     has_scripts_ = false;
     if (!same)
         scripts_told_ = false;
-    reader_->open(path, password.copy(), serial_);
+    // The reader of the version shown before is let go, its copy dropped on its own thread.
+    const quint64 serial = serial_;
+    reader_ = std::make_unique<PageItemsReader>(
+        path, password.copy(),
+        [this, serial](int page, PageItems items) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, page, items = std::move(items)]() mutable { take_items(serial, page, items); },
+                Qt::QueuedConnection);
+        },
+        [this, serial](bool scripts) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, scripts] {
+                    if (serial != serial_)
+                        return;
+                    has_scripts_ = scripts;
+                    // Said once for a document, not again for each version an edit shows.
+                    if (scripts && !scripts_told_) {
+                        scripts_told_ = true;
+                        emit scripts_found();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     want_pages();
 }
 
 void AnnotationLayer::close() {
-    reader_->open({}, {}, ++serial_);
+    reader_.reset();
     items_.clear();
     drop_editor();
     selected_.reset();

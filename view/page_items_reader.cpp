@@ -2,93 +2,82 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "view/retired_threads.h"
+
+#include <optional>
 
 namespace view {
 
-PageItemsReader::PageItemsReader(Deliver deliver, Scripts scripts)
-    : deliver_(std::move(deliver)), scripts_(std::move(scripts)),
-      opening_(std::make_shared<engine::CancelSwitch>()), thread_([this] { run(); }) {}
+PageItemsReader::PageItemsReader(const QString& path, engine::Secret password, Deliver deliver,
+                                 Scripts scripts)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->deliver = std::move(deliver);
+    shared_->scripts = std::move(scripts);
+    // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
+    QString own_path(path.data(), path.size());
+    thread_ = std::thread(
+        [shared = shared_, own_path = std::move(own_path), password = std::move(password)]() mutable {
+            run(shared, std::move(own_path), std::move(password));
+        });
+}
 
 PageItemsReader::~PageItemsReader() {
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        stop_ = true;
-        wanted_.clear();
-        opening_->cancel();
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->stop = true;
+        shared_->wanted.clear();
+        // Whatever the callbacks hold goes with the reader, not with its thread.
+        shared_->deliver = nullptr;
+        shared_->scripts = nullptr;
     }
-    wake_.notify_all();
-    thread_.join();
-}
-
-void PageItemsReader::open(const QString& path, engine::Secret password, quint64 serial) {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        opening_->cancel();
-        opening_ = std::make_shared<engine::CancelSwitch>();
-        next_ = Request{path, std::move(password), serial};
-        wanted_.clear();
-    }
-    wake_.notify_all();
+    shared_->opening.cancel();
+    shared_->wake.notify_all();
+    retire_thread(std::move(thread_));
 }
 
 void PageItemsReader::want(std::vector<int> pages) {
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        wanted_ = std::move(pages);
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->wanted = std::move(pages);
     }
-    wake_.notify_all();
+    shared_->wake.notify_all();
 }
 
-void PageItemsReader::run() {
+void PageItemsReader::run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password) {
     // The document, and every MuPDF object of it, lives and goes on this thread.
     std::optional<engine::Document> doc;
-    quint64 serial = 0;
+    engine::WorkProgress work;
+    work.cancel = &shared->opening;
+    const engine::WorkScope scope(work);
     const engine::ReadingOnly reading;
+    bool scripts = false;
+    try {
+        doc.emplace(engine::Document::open(path));
+        if (doc->needs_password())
+            doc->authenticate(password);
+        password = engine::Secret();
+        doc->page_count();
+        scripts = engine::form_has_scripts(*doc);
+    } catch (const std::exception&) {
+        // A document the view could open and this copy cannot: its pages have nothing to select
+        // or fill.
+        doc.reset();
+    }
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        if (shared->stop)
+            return;
+        shared->scripts(scripts);
+    }
     while (true) {
-        std::optional<Request> request;
-        std::shared_ptr<engine::CancelSwitch> cancel;
         int page = -1;
         {
-            std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold, [this] { return stop_ || next_ || !wanted_.empty(); });
-            if (stop_)
+            std::unique_lock<std::mutex> hold(shared->lock);
+            shared->wake.wait(hold, [&] { return shared->stop || !shared->wanted.empty(); });
+            if (shared->stop)
                 break;
-            if (next_) {
-                request = std::move(next_);
-                next_.reset();
-                cancel = opening_;
-            } else {
-                page = wanted_.front();
-                wanted_.erase(wanted_.begin());
-            }
-        }
-        if (request) {
-            doc.reset();
-            serial = request->serial;
-            if (request->path.isEmpty())
-                continue;
-            bool scripts = false;
-            try {
-                engine::WorkProgress work;
-                work.cancel = cancel.get();
-                const engine::WorkScope scope(work);
-                doc.emplace(engine::Document::open(request->path));
-                if (doc->needs_password())
-                    doc->authenticate(request->password);
-                doc->page_count();
-                scripts = engine::form_has_scripts(*doc);
-            } catch (const std::exception&) {
-                // A document the view could open and this copy cannot: its pages have nothing to
-                // select or fill.
-                doc.reset();
-            }
-            request.reset(); // its password too
-            std::lock_guard<std::mutex> hold(lock_);
-            if (stop_)
-                break;
-            if (!next_)
-                scripts_(serial, scripts);
-            continue;
+            page = shared->wanted.front();
+            shared->wanted.erase(shared->wanted.begin());
         }
         PageItems items;
         if (doc) {
@@ -102,11 +91,10 @@ void PageItemsReader::run() {
             } catch (const std::exception&) {
             }
         }
-        std::lock_guard<std::mutex> hold(lock_);
-        if (stop_)
+        std::lock_guard<std::mutex> hold(shared->lock);
+        if (shared->stop)
             break;
-        if (!next_)
-            deliver_(serial, page, std::move(items));
+        shared->deliver(page, std::move(items));
     }
 }
 
