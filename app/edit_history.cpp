@@ -104,6 +104,26 @@ QString EditHistory::step_name(const QString& kind) {
         return QStringLiteral("duplicazione pagine");
     if (kind == QLatin1String("insert"))
         return QStringLiteral("inserimento pagine");
+    // The annotation tools' and the form's edits.
+    static const std::pair<const char*, const char*> annotations[] = {
+        {"annotate-highlight", "evidenziazione"},
+        {"annotate-underline", "sottolineatura"},
+        {"annotate-strikeout", "barratura"},
+        {"annotate-note", "nota"},
+        {"annotate-freetext", "testo libero"},
+        {"annotate-ink", "disegno"},
+        {"annotate-square", "rettangolo"},
+        {"annotate-circle", "ellisse"},
+        {"annotate-arrow", "freccia"},
+        {"annotate-delete", "eliminazione annotazione"},
+        {"annotate-move", "spostamento annotazione"},
+        {"annotate-text", "modifica nota"},
+        {"form", "compilazione"},
+        {"flatten", "appiattimento modulo"},
+    };
+    for (const auto& [known, name] : annotations)
+        if (kind == QLatin1String(known))
+            return QString::fromUtf8(name);
     return QStringLiteral("modifica");
 }
 

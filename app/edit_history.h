@@ -67,7 +67,8 @@ public:
 
     // The kind of the work file "work_{kind}.pdf" at `path`; empty for any other file.
     static QString kind_of(const QString& path);
-    // How the menu calls a step of `kind`: "rotazione", "filigrana", "testi", "firma"; "modifica"
+    // How the menu calls a step of `kind`: "rotazione", "filigrana", "testi", "firma",
+    // "evidenziazione", "nota", "compilazione", …; "modifica"
     // for a kind it does not know.
     static QString step_name(const QString& kind);
 

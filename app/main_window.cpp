@@ -213,6 +213,7 @@ void MainWindow::_build_menu() {
     entry(file, "&Esci", &MainWindow::close, keys_for(QKeySequence::Quit, QKeySequence("Ctrl+Q")));
 
     _build_page_menu();
+    _build_annotation_menu();
 
     QMenu* view = menuBar()->addMenu("&Visualizza");
     // Ctrl+= too: the plus sign needs Shift on most keyboards.

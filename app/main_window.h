@@ -8,8 +8,10 @@
 #include "engine/run_folder.h"
 #include "prompt/prompt.h"
 
+#include <QColor>
 #include <QDir>
 #include <QMainWindow>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -33,10 +35,15 @@ class QTabWidget;
 namespace engine {
 struct LinkTarget;
 }
+class QToolBar;
 namespace view {
+class AnnotationLayer;
 class OutlinePanel;
 class SignatureBar;
 } // namespace view
+namespace engine {
+struct NewAnnotation;
+}
 
 // The one main window: top bar, tool panel, page list and page view, and the state of the document
 // on show. Every control calls one operation of this class.
@@ -266,6 +273,22 @@ public:
     // "Schermo intero" (F11): the window full screen and back; Esc leaves it too.
     void toggle_full_screen();
 
+    // Annotations and the form on the page (app/annotation_commands.cpp): the "Annotazioni" menu,
+    // its tool bar over the page view, and the edits the page's annotation layer asks for, each
+    // one undo step. New annotations take the colour chosen with "Colore…" and the author name
+    // kept in the settings (the system's user name at first).
+    view::AnnotationLayer* annotation_layer = nullptr;
+    QToolBar* annotation_bar = nullptr;
+    void add_annotation(engine::NewAnnotation annotation);
+    void delete_selected_annotation();
+    void delete_annotation_at(int page, int number);
+    void move_annotation_at(int page, int number, QPointF offset);
+    void edit_annotation_text(int page, int number, const QString& text);
+    void choose_annotation_color();
+    void fill_field(const QString& field, const QString& value);
+    void flatten_form();
+    static QString annotation_author();
+
 protected:
     // Closing the window asks before unsaved edits are dropped; "Annulla" keeps it open. A signal
     // ends the event loop without closing the window, so it asks nothing.
@@ -311,6 +334,8 @@ private:
     QString placed_document_;
     std::unique_ptr<DialogFolders> folders_;
     void _build_page_menu();
+    void _build_annotation_menu();
+    QColor annotation_color_;
     // Gives the page list's thumbnails the document on show (app/page_organiser_commands.cpp).
     void show_thumbnails();
     // Makes the given state current and shows it. When the document cannot be shown the failure is

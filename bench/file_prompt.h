@@ -22,6 +22,7 @@ public:
     std::optional<int> integer(QWidget*, const QString&, const QString&, int, int, int) override {
         return std::nullopt;
     }
+    std::optional<QColor> color(QWidget*, const QString&, const QColor&) override { return std::nullopt; }
     std::optional<QString> item(QWidget*, const QString&, const QString&, const QStringList&, int) override {
         return std::nullopt;
     }

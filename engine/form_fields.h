@@ -28,7 +28,8 @@ struct FormField {
     // the states that turn a button on.
     QStringList choices;
     bool read_only = false;
-    int max_length = 0; // text: the most characters it takes, 0 for no limit
+    bool required = false; // the form asks for a value before it is submitted
+    int max_length = 0;    // text: the most characters it takes, 0 for no limit
 };
 
 // The terminal fields in the form's order. A broken form is read as far as it goes: a loop of
@@ -43,11 +44,17 @@ struct FieldWidget {
     QRectF rect;      // as the page is shown (crop box, rotation applied), y down
     QString on_state; // check box and radio button: the state this widget turns on
     bool multiline = false;
+    FormField facts; // the field's value, choices and limits as it is now
 };
 
 // The widgets of page `index` that belong to a field of the form, in the page's order. Throws
 // engine::Error.
 std::vector<FieldWidget> page_widgets(const Document& doc, int index);
+
+// Whether the form carries scripts that a reader would run on its fields: a calculation order, or
+// a field or widget with actions for keystrokes, formatting, validation or calculation. This
+// program never runs them. Throws engine::Error.
+bool form_has_scripts(const Document& doc);
 
 // Fills the fields named, in order, each with its value: a text (cut to the field's maximum
 // length), a check box or radio group by the name of the state to turn on (or "Off"), a combo or

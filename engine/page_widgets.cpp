@@ -57,6 +57,7 @@ std::vector<FieldWidget> page_widgets(const Document& doc, int index) {
                 if (w.kind == FieldKind::CheckBox || w.kind == FieldKind::Radio)
                     w.on_state = state ? QString::fromUtf8(state) : QString();
                 w.multiline = w.kind == FieldKind::Text && (flags & PDF_TX_FIELD_IS_MULTILINE);
+                w.facts = *known->second;
                 found.push_back(w);
             }
         }

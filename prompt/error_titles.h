@@ -32,3 +32,5 @@ inline const QString DECRYPT_ERROR_TITLE = QStringLiteral("Errore rimozione pass
 inline const QString PERMISSIONS_ERROR_TITLE = QStringLiteral("Errore permessi");
 inline const QString SANITIZE_ERROR_TITLE = QStringLiteral("Errore rimozione contenuti attivi");
 inline const QString DIGITAL_SIGN_ERROR_TITLE = QStringLiteral("Errore firma digitale");
+inline const QString ANNOTATE_ERROR_TITLE = QStringLiteral("Errore annotazione");
+inline const QString FORM_ERROR_TITLE = QStringLiteral("Errore compilazione modulo");

@@ -5,6 +5,7 @@
 // An empty text or list means the user cancelled. A layer of its own below the dialog layers, so
 // that each of them reaches the same prompt.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -82,6 +83,9 @@ public:
                                        int minimum, int maximum) = 0;
     virtual std::optional<QString> item(QWidget* parent, const QString& title, const QString& label,
                                         const QStringList& items, int current = 0) = 0;
+
+    // A colour, starting from `initial`; no value when cancelled.
+    virtual std::optional<QColor> color(QWidget* parent, const QString& title, const QColor& initial) = 0;
 
     virtual void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
     // A yes/no question; true for yes.

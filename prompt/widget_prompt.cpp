@@ -1,5 +1,6 @@
 #include "prompt/widget_prompt.h"
 
+#include <QColorDialog>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -45,6 +46,13 @@ std::optional<int> WidgetPrompt::integer(QWidget* parent, const QString& title, 
     if (!ok)
         return std::nullopt;
     return answer;
+}
+
+std::optional<QColor> WidgetPrompt::color(QWidget* parent, const QString& title, const QColor& initial) {
+    const QColor chosen = QColorDialog::getColor(initial, parent, title);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
 }
 
 std::optional<QString> WidgetPrompt::item(QWidget* parent, const QString& title, const QString& label,

@@ -20,6 +20,7 @@ public:
                                 const QString& initial) override;
     std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value,
                                int minimum, int maximum) override;
+    std::optional<QColor> color(QWidget* parent, const QString& title, const QColor& initial) override;
     std::optional<QString> item(QWidget* parent, const QString& title, const QString& label,
                                 const QStringList& items, int current) override;
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;

@@ -549,6 +549,10 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
             painter, i, label.topLeft() + QPoint(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET), zoom_);
         paint_selection(painter, i,
                         label.topLeft() + QPoint(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET));
+        if (page_painter_)
+            page_painter_(painter, i,
+                          label.topLeft() + QPoint(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET),
+                          zoom_);
     }
     // A window moved to a screen of another ratio is painted again there: its pages are drawn anew.
     if (pixel_ratio() != ratio_)

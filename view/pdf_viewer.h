@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -159,6 +160,15 @@ public:
     // Whether page `index`'s text is held for selecting (pages near the view only).
     bool text_read(int index) const;
 
+    // For the tools that work over the pages (view/pdf_viewer_tools.cpp): the page under `point`
+    // of the viewport and the place there in points from its top-left corner (-1 for none); the
+    // viewport's point at page `index`'s top-left corner; and what is painted over each page after
+    // its image, the selection and the highlights (`origin` is that corner, `zoom` pixels a point).
+    int page_at_point(const QPoint& point, QPointF* place) const { return page_at(point, place); }
+    QPoint page_origin(int index) const;
+    using PagePainter = std::function<void(QPainter& painter, int page, QPoint origin, double zoom)>;
+    void set_page_painter(PagePainter painter);
+
 signals:
     // A document has been shown: a new one, or a new version of the one on show (`same` true).
     void document_shown(bool same);
@@ -167,6 +177,8 @@ signals:
     // Measuring every page found fewer than the page tree claimed (a damaged file): page_count()
     // has changed.
     void page_count_changed();
+    // A selection asked for is known now (selected_text(), selection_boxes()).
+    void selection_changed();
 
 public:
     // The zoom of a document shown for the first time.
@@ -255,4 +267,5 @@ private:
     bool geometry_pending_ = false; // pages beyond the first still take its size
     QTimer* geometry_timer_;
     PageHighlights highlights_;
+    PagePainter page_painter_;
 };

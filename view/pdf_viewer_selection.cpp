@@ -84,6 +84,7 @@ void PDFViewer::take_selection(quint64 document, const view::TextRequest& reques
     if (!selecting_ && selection_.text.isEmpty())
         selection_page_ = -1;
     viewport()->update();
+    emit selection_changed();
 }
 
 void PDFViewer::select_text(int index, const QPointF& from, const QPointF& to) {

@@ -76,6 +76,7 @@ std::optional<FormField> field_facts(fz_context* ctx, const FieldNode& node) {
     facts.kind = *kind;
     facts.value = text_of(value);
     facts.read_only = (flags & PDF_FIELD_IS_READ_ONLY) != 0;
+    facts.required = (flags & PDF_FIELD_IS_REQUIRED) != 0;
     facts.max_length = *kind == FieldKind::Text && max_length > 0 ? max_length : 0;
     if (*kind == FieldKind::CheckBox || *kind == FieldKind::Radio) {
         facts.choices = on_states(ctx, node);

@@ -59,6 +59,11 @@ std::optional<int> ScriptedPrompt::integer(QWidget*, const QString& title, const
     return next(integers, "integer", title, std::optional<int>());
 }
 
+std::optional<QColor> ScriptedPrompt::color(QWidget*, const QString& title, const QColor&) {
+    shown.append({"color", title, QString()});
+    return next(colors, "color", title, std::optional<QColor>());
+}
+
 std::optional<QString> ScriptedPrompt::item(QWidget*, const QString& title, const QString& label,
                                             const QStringList&, int) {
     shown.append({"item", title, label});

@@ -11,7 +11,7 @@
 
 struct Shown {
     QString kind; // "open_file", "open_files", "save_file", "existing_folder", "text", "integer",
-                  // "item", "information", "warning", "critical", "question", "replace_files",
+                  // "item", "color", "information", "warning", "critical", "question", "replace_files",
                   // "save_changes",
                   // "dialog"
     QString title;
@@ -27,6 +27,7 @@ public:
     QList<std::optional<QString>> texts;
     QList<std::optional<int>> integers;
     QList<std::optional<QString>> items;
+    QList<std::optional<QColor>> colors;
     QList<bool> answers;            // questions
     QList<bool> replace_answers;    // whether to replace files of the same names; none queued: No
     QList<SaveChoice> save_choices; // the question before changes are dropped; none queued: Annulla
@@ -65,6 +66,7 @@ public:
                                 const QString& initial) override;
     std::optional<int> integer(QWidget* parent, const QString& title, const QString& label, int value,
                                int minimum, int maximum) override;
+    std::optional<QColor> color(QWidget* parent, const QString& title, const QColor& initial) override;
     std::optional<QString> item(QWidget* parent, const QString& title, const QString& label,
                                 const QStringList& choices, int current) override;
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
