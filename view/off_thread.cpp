@@ -3,29 +3,30 @@
 #include "view/held_input.h"
 
 #include <QEventLoop>
-#include <QThread>
 
 #include <exception>
 #include <memory>
+#include <thread>
 
 namespace view {
 
 void wait_off_thread(QWidget* widget, const std::function<void()>& work) {
     std::exception_ptr failure;
     const HeldInput held(widget);
-    std::unique_ptr<QThread> thread(QThread::create([&] {
+    QEventLoop loop;
+    // A thread of the standard library, joined below: what the work wrote is then seen here in
+    // the order every tool (ThreadSanitizer too) can follow.
+    std::thread thread([&] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
-    }));
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    thread->start();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     // Left early only when the program quits; the work is waited for all the same.
     loop.exec();
-    thread->wait();
+    thread.join();
     if (failure)
         std::rethrow_exception(failure);
 }

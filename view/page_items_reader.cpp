@@ -29,9 +29,11 @@ PageItemsReader::~PageItemsReader() {
         // Whatever the callbacks hold goes with the reader, not with its thread.
         shared_->deliver = nullptr;
         shared_->scripts = nullptr;
+        // Told while the lock is held, so the thread cannot end and take the shared state with it
+        // while it is being told.
+        shared_->wake.notify_all();
     }
     shared_->opening.cancel();
-    shared_->wake.notify_all();
     retire_thread(std::move(thread_));
 }
 
@@ -39,8 +41,8 @@ void PageItemsReader::want(std::vector<int> pages) {
     {
         std::lock_guard<std::mutex> hold(shared_->lock);
         shared_->wanted = std::move(pages);
+        shared_->wake.notify_all();
     }
-    shared_->wake.notify_all();
 }
 
 void PageItemsReader::run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password) {
