@@ -46,6 +46,7 @@ struct SelectableText::State {
     pdf_document* doc = nullptr;
     detail::KeptObjects kept;
     bool paged = false;
+    std::vector<int> numbers; // the pages as another copy read them; empty: the tree is read
     bool numbered = false;
     std::map<int, PageText> pages;
 
@@ -67,7 +68,9 @@ struct SelectableText::State {
         if (paged)
             return;
         paged = true;
-        kept = detail::normalize_page_tree(ctx, doc);
+        kept = numbers.empty() ? detail::normalize_page_tree(ctx, doc)
+                               : detail::pages_by_number(ctx, doc, numbers);
+        numbers = std::vector<int>();
         detail::number_pages_from(ctx, doc, kept);
         numbered = doc->fwd_page_map != nullptr;
     }
@@ -118,8 +121,9 @@ struct SelectableText::State {
     }
 };
 
-SelectableText::SelectableText(const QString& path, const Secret& password)
+SelectableText::SelectableText(const QString& path, const Secret& password, std::vector<int> numbers)
     : state_(std::make_unique<State>()) {
+    state_->numbers = std::move(numbers);
     // A context of its own: the view's drawing and link reading have theirs on other threads.
     state_->ctx = detail::new_context();
     if (!state_->ctx)

@@ -28,7 +28,9 @@ class SelectableText {
 public:
     // Opens the PDF at `path`, unlocked with `password` (PasswordRequired when that fails). Only
     // the file's header and its protection are read; the pages are found when first selected on.
-    SelectableText(const QString& path, const Secret& password);
+    // `numbers`, when given, are the pages as another copy of the file read them
+    // (page_object_numbers): they are taken instead of reading the page tree again.
+    SelectableText(const QString& path, const Secret& password, std::vector<int> numbers = {});
     ~SelectableText();
     SelectableText(const SelectableText&) = delete;
     SelectableText& operator=(const SelectableText&) = delete;

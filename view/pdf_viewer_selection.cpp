@@ -33,7 +33,8 @@ void PDFViewer::start_text_selection(const QString& path, const engine::Secret& 
                     take_selection(document, request, std::move(selection));
                 },
                 Qt::QueuedConnection);
-        });
+        },
+        page_numbers_);
 }
 
 void PDFViewer::update_selectable_text() {

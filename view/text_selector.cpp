@@ -19,15 +19,16 @@ engine::WorkBudget selection_budget() {
 
 } // namespace
 
-TextSelector::TextSelector(const QString& path, engine::Secret password, Deliver deliver)
+TextSelector::TextSelector(const QString& path, engine::Secret password, Deliver deliver,
+                           std::shared_ptr<const std::vector<int>> numbers)
     : shared_(std::make_shared<Shared>()) {
     shared_->deliver = std::move(deliver);
     // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
     QString own_path(path.data(), path.size());
-    thread_ = std::thread(
-        [shared = shared_, own_path = std::move(own_path), password = std::move(password)]() mutable {
-            run(shared, std::move(own_path), std::move(password));
-        });
+    thread_ = std::thread([shared = shared_, own_path = std::move(own_path), password = std::move(password),
+                           numbers = std::move(numbers)]() mutable {
+        run(shared, std::move(own_path), std::move(password), std::move(numbers));
+    });
 }
 
 TextSelector::~TextSelector() {
@@ -65,12 +66,14 @@ bool TextSelector::holds(int index) const {
     return shared_->held.count(index) != 0;
 }
 
-void TextSelector::run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password) {
+void TextSelector::run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password,
+                       std::shared_ptr<const std::vector<int>> numbers) {
     // The copy, and every MuPDF object of it, lives and goes on this thread.
     const engine::ReadingOnly reading;
     std::unique_ptr<engine::SelectableText> text;
     try {
-        text = std::make_unique<engine::SelectableText>(path, password);
+        text =
+            std::make_unique<engine::SelectableText>(path, password, numbers ? *numbers : std::vector<int>{});
     } catch (const std::exception&) {
         // The pages are on show through the render worker's copy: without a copy of its own the
         // view only selects nothing.

@@ -37,7 +37,9 @@ class TextSelector {
 public:
     using Deliver = std::function<void(const TextRequest& request, engine::TextSelection selection)>;
     // The password only unlocks the selector's copy.
-    TextSelector(const QString& path, engine::Secret password, Deliver deliver);
+    // `numbers`, when given, are the pages as the view's copy read them.
+    TextSelector(const QString& path, engine::Secret password, Deliver deliver,
+                 std::shared_ptr<const std::vector<int>> numbers = nullptr);
     ~TextSelector();
     TextSelector(const TextSelector&) = delete;
     TextSelector& operator=(const TextSelector&) = delete;
@@ -59,7 +61,8 @@ private:
         std::set<int> held;
         bool stop = false;
     };
-    static void run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password);
+    static void run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password,
+                    std::shared_ptr<const std::vector<int>> numbers);
 
     std::shared_ptr<Shared> shared_;
     std::thread thread_;
