@@ -41,8 +41,9 @@ QWidget* MainWindow::_build_signature_column() {
     layout->addWidget(signature_bar);
     layout->addWidget(viewer, 1);
     // Checked once the document shows, on the bar's own thread: the first page never waits for it.
-    connect(viewer, &PDFViewer::document_shown, this,
-            [this](bool) { signature_bar->show_document(viewer->current_path(), password_.copy()); });
+    connect(viewer, &PDFViewer::document_shown, this, [this](bool) {
+        signature_bar->show_document(viewer->current_path(), password_.copy(), viewer->page_numbers());
+    });
     connect(signature_bar, &view::SignatureBar::details_wanted, this, [this](int index) {
         const std::vector<engine::SignatureCheck>& checks = signature_bar->checks();
         if (index >= 0 && size_t(index) < checks.size())

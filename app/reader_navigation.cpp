@@ -68,7 +68,7 @@ QWidget* MainWindow::_build_side_tabs() {
     connect(viewer, &PDFViewer::document_shown, this, [this](bool same) {
         if (!same)
             outline_pending_ = true;
-        outline->show_document(viewer->current_path(), password_.copy());
+        outline->show_document(viewer->current_path(), password_.copy(), viewer->page_numbers());
         follow_view();
     });
     connect(outline, &view::OutlinePanel::outline_shown, this, [this](bool wanted) {

@@ -168,7 +168,8 @@ void AnnotationLayer::open(const QString& path, const engine::Secret& password, 
                     }
                 },
                 Qt::QueuedConnection);
-        });
+        },
+        viewer_->page_numbers());
     want_pages();
 }
 

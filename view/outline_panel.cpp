@@ -75,14 +75,15 @@ void OutlinePanel::clear() {
     setCurrentWidget(empty_note);
 }
 
-void OutlinePanel::show_document(const QString& path, engine::Secret password) {
+void OutlinePanel::show_document(const QString& path, engine::Secret password,
+                                 std::shared_ptr<const std::vector<int>> numbers) {
     stop_reading();
     const quint64 serial = ++serial_;
     reading_ = std::make_shared<Reading>();
     // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
     QString own_path(path.data(), path.size());
     reader_ = std::thread([this, serial, path = std::move(own_path), password = std::move(password),
-                           shared = reading_]() mutable {
+                           shared = reading_, numbers = std::move(numbers)]() mutable {
         engine::WorkProgress work;
         work.cancel = &shared->opening;
         const engine::WorkScope scope(work);
@@ -94,6 +95,8 @@ void OutlinePanel::show_document(const QString& path, engine::Secret password) {
             if (doc.needs_password())
                 doc.authenticate(password);
             password = engine::Secret();
+            if (numbers)
+                doc.take_pages(*numbers);
             engine::OutlineLimits limits;
             limits.stop = &shared->stop;
             outline = engine::read_outline(doc, limits);

@@ -31,7 +31,9 @@ public:
 
     // Reads the outline of the PDF at `path` (unlocked with `password`) and shows it once read;
     // the outline shown meanwhile stays. A read under way for another document is stopped.
-    void show_document(const QString& path, engine::Secret password);
+    // `numbers`, when given, are the pages as the view's copy read them.
+    void show_document(const QString& path, engine::Secret password,
+                       std::shared_ptr<const std::vector<int>> numbers = nullptr);
     // Shows no outline.
     void clear();
 

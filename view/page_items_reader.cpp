@@ -9,16 +9,16 @@
 namespace view {
 
 PageItemsReader::PageItemsReader(const QString& path, engine::Secret password, Deliver deliver,
-                                 Scripts scripts)
+                                 Scripts scripts, std::shared_ptr<const std::vector<int>> numbers)
     : shared_(std::make_shared<Shared>()) {
     shared_->deliver = std::move(deliver);
     shared_->scripts = std::move(scripts);
     // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
     QString own_path(path.data(), path.size());
-    thread_ = std::thread(
-        [shared = shared_, own_path = std::move(own_path), password = std::move(password)]() mutable {
-            run(shared, std::move(own_path), std::move(password));
-        });
+    thread_ = std::thread([shared = shared_, own_path = std::move(own_path), password = std::move(password),
+                           numbers = std::move(numbers)]() mutable {
+        run(shared, std::move(own_path), std::move(password), std::move(numbers));
+    });
 }
 
 PageItemsReader::~PageItemsReader() {
@@ -45,7 +45,8 @@ void PageItemsReader::want(std::vector<int> pages) {
     }
 }
 
-void PageItemsReader::run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password) {
+void PageItemsReader::run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password,
+                          std::shared_ptr<const std::vector<int>> numbers) {
     // The document, and every MuPDF object of it, lives and goes on this thread.
     std::optional<engine::Document> doc;
     engine::WorkProgress work;
@@ -58,6 +59,8 @@ void PageItemsReader::run(const std::shared_ptr<Shared>& shared, QString path, e
         if (doc->needs_password())
             doc->authenticate(password);
         password = engine::Secret();
+        if (numbers)
+            doc->take_pages(*numbers);
         doc->page_count();
         scripts = engine::form_has_scripts(*doc);
     } catch (const std::exception&) {

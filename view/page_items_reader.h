@@ -35,7 +35,9 @@ public:
     using Deliver = std::function<void(int page, PageItems items)>;
     using Scripts = std::function<void(bool has_scripts)>;
     // The password only unlocks the reader's copy.
-    PageItemsReader(const QString& path, engine::Secret password, Deliver deliver, Scripts scripts);
+    // `numbers`, when given, are the pages as the view's copy read them.
+    PageItemsReader(const QString& path, engine::Secret password, Deliver deliver, Scripts scripts,
+                    std::shared_ptr<const std::vector<int>> numbers = nullptr);
     ~PageItemsReader();
     PageItemsReader(const PageItemsReader&) = delete;
     PageItemsReader& operator=(const PageItemsReader&) = delete;
@@ -55,7 +57,8 @@ private:
         // Stops the opening of the reader's copy of a document left for another.
         engine::CancelSwitch opening;
     };
-    static void run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password);
+    static void run(const std::shared_ptr<Shared>& shared, QString path, engine::Secret password,
+                    std::shared_ptr<const std::vector<int>> numbers);
 
     std::shared_ptr<Shared> shared_;
     std::thread thread_;

@@ -2,6 +2,7 @@
 
 #include "engine/document.h"
 #include "engine/work_progress.h"
+#include "view/retired_threads.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -49,11 +50,13 @@ SignatureBar::~SignatureBar() {
 }
 
 void SignatureBar::stop_checking() {
-    if (cancel_)
-        cancel_->cancel();
-    if (checker_.joinable())
-        checker_.join();
-    cancel_.reset();
+    if (checking_) {
+        const std::lock_guard hold(checking_->handing);
+        checking_->cancel.cancel();
+    }
+    // The checker may still be opening or dropping its copy of a long document: it ends on its own.
+    view::retire_thread(std::move(checker_));
+    checking_.reset();
 }
 
 void SignatureBar::clear() {
@@ -68,14 +71,18 @@ void SignatureBar::clear() {
     hide();
 }
 
-void SignatureBar::show_document(const QString& path, engine::Secret password) {
+void SignatureBar::show_document(const QString& path, engine::Secret password,
+                                 std::shared_ptr<const std::vector<int>> numbers) {
     clear();
     path_ = path;
     const quint64 serial = serial_;
-    cancel_ = std::make_shared<engine::CancelSwitch>();
-    checker_ = std::thread([this, serial, path, password = std::move(password), cancel = cancel_]() mutable {
+    checking_ = std::make_shared<Checking>();
+    // The thread takes its own deep copy of the path: nothing of the caller's is shared with it.
+    QString own_path(path.data(), path.size());
+    checker_ = std::thread([this, serial, path = std::move(own_path), password = std::move(password),
+                            shared = checking_, numbers = std::move(numbers)]() mutable {
         engine::WorkProgress work;
-        work.cancel = cancel.get();
+        work.cancel = &shared->cancel;
         const engine::WorkScope scope(work);
         const engine::ReadingOnly reading;
         std::vector<engine::SignatureCheck> checks;
@@ -85,12 +92,15 @@ void SignatureBar::show_document(const QString& path, engine::Secret password) {
             if (doc.needs_password())
                 doc.authenticate(password);
             password = engine::Secret();
+            if (numbers)
+                doc.take_pages(*numbers);
             checks = engine::check_signatures(doc);
         } catch (const std::exception&) {
             // A document that cannot be read shows no signatures; the page view says what it can.
             checks.clear();
         }
-        if (cancel->cancelled())
+        const std::lock_guard hold(shared->handing);
+        if (shared->cancel.cancelled())
             return;
         QMetaObject::invokeMethod(
             this, [this, serial, checks = std::move(checks)]() mutable { take(serial, std::move(checks)); },
@@ -101,9 +111,9 @@ void SignatureBar::show_document(const QString& path, engine::Secret password) {
 void SignatureBar::take(quint64 serial, std::vector<engine::SignatureCheck> checks) {
     if (serial != serial_)
         return;
-    if (checker_.joinable())
-        checker_.join(); // it has delivered: it is ending
-    cancel_.reset();
+    // It has handed the checks over: it is ending.
+    view::retire_thread(std::move(checker_));
+    checking_.reset();
     checks_ = std::move(checks);
     for (size_t i = 0; i < checks_.size(); ++i) {
         auto* line = new QPushButton(mark(checks_[i].status) + engine::signature_summary(checks_[i]));

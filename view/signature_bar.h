@@ -6,19 +6,17 @@
 
 #include "engine/secret.h"
 #include "engine/signing.h"
+#include "engine/work_progress.h"
 
 #include <QFrame>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 class QVBoxLayout;
-
-namespace engine {
-class CancelSwitch;
-}
 
 namespace view {
 
@@ -30,7 +28,9 @@ public:
 
     // Checks the signatures of the PDF at `path` (unlocked with `password`) and shows them once
     // checked; a check under way for another document is stopped, and the bar hides meanwhile.
-    void show_document(const QString& path, engine::Secret password);
+    // `numbers`, when given, are the pages as the view's copy read them.
+    void show_document(const QString& path, engine::Secret password,
+                       std::shared_ptr<const std::vector<int>> numbers = nullptr);
     // Shows nothing.
     void clear();
 
@@ -53,8 +53,14 @@ private:
     std::vector<engine::SignatureCheck> checks_;
     QString path_;
     quint64 serial_ = 0;
+    // What a checking thread shares with the bar, kept alive by the thread after the bar.
+    struct Checking {
+        engine::CancelSwitch cancel;
+        // Held while the checks are handed over, so a bar that stopped the checking gets none.
+        std::mutex handing;
+    };
+    std::shared_ptr<Checking> checking_;
     std::thread checker_;
-    std::shared_ptr<engine::CancelSwitch> cancel_;
 };
 
 } // namespace view
