@@ -352,6 +352,10 @@ private slots:
         viewer->load_pdf(pdf("second.pdf", pages_of(40)));
         QCOMPARE(viewer->verticalScrollBar()->value(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(viewer->page_drawn(0), WORK_WAIT_MS);
+        // An edit of a document shown from its very top stays at the very top, the margin above
+        // the first page included.
+        viewer->reload_pdf(pdf("second_edited.pdf", pages_of(40)));
+        QCOMPARE(viewer->verticalScrollBar()->value(), 0);
         // An edit that takes pages away keeps the view inside the document.
         viewer->goto_page(39);
         viewer->reload_pdf(pdf("shorter.pdf", pages_of(5)));

@@ -195,6 +195,10 @@ PDFViewer::Place PDFViewer::place_in_view() const {
     if (column_.count() == 0)
         return {};
     const qint64 y = scroll_position();
+    // Above the first page (the column's top margin): the very top, not the first page's top,
+    // so the view does not move down by the margin when it shows the document again.
+    if (y < column_.top(0))
+        return {};
     const int page = std::min(column_.first_ending_below(y), column_.count() - 1);
     return Place{page,
                  std::clamp(double(y - column_.top(page)) / column_.label_size(page).height(), 0.0, 1.0)};
