@@ -1,0 +1,69 @@
+#include "ops/redact.h"
+
+#include "engine/document.h"
+#include "engine/error.h"
+#include "engine/redaction.h"
+#include "engine/save.h"
+#include "engine/text_hits.h"
+
+namespace ops {
+
+int mark_text(engine::Document& doc, const QString& path, const engine::Secret& password, const QString& text,
+              const engine::WorkProgress& progress) {
+    // The find bar's own search, so a mark lands on each place the find bar shows.
+    engine::TextHitSession session;
+    session.open(path, password);
+    const int total = session.page_count();
+    if (total != doc.page_count())
+        throw engine::Error("il documento è cambiato durante la ricerca");
+    int marked = 0;
+    for (int i = 0; i < total; ++i) {
+        progress.step(i + 1, total);
+        for (const engine::TextHit& hit : session.hits(i, text)) {
+            engine::add_redaction_mark(doc, i, std::vector<QRectF>(hit.boxes.begin(), hit.boxes.end()));
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+void write_area_mark(engine::Document& doc, const RedactionArea& area, const QString& target) {
+    engine::add_redaction_mark(doc, area.page, {area.rect});
+    engine::save_document(doc, target);
+}
+
+int write_text_marks(engine::Document& doc, const QString& path, const engine::Secret& password,
+                     const QString& text, const QString& target, const engine::WorkProgress& progress) {
+    const int marked = mark_text(doc, path, password, text, progress);
+    if (marked > 0) {
+        progress.check();
+        engine::save_document(doc, target);
+    }
+    return marked;
+}
+
+void write_redactions(engine::Document& doc, bool metadata, const QString& target,
+                      const engine::WorkProgress& progress) {
+    if (engine::redaction_mark_count(doc) == 0)
+        throw engine::Error("nessuna area da oscurare: segnarne prima almeno una");
+    engine::apply_redactions(doc, progress);
+    if (metadata)
+        engine::remove_metadata(doc);
+    progress.check();
+    // A full rewrite with unused objects dropped: the content streams, pictures and fields that
+    // held what went are not in the new file at all.
+    engine::save_document(doc, target);
+}
+
+void write_redaction(engine::Document& doc, const QString& path, const engine::Secret& password,
+                     const RedactOptions& options, const QString& target,
+                     const engine::WorkProgress& progress) {
+    for (const QString& text : options.texts)
+        if (mark_text(doc, path, password, text, progress) == 0)
+            throw engine::Error(QString("testo non trovato: «%1»").arg(text).toStdString());
+    for (const RedactionArea& area : options.areas)
+        engine::add_redaction_mark(doc, area.page, {area.rect});
+    write_redactions(doc, options.metadata, target, progress);
+}
+
+} // namespace ops

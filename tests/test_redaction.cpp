@@ -1,0 +1,147 @@
+// Redaction marked by text and by area and applied, on an upright, a turned and a cropped page,
+// the output read by poppler and qpdf: the text is gone from the file (not hidden under a box)
+// while the rest of its line stays where it was, the covered pixels of a picture are black in the
+// picture's own data, a form field under a mark is gone with its value, and the metadata goes
+// when asked for.
+
+#include "engine/document.h"
+#include "engine/error.h"
+#include "engine/redaction.h"
+#include "ops/redact.h"
+#include "tests/support/independent_reader.h"
+#include "tests/support/redaction_pdf.h"
+#include "tests/support/tool_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+double word_left(const QString& path, const QString& word) {
+    for (const PopplerWord& w : poppler_words(path, 1))
+        if (w.text == word)
+            return w.box.left();
+    return -1;
+}
+
+// The picture as pdfimages takes it out of the file.
+QImage extracted_picture(const QString& path, const QString& folder) {
+    const ToolRun run = run_tool("pdfimages", {"-png", path, folder + "/picture"});
+    if (run.exit_code != 0)
+        return {};
+    return QImage(folder + "/picture-000.png").convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace
+
+class RedactionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void applied_marks_remove_what_they_cover_data();
+    void applied_marks_remove_what_they_cover();
+    void a_text_found_nowhere_writes_nothing();
+    void nothing_marked_is_refused();
+    void marks_can_be_counted_before_they_are_applied();
+};
+
+void RedactionTest::applied_marks_remove_what_they_cover_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("metadata");
+    QTest::newRow("upright, metadata removed") << "diritta" << true;
+    QTest::newRow("turned") << "girata" << false;
+    QTest::newRow("cropped") << "ritagliata" << false;
+}
+
+void RedactionTest::applied_marks_remove_what_they_cover() {
+    QFETCH(QString, sheet);
+    QFETCH(bool, metadata);
+    QTemporaryDir dir;
+    const RedactionSheet s = redaction_sheet(sheet);
+    const QString in = write_redaction_pdf(dir.path(), s);
+    const QString out = dir.filePath("oscurato.pdf");
+    const double via_before = word_left(in, "via");
+    QVERIFY(via_before > 0);
+
+    ops::RedactOptions options;
+    options.texts = {"ROSSI"}; // as the find bar matches: letter case ignored
+    options.areas = {{0, shown_rect(s, PICTURE_LEFT_HALF)}, {0, shown_rect(s, FIELD_AREA)}};
+    options.metadata = metadata;
+    engine::Document doc = engine::Document::open(in);
+    ops::write_redaction(doc, in, engine::Secret(), options, out);
+
+    QVERIFY(qpdf_check(out));
+    const QString text = poppler_text(out);
+    QVERIFY2(!text.contains("Rossi"), qPrintable(text));
+    QVERIFY2(text.contains("Nome: Mario") && text.contains("via Roma"), qPrintable(text));
+    QCOMPARE_LT(qAbs(word_left(out, "via") - via_before), 0.5); // the rest of the line stays put
+
+    const QByteArray raw = qpdf_uncompressed(out);
+    QVERIFY(!raw.contains("Rossi") && !raw.contains("Ross"));
+    QVERIFY(!raw.contains("RIS-4711")); // the field under a mark is gone with its value
+    QVERIFY(raw.contains("via Roma") || raw.contains("via"));
+    QCOMPARE(!raw.contains("Titolo riservato"), metadata);
+    QCOMPARE(!raw.contains("Titolo nascosto"), metadata);
+    QVERIFY(!raw.contains("/Redact")); // the marks themselves are applied and gone
+
+    const QImage picture = extracted_picture(out, dir.path());
+    QCOMPARE(picture.size(), QSize(10, 10));
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 4; ++x)
+            QCOMPARE(qGray(picture.pixel(x, y)), 0);
+        for (int x = 6; x < 10; ++x)
+            QCOMPARE(qGray(picture.pixel(x, y)), 200);
+    }
+
+    // What was seen under the area is black on the page as poppler draws it.
+    const QRectF area = shown_rect(s, PICTURE_LEFT_HALF).intersected(QRectF(QPointF(), s.box.size()));
+    tool_output("pdftoppm", {"-cropbox", "-r", "72", "-png", "-singlefile", out, dir.filePath("page")});
+    const QImage page = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_Grayscale8);
+    QCOMPARE(qGray(page.pixel(area.center().toPoint())), 0);
+    const QRectF right_half = shown_rect(s, PICTURE_LEFT_HALF.translated(50, 0));
+    QCOMPARE(qGray(page.pixel(right_half.center().toPoint())), 200);
+}
+
+void RedactionTest::a_text_found_nowhere_writes_nothing() {
+    QTemporaryDir dir;
+    const QString in = write_redaction_pdf(dir.path(), redaction_sheet("diritta"));
+    const QString out = dir.filePath("oscurato.pdf");
+    ops::RedactOptions options;
+    options.texts = {"Rossi", "Bianchi"};
+    engine::Document doc = engine::Document::open(in);
+    try {
+        ops::write_redaction(doc, in, engine::Secret(), options, out);
+        QFAIL("a text found nowhere was not refused");
+    } catch (const engine::Error& e) {
+        QVERIFY2(QString::fromStdString(e.what()).contains("testo non trovato"), e.what());
+    }
+    QVERIFY(!QFile::exists(out));
+}
+
+void RedactionTest::nothing_marked_is_refused() {
+    QTemporaryDir dir;
+    const QString in = write_redaction_pdf(dir.path(), redaction_sheet("diritta"));
+    const QString out = dir.filePath("oscurato.pdf");
+    engine::Document doc = engine::Document::open(in);
+    QVERIFY_THROWS_EXCEPTION(engine::Error, ops::write_redactions(doc, false, out));
+    QVERIFY(!QFile::exists(out));
+}
+
+void RedactionTest::marks_can_be_counted_before_they_are_applied() {
+    QTemporaryDir dir;
+    const QString in = write_redaction_pdf(dir.path(), redaction_sheet("diritta"));
+    const QString marked = dir.filePath("segnato.pdf");
+    engine::Document doc = engine::Document::open(in);
+    QCOMPARE(ops::write_text_marks(doc, in, engine::Secret(), "rossi", marked), 1);
+    engine::Document again = engine::Document::open(marked);
+    QCOMPARE(engine::redaction_mark_count(again), 1);
+    // Until applied, a mark hides nothing: the text is still there for every reader.
+    QVERIFY(poppler_text(marked).contains("Rossi"));
+    QVERIFY(qpdf_uncompressed(marked).contains("/Redact"));
+}
+
+QTEST_GUILESS_MAIN(RedactionTest)
+#include "test_redaction.moc"
