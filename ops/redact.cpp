@@ -2,11 +2,53 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/form_fields.h"
 #include "engine/redaction.h"
 #include "engine/save.h"
 #include "engine/text_hits.h"
 
+#include <algorithm>
+
 namespace ops {
+
+namespace {
+
+// A text as the find bar compares it: without accents and in lower case.
+QString folded(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (!c.isMark())
+            out += c;
+    return out.toCaseFolded();
+}
+
+bool holds(const engine::FormField& field, const QString& needle) {
+    const bool valued = field.kind == engine::FieldKind::Text || field.kind == engine::FieldKind::Combo ||
+                        field.kind == engine::FieldKind::List;
+    return valued && folded(field.value).contains(needle);
+}
+
+// A mark over every widget of a field whose value holds `text`: applied, the field goes with its
+// value and appearance wherever it shows. The pages are read only when some field holds it.
+int mark_fields(engine::Document& doc, const QString& text) {
+    const QString needle = folded(text);
+    const std::vector<engine::FormField> fields = engine::form_fields(doc);
+    if (needle.isEmpty() || std::none_of(fields.begin(), fields.end(),
+                                         [&](const engine::FormField& f) { return holds(f, needle); }))
+        return 0;
+    int marked = 0;
+    for (int i = 0; i < doc.page_count(); ++i)
+        for (const engine::FieldWidget& widget : engine::page_widgets(doc, i))
+            if (holds(widget.facts, needle)) {
+                engine::add_redaction_mark(doc, i, {widget.rect});
+                ++marked;
+            }
+    return marked;
+}
+
+} // namespace
 
 int mark_text(engine::Document& doc, const QString& path, const engine::Secret& password, const QString& text,
               const engine::WorkProgress& progress) {
@@ -24,7 +66,7 @@ int mark_text(engine::Document& doc, const QString& path, const engine::Secret& 
             ++marked;
         }
     }
-    return marked;
+    return marked + mark_fields(doc, text);
 }
 
 void write_area_mark(engine::Document& doc, const RedactionArea& area, const QString& target) {
@@ -35,10 +77,10 @@ void write_area_mark(engine::Document& doc, const RedactionArea& area, const QSt
 int write_text_marks(engine::Document& doc, const QString& path, const engine::Secret& password,
                      const QString& text, const QString& target, const engine::WorkProgress& progress) {
     const int marked = mark_text(doc, path, password, text, progress);
-    if (marked > 0) {
-        progress.check();
-        engine::save_document(doc, target);
-    }
+    if (marked == 0)
+        throw engine::Error(QString("testo non trovato: «%1»").arg(text).toStdString());
+    progress.check();
+    engine::save_document(doc, target);
     return marked;
 }
 

@@ -31,8 +31,9 @@ struct RedactOptions {
 };
 
 // Marks every place of `text` in `doc`, which is the file at `path` (opened with `password`),
-// matched as the find bar matches (letter case and accents ignored): a mark per place. Gives how
-// many places were marked. Changes `doc` in memory only. Throws engine::Error.
+// matched as the find bar matches (letter case and accents ignored): a mark per place, and one over
+// each widget of a field whose value holds it. Gives how many places were marked. Changes `doc` in memory
+// only. Throws engine::Error.
 int mark_text(engine::Document& doc, const QString& path, const engine::Secret& password, const QString& text,
               const engine::WorkProgress& progress = {});
 
@@ -41,7 +42,7 @@ int mark_text(engine::Document& doc, const QString& path, const engine::Secret& 
 void write_area_mark(engine::Document& doc, const RedactionArea& area, const QString& target);
 
 // Marks every place of `text` (as mark_text) and writes the document to `target`; gives how many.
-// Writes nothing and gives 0 when the text is nowhere. Throws engine::Error.
+// Throws engine::Error ("testo non trovato" when the text is nowhere); `target` is then untouched.
 int write_text_marks(engine::Document& doc, const QString& path, const engine::Secret& password,
                      const QString& text, const QString& target, const engine::WorkProgress& progress = {});
 

@@ -44,6 +44,7 @@ private slots:
     void applied_marks_remove_what_they_cover_data();
     void applied_marks_remove_what_they_cover();
     void a_text_found_nowhere_writes_nothing();
+    void a_field_holding_the_text_goes();
     void nothing_marked_is_refused();
     void marks_can_be_counted_before_they_are_applied();
 };
@@ -89,12 +90,10 @@ void RedactionTest::applied_marks_remove_what_they_cover() {
 
     const QImage picture = extracted_picture(out, dir.path());
     QCOMPARE(picture.size(), QSize(10, 10));
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 4; ++x)
-            QCOMPARE(qGray(picture.pixel(x, y)), 0);
-        for (int x = 6; x < 10; ++x)
-            QCOMPARE(qGray(picture.pixel(x, y)), 200);
-    }
+    // Exactly the columns under the area: it ends on the edge between the fifth and the sixth.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            QCOMPARE(qGray(picture.pixel(x, y)), x < 5 ? 0 : 200);
 
     // What was seen under the area is black on the page as poppler draws it.
     const QRectF area = shown_rect(s, PICTURE_LEFT_HALF).intersected(QRectF(QPointF(), s.box.size()));
@@ -119,6 +118,20 @@ void RedactionTest::a_text_found_nowhere_writes_nothing() {
         QVERIFY2(QString::fromStdString(e.what()).contains("testo non trovato"), e.what());
     }
     QVERIFY(!QFile::exists(out));
+}
+
+// A field whose value holds a searched text leaves the form, value and appearance with it.
+void RedactionTest::a_field_holding_the_text_goes() {
+    QTemporaryDir dir;
+    const QString in = write_redaction_pdf(dir.path(), redaction_sheet("girata"));
+    const QString out = dir.filePath("oscurato.pdf");
+    ops::RedactOptions options;
+    options.texts = {"ris-4711"};
+    engine::Document doc = engine::Document::open(in);
+    ops::write_redaction(doc, in, engine::Secret(), options, out);
+    const QByteArray raw = qpdf_uncompressed(out);
+    QVERIFY(!raw.contains("RIS-4711") && !raw.contains("/Widget"));
+    QVERIFY(poppler_text(out).contains("Rossi")); // nothing else went
 }
 
 void RedactionTest::nothing_marked_is_refused() {

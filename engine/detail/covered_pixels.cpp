@@ -12,16 +12,20 @@ struct Marks {
     const std::vector<fz_rect>* rects = nullptr;
 };
 
+// Pixel edges are compared within this share of a pixel: a mark that ends on an edge, as a
+// mark drawn along a picture's grid does, covers no sliver of the next pixel through rounding.
+constexpr float EDGE = 1e-3f;
+
 // The pixels of a `w` × `h` picture drawn through `ctm` (the unit square onto the page) that
 // `mark` covers, whole pixels touched included; empty when it covers none.
 fz_irect covered(fz_matrix ctm, const fz_rect& mark, int w, int h) {
     const fz_rect unit = fz_transform_rect(mark, fz_invert_matrix(ctm));
     // The picture's first row is at the top of the unit square (v = 1).
     fz_irect r;
-    r.x0 = std::max(0, int(std::floor(unit.x0 * float(w))));
-    r.x1 = std::min(w, int(std::ceil(unit.x1 * float(w))));
-    r.y0 = std::max(0, int(std::floor((1 - unit.y1) * float(h))));
-    r.y1 = std::min(h, int(std::ceil((1 - unit.y0) * float(h))));
+    r.x0 = std::max(0, int(std::floor(unit.x0 * float(w) + EDGE)));
+    r.x1 = std::min(w, int(std::ceil(unit.x1 * float(w) - EDGE)));
+    r.y0 = std::max(0, int(std::floor((1 - unit.y1) * float(h) + EDGE)));
+    r.y1 = std::min(h, int(std::ceil((1 - unit.y0) * float(h) - EDGE)));
     return r;
 }
 
