@@ -3,6 +3,8 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/form_fields.h"
+#include "engine/outline.h"
+#include "engine/outline_edit.h"
 #include "engine/redaction.h"
 #include "engine/save.h"
 #include "engine/text_hits.h"
@@ -48,6 +50,42 @@ int mark_fields(engine::Document& doc, const QString& text) {
     return marked;
 }
 
+// One character as folded() compares it, so that a folded title keeps its characters' places.
+QChar folded_char(QChar c) {
+    const QString one = folded(QString(c));
+    return one.size() == 1 ? one.front() : c.toCaseFolded();
+}
+
+// Every outline title holding `text` has it blacked out ("█" for each character), since a title
+// would otherwise keep what the pages no longer show.
+void blank_outline_titles(engine::Document& doc, const QString& text) {
+    QString needle;
+    for (const QChar c : text)
+        needle += folded_char(c);
+    if (needle.isEmpty())
+        return;
+    const engine::Outline outline = engine::read_outline(doc);
+    for (size_t i = 0; i < outline.entries.size(); ++i) {
+        QString title = outline.entries[i].title;
+        QString in_folds;
+        for (const QChar c : title)
+            in_folds += folded_char(c);
+        bool changed = false;
+        for (qsizetype at = in_folds.indexOf(needle); at >= 0;
+             at = in_folds.indexOf(needle, at + needle.size())) {
+            title.replace(at, needle.size(), QString(needle.size(), QChar(0x2588)));
+            changed = true;
+        }
+        if (changed) {
+            engine::OutlineEdit rename;
+            rename.kind = engine::OutlineEdit::Kind::Rename;
+            rename.entry = int(i);
+            rename.title = title;
+            engine::edit_outline(doc, rename);
+        }
+    }
+}
+
 } // namespace
 
 int mark_text(engine::Document& doc, const QString& path, const engine::Secret& password, const QString& text,
@@ -66,7 +104,10 @@ int mark_text(engine::Document& doc, const QString& path, const engine::Secret& 
             ++marked;
         }
     }
-    return marked + mark_fields(doc, text);
+    marked += mark_fields(doc, text);
+    if (marked > 0)
+        blank_outline_titles(doc, text);
+    return marked;
 }
 
 void write_area_mark(engine::Document& doc, const RedactionArea& area, const QString& target) {

@@ -32,7 +32,8 @@ struct RedactOptions {
 
 // Marks every place of `text` in `doc`, which is the file at `path` (opened with `password`),
 // matched as the find bar matches (letter case and accents ignored): a mark per place, and one over
-// each widget of a field whose value holds it. Gives how many places were marked. Changes `doc` in memory
+// each widget of a field whose value holds it; outline titles holding it have it blacked out at
+// once. Gives how many places were marked. Changes `doc` in memory
 // only. Throws engine::Error.
 int mark_text(engine::Document& doc, const QString& path, const engine::Secret& password, const QString& text,
               const engine::WorkProgress& progress = {});

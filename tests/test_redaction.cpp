@@ -6,7 +6,10 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/outline.h"
+#include "engine/outline_edit.h"
 #include "engine/redaction.h"
+#include "engine/save.h"
 #include "ops/redact.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/redaction_pdf.h"
@@ -71,10 +74,20 @@ void RedactionTest::applied_marks_remove_what_they_cover() {
     options.texts = {"ROSSI"}; // as the find bar matches: letter case ignored
     options.areas = {{0, shown_rect(s, PICTURE_LEFT_HALF)}, {0, shown_rect(s, FIELD_AREA)}};
     options.metadata = metadata;
+    {
+        // A bookmark whose title holds the text too.
+        engine::Document outlined = engine::Document::open(in);
+        engine::OutlineEdit add;
+        add.title = "Scheda di Mario Rossi";
+        engine::edit_outline(outlined, add);
+        engine::save_document(outlined, in);
+    }
     engine::Document doc = engine::Document::open(in);
     ops::write_redaction(doc, in, engine::Secret(), options, out);
 
     QVERIFY(qpdf_check(out));
+    QCOMPARE(engine::read_outline(engine::Document::open(out)).entries.at(0).title,
+             QString("Scheda di Mario █████"));
     const QString text = poppler_text(out);
     QVERIFY2(!text.contains("Rossi"), qPrintable(text));
     QVERIFY2(text.contains("Nome: Mario") && text.contains("via Roma"), qPrintable(text));
