@@ -173,6 +173,41 @@ bool text_left_under(fz_context* ctx, pdf_page* page, const std::vector<fz_rect>
     return left;
 }
 
+// A device that only notes whether a tiling pattern fills an area under a mark: MuPDF's filter
+// leaves a pattern's own content as it is, so whatever it draws there would stay in the file.
+struct TileWatch {
+    fz_device super;
+    const std::vector<fz_rect>* marks;
+    int covered;
+};
+
+int watch_tile(fz_context*, fz_device* dev, fz_rect area, fz_rect, float, float, fz_matrix, int) {
+    auto* watch = reinterpret_cast<TileWatch*>(dev);
+    watch->covered = watch->covered || under_marks(area, *watch->marks);
+    return 1; // its content need not be run
+}
+
+// Plain C under the caller's fz_try: true when a tiling pattern fills part of a mark.
+bool pattern_under(fz_context* ctx, pdf_page* page, const std::vector<fz_rect>& marks) {
+    TileWatch* watch = fz_new_derived_device(ctx, TileWatch);
+    watch->super.begin_tile = watch_tile;
+    watch->marks = &marks;
+    watch->covered = 0;
+    bool covered = false;
+    fz_try(ctx) {
+        pdf_run_page_contents(ctx, page, &watch->super, fz_identity, nullptr);
+        fz_close_device(ctx, &watch->super);
+        covered = watch->covered != 0;
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, &watch->super);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return covered;
+}
+
 std::string page_refused(int index, const QString& why) {
     return QString("la pagina %1 non si può oscurare: %2").arg(index + 1).arg(why).toStdString();
 }
@@ -238,12 +273,20 @@ int apply_redactions(Document& doc, const WorkProgress& progress) {
         const detail::AnnotatedPage page(doc, i);
         pdf_page* p = page.get();
         std::vector<fz_rect> marks, user_marks;
-        bool left = false;
+        bool left = false, patterned = false;
         try {
             guarded(ctx, [&] {
                 collect_marks(ctx, p, marks);
                 collect_user_marks(ctx, p, user_marks);
+                patterned = pattern_under(ctx, p, marks);
             });
+        } catch (const Error& e) {
+            throw Error(page_refused(i, QString::fromStdString(e.what())));
+        }
+        if (patterned)
+            throw Error(page_refused(
+                i, "sotto l'area c'è un motivo a piastrelle, il cui contenuto non si può filtrare"));
+        try {
             guarded(ctx, [&] {
                 // MuPDF's own pixel redaction paints them white; ours makes them black.
                 detail::blacken_covered_pixels(ctx, pdf, p, user_marks);

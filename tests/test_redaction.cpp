@@ -12,6 +12,7 @@
 #include "engine/save.h"
 #include "ops/redact.h"
 #include "tests/support/independent_reader.h"
+#include "tests/support/raw_pdf.h"
 #include "tests/support/redaction_pdf.h"
 #include "tests/support/tool_run.h"
 
@@ -49,6 +50,7 @@ private slots:
     void a_text_found_nowhere_writes_nothing();
     void a_field_holding_the_text_goes();
     void nothing_marked_is_refused();
+    void a_page_that_cannot_be_filtered_is_refused();
     void marks_can_be_counted_before_they_are_applied();
 };
 
@@ -167,6 +169,46 @@ void RedactionTest::marks_can_be_counted_before_they_are_applied() {
     // Until applied, a mark hides nothing: the text is still there for every reader.
     QVERIFY(poppler_text(marked).contains("Rossi"));
     QVERIFY(qpdf_uncompressed(marked).contains("/Redact"));
+}
+
+// Text drawn by a tiling pattern under a mark: MuPDF's filter cannot reach into the pattern, so
+// the page is refused by its number and nothing is written, never redacted by half.
+void RedactionTest::a_page_that_cannot_be_filtered_is_refused() {
+    QTemporaryDir dir;
+    const QByteArray tile = "BT /F1 12 Tf 2 10 Td (Segreto) Tj ET";
+    const QByteArray content =
+        "BT /F1 14 Tf 20 250 Td (Ciao mondo) Tj ET /Pattern cs /P0 scn 20 100 200 100 re f";
+    const QByteArray pdf = pdf_from_objects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /Font << /F1 4 0 R >> /Pattern "
+         "<< "
+         "/P0 6 0 R >> >> /Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 60 30] /XStep 60 /YStep 30 "
+         "/Resources << /Font << /F1 4 0 R >> >> /Length " +
+             QByteArray::number(tile.size()) + " >>\nstream\n" + tile + "\nendstream"});
+    const QString in = dir.filePath("motivo.pdf");
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+    file.close();
+    const QString out = dir.filePath("oscurato.pdf");
+    ops::RedactOptions options;
+    options.areas = {{0, QRectF(20, 100, 200, 100)}};
+    engine::Document doc = engine::Document::open(in);
+    try {
+        ops::write_redaction(doc, in, engine::Secret(), options, out);
+        QFAIL("a page whose pattern stays under the mark was not refused");
+    } catch (const engine::Error& e) {
+        QVERIFY2(QString::fromStdString(e.what()).startsWith("la pagina 1 non si può oscurare"), e.what());
+    }
+    QVERIFY(!QFile::exists(out));
+
+    // The same page with the mark away from the pattern is redacted.
+    options.areas = {{0, QRectF(20, 30, 200, 30)}};
+    engine::Document again = engine::Document::open(in);
+    ops::write_redaction(again, in, engine::Secret(), options, out);
+    QVERIFY(!poppler_text(out).contains("Ciao"));
 }
 
 QTEST_GUILESS_MAIN(RedactionTest)
