@@ -62,6 +62,8 @@ QString work_kind(engine::AnnotationKind kind) {
         return QStringLiteral("annotate-square");
     case engine::AnnotationKind::Circle:
         return QStringLiteral("annotate-circle");
+    case engine::AnnotationKind::Redact:
+        return QStringLiteral("redact-mark");
     case engine::AnnotationKind::Arrow:
     case engine::AnnotationKind::Other:
         break;
@@ -157,6 +159,8 @@ void MainWindow::_build_annotation_menu() {
     };
     annotation_bar->addAction(entry("Elimina ann&otazione", "🗑", &MainWindow::delete_selected_annotation));
     annotation_bar->addAction(entry("&Colore…", "🎨", &MainWindow::choose_annotation_color));
+    menu->addSeparator();
+    _build_redaction_entries(menu, modes);
     menu->addSeparator();
     entry("&Appiattisci modulo", {}, &MainWindow::flatten_form);
     menu->addSeparator();

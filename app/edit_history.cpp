@@ -120,6 +120,9 @@ QString EditHistory::step_name(const QString& kind) {
         {"annotate-text", "modifica nota"},
         {"form", "compilazione"},
         {"flatten", "appiattimento modulo"},
+        {"redact-mark", "area da oscurare"},
+        {"redact-text", "testo da oscurare"},
+        {"redact", "oscuramento"},
     };
     for (const auto& [known, name] : annotations)
         if (kind == QLatin1String(known))

@@ -23,6 +23,7 @@ class PDFViewer;
 class Prompt;
 class FindBar;
 class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -288,6 +289,9 @@ public:
     void fill_field(const QString& field, const QString& value);
     void flatten_form();
     static QString annotation_author();
+    // Redaction (app/redaction_commands.cpp): the "Oscura" entries of the "Annotazioni" menu.
+    void redact_text();
+    void apply_redactions();
 
 protected:
     // Closing the window asks before unsaved edits are dropped; "Annulla" keeps it open. A signal
@@ -335,6 +339,7 @@ private:
     std::unique_ptr<DialogFolders> folders_;
     void _build_page_menu();
     void _build_annotation_menu();
+    void _build_redaction_entries(QMenu* menu, QActionGroup* modes);
     QColor annotation_color_;
     // Gives the page list's thumbnails the document on show (app/page_organiser_commands.cpp).
     void show_thumbnails();

@@ -5,6 +5,7 @@
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
 #include "cli/property_commands.h"
+#include "cli/redact_command.h"
 #include "cli/shrink_command.h"
 #include "cli/sign_commands.h"
 #include "engine/document.h"
@@ -569,6 +570,7 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          pdf_to_images},
         {"ocr", "riconosce il testo delle pagine scansionate", ocr_help(), ocr},
+        {"redact", "oscura testi e aree togliendoli dal file", redact_help(), redact},
         {"search", "cerca un testo nelle pagine",
          help_text("search IN.pdf TESTO",
                    "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 "

@@ -1,6 +1,7 @@
 #include "engine/annotations.h"
 #include "engine/detail/annotated_page.h"
 #include "engine/error.h"
+#include "engine/redaction.h"
 
 #include <QByteArray>
 
@@ -41,6 +42,8 @@ enum pdf_annot_type type_of(AnnotationKind kind) {
         return PDF_ANNOT_CIRCLE;
     case AnnotationKind::Arrow:
         return PDF_ANNOT_LINE;
+    case AnnotationKind::Redact:
+        return PDF_ANNOT_REDACT;
     case AnnotationKind::Other:
         break;
     }
@@ -144,6 +147,10 @@ void create(fz_context* ctx, pdf_page* page, const RawAnnotation& a) {
 } // namespace
 
 int add_annotation(Document& doc, const NewAnnotation& annotation) {
+    if (annotation.kind == AnnotationKind::Redact)
+        return add_redaction_mark(doc, annotation.page,
+                                  annotation.lines.empty() ? std::vector<QRectF>{annotation.rect}
+                                                           : annotation.lines);
     RawAnnotation raw;
     raw.type = type_of(annotation.kind);
     switch (annotation.kind) {
@@ -188,6 +195,7 @@ int add_annotation(Document& doc, const NewAnnotation& annotation) {
                       fz_make_point(float(annotation.line.x2()), float(annotation.line.y2()))};
         raw.border = 2;
         break;
+    case AnnotationKind::Redact:
     case AnnotationKind::Other:
         break;
     }

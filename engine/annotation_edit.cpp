@@ -29,6 +29,8 @@ AnnotationKind kind_of(enum pdf_annot_type type) {
         return AnnotationKind::Circle;
     case PDF_ANNOT_LINE:
         return AnnotationKind::Arrow;
+    case PDF_ANNOT_REDACT:
+        return AnnotationKind::Redact;
     default:
         return AnnotationKind::Other;
     }

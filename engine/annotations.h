@@ -27,6 +27,7 @@ enum class AnnotationKind {
     Square,   // a rectangle framed in `rect`
     Circle,   // an ellipse framed in `rect`
     Arrow,    // a line with an arrowhead at its end
+    Redact,   // a mark over what is to be redacted: `rect`, or `lines` when given (engine/redaction.h)
     Other,    // one this program does not make (a stamp, a link, a polygon, …), listed as it is
 };
 

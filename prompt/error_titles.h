@@ -34,3 +34,4 @@ inline const QString SANITIZE_ERROR_TITLE = QStringLiteral("Errore rimozione con
 inline const QString DIGITAL_SIGN_ERROR_TITLE = QStringLiteral("Errore firma digitale");
 inline const QString ANNOTATE_ERROR_TITLE = QStringLiteral("Errore annotazione");
 inline const QString FORM_ERROR_TITLE = QStringLiteral("Errore compilazione modulo");
+inline const QString REDACT_ERROR_TITLE = QStringLiteral("Errore oscuramento");

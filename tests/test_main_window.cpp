@@ -163,6 +163,8 @@ private slots:
                                        "Elimina annotazione",
                                        "Colore…",
                                        "—",
+                                       "Oscura",
+                                       "—",
                                        "Appiattisci modulo",
                                        "—",
                                        "Mostra barra degli strumenti",

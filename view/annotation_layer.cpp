@@ -48,6 +48,8 @@ engine::AnnotationKind kind_of(AnnotationMode mode) {
         return engine::AnnotationKind::Square;
     case AnnotationMode::Circle:
         return engine::AnnotationKind::Circle;
+    case AnnotationMode::Redact:
+        return engine::AnnotationKind::Redact;
     case AnnotationMode::Arrow:
     case AnnotationMode::None:
         break;

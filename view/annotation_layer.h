@@ -35,7 +35,8 @@ enum class AnnotationMode {
     Ink,
     Square,
     Circle,
-    Arrow
+    Arrow,
+    Redact // an area to redact, dragged as a rectangle
 };
 
 class AnnotationLayer : public QObject {

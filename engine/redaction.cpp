@@ -1,0 +1,322 @@
+#include "engine/redaction.h"
+
+#include "engine/detail/annotated_page.h"
+#include "engine/detail/covered_pixels.h"
+#include "engine/detail/document_access.h"
+#include "engine/error.h"
+
+#include <QString>
+
+namespace engine {
+
+using detail::guarded;
+
+namespace {
+
+// The frame a mark shows until it is applied.
+constexpr float MARK_RED[3] = {0.86f, 0, 0};
+
+bool has_room(const QRectF& r) {
+    const QRectF n = r.normalized();
+    return n.width() > 0 && n.height() > 0;
+}
+
+// True when the page object's annotations hold a mark, read without loading the page, so that a
+// long document's pages without marks cost a look at their dictionaries only.
+bool holds_marks(fz_context* ctx, pdf_obj* page) {
+    bool found = false;
+    guarded(ctx, [&] {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        const int n = pdf_array_len(ctx, annots);
+        for (int i = 0; i < n && !found; ++i)
+            found = pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype)) == PDF_NAME(Redact);
+    });
+    return found;
+}
+
+int page_marks(fz_context* ctx, pdf_obj* page) {
+    int count = 0;
+    guarded(ctx, [&] {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        const int n = pdf_array_len(ctx, annots);
+        for (int i = 0; i < n; ++i)
+            if (pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype)) == PDF_NAME(Redact))
+                ++count;
+    });
+    return count;
+}
+
+// Plain C under the caller's fz_try: the areas of the page's marks, as the page is shown (MuPDF's
+// getters apply the page's transform), a box per quad or the mark's rectangle when it has none.
+void collect_marks(fz_context* ctx, pdf_page* page, std::vector<fz_rect>& out) {
+    for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) {
+        if (pdf_annot_type(ctx, a) != PDF_ANNOT_REDACT)
+            continue;
+        const int quads = pdf_annot_quad_point_count(ctx, a);
+        if (quads == 0)
+            out.push_back(pdf_annot_rect(ctx, a));
+        for (int i = 0; i < quads; ++i)
+            out.push_back(fz_rect_from_quad(pdf_annot_quad_point(ctx, a, i)));
+    }
+}
+
+// Plain C under the caller's fz_try: the same areas in the page's own user space, where its content
+// draws, read from the marks' own /QuadPoints and /Rect.
+void collect_user_marks(fz_context* ctx, pdf_page* page, std::vector<fz_rect>& out) {
+    for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) {
+        if (pdf_annot_type(ctx, a) != PDF_ANNOT_REDACT)
+            continue;
+        pdf_obj* obj = pdf_annot_obj(ctx, a);
+        pdf_obj* quads = pdf_dict_get(ctx, obj, PDF_NAME(QuadPoints));
+        const int n = pdf_array_len(ctx, quads) / 8;
+        if (n == 0)
+            out.push_back(pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect)));
+        for (int i = 0; i < n; ++i) {
+            fz_rect r = fz_empty_rect;
+            for (int k = 0; k < 4; ++k)
+                r = fz_include_point_in_rect(
+                    r, fz_make_point(pdf_array_get_real(ctx, quads, i * 8 + k * 2),
+                                     pdf_array_get_real(ctx, quads, i * 8 + k * 2 + 1)));
+            out.push_back(r);
+        }
+    }
+}
+
+bool under_marks(const fz_rect& box, const std::vector<fz_rect>& marks) {
+    for (const fz_rect& m : marks)
+        if (!fz_is_empty_rect(fz_intersect_rect(box, m)))
+            return true;
+    return false;
+}
+
+bool centre_under_marks(const fz_quad& q, const std::vector<fz_rect>& marks) {
+    const fz_rect r = fz_rect_from_quad(q);
+    const fz_point c = fz_make_point((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    for (const fz_rect& m : marks)
+        if (c.x > m.x0 && c.x < m.x1 && c.y > m.y0 && c.y < m.y1)
+            return true;
+    return false;
+}
+
+// Plain C under the caller's fz_try: removes the annotations and form widgets that lie under a
+// mark (the marks themselves are gone by then), a widget's field with it.
+void remove_covered_items(fz_context* ctx, pdf_document* doc, pdf_page* page,
+                          const std::vector<fz_rect>& marks) {
+    for (pdf_annot* a = pdf_first_annot(ctx, page); a;) {
+        pdf_annot* next = pdf_next_annot(ctx, a);
+        if (under_marks(pdf_bound_annot(ctx, a), marks))
+            pdf_delete_annot(ctx, page, a);
+        a = next;
+    }
+    pdf_obj* fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
+    for (pdf_annot* w = pdf_first_widget(ctx, page); w;) {
+        pdf_annot* next = pdf_next_widget(ctx, w);
+        if (under_marks(pdf_bound_annot(ctx, w), marks)) {
+            pdf_obj* obj = pdf_keep_obj(ctx, pdf_annot_obj(ctx, w));
+            fz_try(ctx) {
+                pdf_delete_annot(ctx, page, w);
+                // The widget's value would stay readable in the form: it leaves the field tree,
+                // and a parent left with no other widget leaves it too.
+                pdf_obj* parent = pdf_dict_get(ctx, obj, PDF_NAME(Parent));
+                pdf_obj* kids = pdf_dict_get(ctx, parent, PDF_NAME(Kids));
+                const int at = pdf_array_find(ctx, kids, obj);
+                if (at >= 0)
+                    pdf_array_delete(ctx, kids, at);
+                pdf_obj* gone = obj;
+                if (pdf_is_dict(ctx, parent) && pdf_array_len(ctx, kids) == 0)
+                    gone = parent;
+                const int listed = pdf_array_find(ctx, fields, gone);
+                if (listed >= 0)
+                    pdf_array_delete(ctx, fields, listed);
+                pdf_dict_del(ctx, obj, PDF_NAME(V));
+                pdf_dict_del(ctx, obj, PDF_NAME(AP));
+            }
+            fz_always(ctx) {
+                pdf_drop_obj(ctx, obj);
+            }
+            fz_catch(ctx) {
+                fz_rethrow(ctx);
+            }
+        }
+        w = next;
+    }
+}
+
+// Plain C under the caller's fz_try: true when the page's content still shows a glyph whose
+// centre lies under a mark, which a page MuPDF could not filter does.
+bool text_left_under(fz_context* ctx, pdf_page* page, const std::vector<fz_rect>& marks) {
+    bool left = false;
+    fz_stext_page* text = nullptr;
+    fz_device* device = nullptr;
+    fz_var(text);
+    fz_var(device);
+    fz_try(ctx) {
+        text = fz_new_stext_page(ctx, pdf_bound_page(ctx, page));
+        device = fz_new_stext_device(ctx, text, nullptr);
+        pdf_run_page_contents(ctx, page, device, fz_identity, nullptr);
+        fz_close_device(ctx, device);
+        for (fz_stext_block* b = text->first_block; b && !left; b = b->next) {
+            if (b->type != FZ_STEXT_BLOCK_TEXT)
+                continue;
+            for (fz_stext_line* l = b->u.t.first_line; l && !left; l = l->next)
+                for (fz_stext_char* c = l->first_char; c && !left; c = c->next)
+                    left = c->c != ' ' && centre_under_marks(c->quad, marks);
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+        fz_drop_stext_page(ctx, text);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return left;
+}
+
+// A device that only notes whether a tiling pattern fills an area under a mark: MuPDF's filter
+// leaves a pattern's own content as it is, so whatever it draws there would stay in the file.
+struct TileWatch {
+    fz_device super;
+    const std::vector<fz_rect>* marks;
+    int covered;
+};
+
+int watch_tile(fz_context*, fz_device* dev, fz_rect area, fz_rect, float, float, fz_matrix, int) {
+    auto* watch = reinterpret_cast<TileWatch*>(dev);
+    watch->covered = watch->covered || under_marks(area, *watch->marks);
+    return 1; // its content need not be run
+}
+
+// Plain C under the caller's fz_try: true when a tiling pattern fills part of a mark.
+bool pattern_under(fz_context* ctx, pdf_page* page, const std::vector<fz_rect>& marks) {
+    TileWatch* watch = fz_new_derived_device(ctx, TileWatch);
+    watch->super.begin_tile = watch_tile;
+    watch->marks = &marks;
+    watch->covered = 0;
+    bool covered = false;
+    fz_try(ctx) {
+        pdf_run_page_contents(ctx, page, &watch->super, fz_identity, nullptr);
+        fz_close_device(ctx, &watch->super);
+        covered = watch->covered != 0;
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, &watch->super);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return covered;
+}
+
+std::string page_refused(int index, const QString& why) {
+    return QString("la pagina %1 non si può oscurare: %2").arg(index + 1).arg(why).toStdString();
+}
+
+} // namespace
+
+int add_redaction_mark(Document& doc, int index, const std::vector<QRectF>& areas) {
+    std::vector<fz_quad> quads;
+    fz_rect all = fz_empty_rect;
+    for (const QRectF& area : areas) {
+        if (!has_room(area))
+            continue;
+        const QRectF n = area.normalized();
+        const fz_rect r = fz_make_rect(float(n.left()), float(n.top()), float(n.right()), float(n.bottom()));
+        quads.push_back(fz_quad_from_rect(r));
+        all = fz_union_rect(all, r);
+    }
+    if (quads.empty())
+        throw Error("l'area da oscurare è vuota");
+
+    fz_context* ctx = detail::context();
+    const detail::AnnotatedPage page(doc, index);
+    pdf_page* p = page.get();
+    int number = -1;
+    guarded(ctx, [&] {
+        pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
+        fz_try(ctx) {
+            pdf_set_annot_rect(ctx, annot, all);
+            pdf_set_annot_quad_points(ctx, annot, int(quads.size()), quads.data());
+            pdf_set_annot_color(ctx, annot, 3, MARK_RED);
+            pdf_update_annot(ctx, annot);
+        }
+        fz_always(ctx) {
+            pdf_drop_annot(ctx, annot);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+        for (pdf_annot* a = pdf_first_annot(ctx, p); a; a = pdf_next_annot(ctx, a))
+            ++number;
+    });
+    return number;
+}
+
+int redaction_mark_count(const Document& doc) {
+    fz_context* ctx = detail::context();
+    const detail::KeptObjects& pages = detail::kept_pages(doc);
+    int count = 0;
+    for (size_t i = 0; i < pages.size(); ++i)
+        count += page_marks(ctx, pages[i]);
+    return count;
+}
+
+int apply_redactions(Document& doc, const WorkProgress& progress) {
+    fz_context* ctx = detail::context();
+    pdf_document* pdf = detail::pdf_of(doc);
+    const int total = doc.page_count();
+    int redacted = 0;
+    for (int i = 0; i < total; ++i) {
+        progress.step(i + 1, total);
+        if (!holds_marks(ctx, detail::kept_pages(doc)[size_t(i)]))
+            continue;
+        const detail::AnnotatedPage page(doc, i);
+        pdf_page* p = page.get();
+        std::vector<fz_rect> marks, user_marks;
+        bool left = false, patterned = false;
+        try {
+            guarded(ctx, [&] {
+                collect_marks(ctx, p, marks);
+                collect_user_marks(ctx, p, user_marks);
+                patterned = pattern_under(ctx, p, marks);
+            });
+        } catch (const Error& e) {
+            throw Error(page_refused(i, QString::fromStdString(e.what())));
+        }
+        if (patterned)
+            throw Error(page_refused(
+                i, "sotto l'area c'è un motivo a piastrelle, il cui contenuto non si può filtrare"));
+        try {
+            guarded(ctx, [&] {
+                // MuPDF's own pixel redaction paints them white; ours makes them black.
+                detail::blacken_covered_pixels(ctx, pdf, p, user_marks);
+                pdf_redact_options options{};
+                options.black_boxes = 1;
+                options.image_method = PDF_REDACT_IMAGE_NONE;
+                pdf_redact_page(ctx, pdf, p, &options);
+                remove_covered_items(ctx, pdf, p, marks);
+                left = text_left_under(ctx, p, marks);
+            });
+        } catch (const Error& e) {
+            throw Error(page_refused(i, QString::fromStdString(e.what())));
+        }
+        if (left)
+            throw Error(page_refused(
+                i, "il suo contenuto non si lascia filtrare e il testo sotto l'area resterebbe"));
+        ++redacted;
+    }
+    return redacted;
+}
+
+void remove_metadata(Document& doc) {
+    fz_context* ctx = detail::context();
+    pdf_document* pdf = detail::pdf_of(doc);
+    // The catalog's entry first: a change of the trailer goes after its objects'.
+    guarded(ctx, [&] {
+        pdf_obj* trailer = pdf_trailer(ctx, pdf);
+        pdf_dict_del(ctx, pdf_dict_get(ctx, trailer, PDF_NAME(Root)), PDF_NAME(Metadata));
+        pdf_dict_del(ctx, trailer, PDF_NAME(Info));
+    });
+}
+
+} // namespace engine
