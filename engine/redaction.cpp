@@ -4,6 +4,7 @@
 #include "engine/detail/covered_pixels.h"
 #include "engine/detail/document_access.h"
 #include "engine/error.h"
+#include "engine/page_lookup.h"
 
 #include <QString>
 
@@ -145,7 +146,9 @@ void remove_covered_items(fz_context* ctx, pdf_document* doc, pdf_page* page,
 // Plain C under the caller's fz_try: true when the page's content still shows a glyph whose
 // centre lies under a mark, which a page MuPDF could not filter does.
 bool text_left_under(fz_context* ctx, pdf_page* page, const std::vector<fz_rect>& marks) {
+    // Kept across MuPDF's longjmp, as the other variables the block sets.
     bool left = false;
+    fz_var(left);
     fz_stext_page* text = nullptr;
     fz_device* device = nullptr;
     fz_var(text);
@@ -266,6 +269,8 @@ int apply_redactions(Document& doc, const WorkProgress& progress) {
     pdf_document* pdf = detail::pdf_of(doc);
     const int total = doc.page_count();
     int redacted = 0;
+    // Each page found by its number: a walk of a long flat tree for every page is quadratic.
+    const PagesByNumber numbered(doc);
     for (int i = 0; i < total; ++i) {
         progress.step(i + 1, total);
         if (!holds_marks(ctx, detail::kept_pages(doc)[size_t(i)]))

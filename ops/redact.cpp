@@ -5,6 +5,7 @@
 #include "engine/form_fields.h"
 #include "engine/outline.h"
 #include "engine/outline_edit.h"
+#include "engine/page_lookup.h"
 #include "engine/redaction.h"
 #include "engine/save.h"
 #include "engine/text_hits.h"
@@ -41,6 +42,7 @@ int mark_fields(engine::Document& doc, const QString& text) {
                                          [&](const engine::FormField& f) { return holds(f, needle); }))
         return 0;
     int marked = 0;
+    const engine::PagesByNumber numbered(doc);
     for (int i = 0; i < doc.page_count(); ++i)
         for (const engine::FieldWidget& widget : engine::page_widgets(doc, i))
             if (holds(widget.facts, needle)) {
@@ -86,6 +88,19 @@ void blank_outline_titles(engine::Document& doc, const QString& text) {
     }
 }
 
+// A hit's boxes run over the font's whole height, past the descenders of the line above and the
+// ascenders of the line below: MuPDF removes every glyph whose box meets a mark, so those lines
+// would lose letters nobody marked. Each box keeps the middle of the line's height, which still
+// meets every glyph of the found text.
+std::vector<QRectF> line_marks(const QList<QRectF>& boxes) {
+    std::vector<QRectF> marks;
+    for (const QRectF& box : boxes) {
+        const double trim = box.height() * 0.2;
+        marks.push_back(box.adjusted(0, trim, 0, -trim));
+    }
+    return marks;
+}
+
 } // namespace
 
 int mark_text(engine::Document& doc, const QString& path, const engine::Secret& password, const QString& text,
@@ -97,10 +112,12 @@ int mark_text(engine::Document& doc, const QString& path, const engine::Secret& 
     if (total != doc.page_count())
         throw engine::Error("il documento è cambiato durante la ricerca");
     int marked = 0;
+    // Each page found by its number: a walk of a long flat tree for every page is quadratic.
+    const engine::PagesByNumber numbered(doc);
     for (int i = 0; i < total; ++i) {
         progress.step(i + 1, total);
         for (const engine::TextHit& hit : session.hits(i, text)) {
-            engine::add_redaction_mark(doc, i, std::vector<QRectF>(hit.boxes.begin(), hit.boxes.end()));
+            engine::add_redaction_mark(doc, i, line_marks(hit.boxes));
             ++marked;
         }
     }

@@ -47,6 +47,7 @@ class RedactionTest : public QObject {
 private slots:
     void applied_marks_remove_what_they_cover_data();
     void applied_marks_remove_what_they_cover();
+    void a_text_mark_leaves_the_neighbouring_lines();
     void a_text_found_nowhere_writes_nothing();
     void a_field_holding_the_text_goes();
     void nothing_marked_is_refused();
@@ -117,6 +118,34 @@ void RedactionTest::applied_marks_remove_what_they_cover() {
     QCOMPARE(qGray(page.pixel(area.center().toPoint())), 0);
     const QRectF right_half = shown_rect(s, PICTURE_LEFT_HALF.translated(50, 0));
     QCOMPARE(qGray(page.pixel(right_half.center().toPoint())), 200);
+}
+
+// Lines set close together: a text marked on one leaves the lines above and below whole.
+void RedactionTest::a_text_mark_leaves_the_neighbouring_lines() {
+    QTemporaryDir dir;
+    const QByteArray content =
+        "BT /F1 12 Tf 72 700 Td (Prima riga sopra la parola nascosta) Tj 0 -13 Td (Riga con "
+        "Segreto qui) Tj 0 -13 Td (Terza riga sotto la parola nascosta) Tj ET";
+    const QString in = dir.filePath("righe.pdf");
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pdf_from_objects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+         "/F1 4 0 R >> >> /Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"}));
+    file.close();
+    const QString out = dir.filePath("oscurato.pdf");
+    ops::RedactOptions options;
+    options.texts = {"Segreto"};
+    engine::Document doc = engine::Document::open(in);
+    ops::write_redaction(doc, in, engine::Secret(), options, out);
+    const QString text = QString::fromUtf8(run_tool("pdftotext", {out, "-"}).standard_output);
+    QVERIFY2(!text.contains("Segreto"), qPrintable(text));
+    QVERIFY2(text.contains("Prima riga sopra la parola nascosta"), qPrintable(text));
+    QVERIFY2(text.contains("Terza riga sotto la parola nascosta"), qPrintable(text));
+    QVERIFY2(text.contains("Riga con"), qPrintable(text));
 }
 
 void RedactionTest::a_text_found_nowhere_writes_nothing() {

@@ -1,6 +1,7 @@
 #include "engine/detail/annotated_page.h"
 
 #include "engine/detail/document_access.h"
+#include "engine/detail/page_tree.h"
 #include "engine/error.h"
 
 #include <QString>
@@ -12,7 +13,13 @@ AnnotatedPage::AnnotatedPage(const Document& doc, int index) {
     pdf_document* pdf = pdf_of(doc);
     page_object(doc, index); // a page the document lacks is refused in Italian
     fz_page* raw = nullptr;
-    guarded(ctx, [&] { raw = fz_load_page(ctx, &pdf->super, index); });
+    if (pdf->fwd_page_map) {
+        // Found by its number (engine::PagesByNumber), not by a walk of the tree.
+        pdf_obj* listed = kept_pages(doc)[size_t(index)];
+        guarded(ctx, [&] { raw = load_numbered_page(ctx, pdf, listed, index); });
+    } else {
+        guarded(ctx, [&] { raw = fz_load_page(ctx, &pdf->super, index); });
+    }
     page_.reset(raw);
 }
 
