@@ -43,6 +43,10 @@ double Arguments::real(const QString& name) const {
 Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options) {
     Arguments parsed;
     bool options_ended = false;
+    // A fault before a request for help does not hide the help: the first fault is kept and told
+    // once every word was read.
+    std::optional<QString> fault;
+    bool help = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
         if (options_ended || !word.startsWith('-') || word == "-") {
@@ -53,6 +57,10 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
             options_ended = true;
             continue;
         }
+        if (word == "--help" || word == "-h") {
+            help = true;
+            continue;
+        }
         QString name = word;
         std::optional<QString> inline_value;
         if (word.startsWith("--") && word.contains('=')) {
@@ -61,20 +69,28 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
         }
         const auto known =
             std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
-        if (known == options.end())
-            usage(QString("opzione sconosciuta: %1").arg(name));
+        if (known == options.end()) {
+            fault = fault.value_or(QString("opzione sconosciuta: %1").arg(name));
+            continue;
+        }
         if (!known->takes_value) {
             if (inline_value)
-                usage(QString("l'opzione %1 non vuole un valore").arg(name));
+                fault = fault.value_or(QString("l'opzione %1 non vuole un valore").arg(name));
             parsed.flags.insert(name);
             continue;
         }
         if (!inline_value) {
-            if (i + 1 >= words.size())
-                usage(QString("l'opzione %1 vuole un valore").arg(name));
+            if (i + 1 >= words.size()) {
+                fault = fault.value_or(QString("l'opzione %1 vuole un valore").arg(name));
+                continue;
+            }
             inline_value = words[++i];
         }
         parsed.values.insert(name, *inline_value);
     }
+    if (help)
+        throw HelpRequested{};
+    if (fault)
+        usage(*fault);
     return parsed;
 }

@@ -10,6 +10,7 @@
 #include "engine/document.h"
 #include "engine/encryption_name.h"
 #include "engine/error.h"
+#include "engine/error_details.h"
 #include "engine/page_image.h"
 #include "engine/page_writer.h"
 #include "engine/text_search.h"
@@ -34,6 +35,7 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 
@@ -76,16 +78,26 @@ void expect_positional(const Arguments& args, int count, const QString& what) {
         usage(QString("argomento in più: %1").arg(args.positional.value(count)));
 }
 
-// The 0-based pages `selection` names in a document of `total` pages, ascending.
-std::vector<int> selected_pages(const QString& selection, int total) {
+// The 0-based pages `selection` names in a document of `total` pages, in the order written and
+// with repeats. A page the document does not have is a usage error that names it: a batch that
+// asked for pages 2-9 of a 3-page file must not write two pages as if that were all.
+std::vector<int> page_sequence_of(const QString& selection, int total) {
     try {
-        std::vector<int> pages = ops::parse_pages(selection, total);
+        std::vector<int> pages = ops::page_sequence(selection, total);
         if (pages.empty())
             usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)").arg(total));
         return pages;
     } catch (const PageSelectionError& e) {
         usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+// The same pages ascending and each once, for the work that treats a set of pages.
+std::vector<int> selected_pages(const QString& selection, int total) {
+    std::vector<int> pages = page_sequence_of(selection, total);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
 }
 
 // Files of the names a subcommand is about to write in `folder` are replaced only when the command
@@ -161,7 +173,7 @@ int extract(const QStringList& words) {
     const QString selection = args.required("--pages");
     engine::Secret used;
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
-    write_pages(doc, selected_pages(selection, doc.page_count()), target, used);
+    write_pages(doc, page_sequence_of(selection, doc.page_count()), target, used);
     return 0;
 }
 
@@ -338,15 +350,20 @@ int search(const QStringList& words) {
     const QString text = args.positional[1];
     if (text.isEmpty())
         usage("il testo da cercare è vuoto");
-    engine::Secret used;
-    // A search only reads: the page tree is read without loading every object first.
-    const engine::ReadingOnly reading;
-    const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
     QStringList found;
-    {
+    // As grep: 1 only says the text is not there, so a file that could not be searched ends with 2.
+    try {
+        engine::Secret used;
+        // A search only reads: the page tree is read without loading every object first.
+        const engine::ReadingOnly reading;
+        const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
         ProgressLine progress("Pagina");
         for (int page : engine::find_text_pages(doc, args.positional[0], used, text, reported_on(progress)))
             found << QString::number(page);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw FailureWithStatus(2, error_details(e));
     }
     if (found.isEmpty())
         return 1;
@@ -495,8 +512,11 @@ const std::vector<Subcommand>& subcommands() {
          merge},
         {"extract", "estrae pagine in un nuovo PDF",
          help_text("extract IN.pdf --pages 3-5 -o OUT.pdf", "Scrive le pagine scelte in un nuovo PDF.",
-                   "  --pages SELEZIONE     le pagine: tutte oppure es. 1,3,5-8\n  -o OUT.pdf            il "
-                   "file da scrivere\n",
+                   "  --pages SELEZIONE     le pagine, nell'ordine dato e anche ripetute: tutte oppure\n"
+                   "                        es. 3,1 o 1,3,5-8; z è l'ultima, rN la N-esima dalla fine,\n"
+                   "                        8-5 va all'indietro, :odd o :even dopo un intervallo ne\n"
+                   "                        tiene una sì e una no; una pagina che non c'è è un errore\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
                    true),
          extract},
         {"split", "divide un PDF in un file per pagina",
@@ -571,9 +591,9 @@ const std::vector<Subcommand>& subcommands() {
         {"ocr", "riconosce il testo delle pagine scansionate", ocr_help(), ocr},
         {"search", "cerca un testo nelle pagine",
          help_text("search IN.pdf TESTO",
-                   "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 "
-                   "se non ce "
-                   "n'è nessuna.",
+                   "Scrive i numeri delle pagine che contengono il testo, su una riga. Stato d'uscita, "
+                   "come per grep: 0 trovato, 1 nessuna pagina lo contiene, 2 errore (anche un file "
+                   "che non è un PDF). Un testo che comincia con un trattino va dopo «--».",
                    {}, true),
          search},
         {"fields", "elenca i campi del modulo",

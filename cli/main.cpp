@@ -26,7 +26,9 @@ QString tool_help() {
     text +=
         "\nOgni file è scritto accanto alla destinazione e rinominato solo quando è completo; -o può "
         "indicare il file d'ingresso.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
-        "fatto, 1 operazione non riuscita, 2 comando scritto male.\n";
+        "fatto, 1 operazione non riuscita, 2 comando scritto male; per search, come per grep, 0 "
+        "trovato, 1 non trovato, 2 errore.\n«--» chiude le opzioni: ciò che segue è un argomento anche se "
+        "comincia con un trattino.\n";
     return text;
 }
 
@@ -72,18 +74,19 @@ int main(int argc, char** argv) {
         std::find_if(table.begin(), table.end(), [&](const Subcommand& c) { return c.name == name; });
     if (command == table.end())
         return fail(2, QString("comando sconosciuto: %1; «zelkora-pdf --help» li elenca").arg(name));
-    if (words.contains("--help") || words.contains("-h")) {
-        print_to(stdout, command->help);
-        return 0;
-    }
     // As the window does: what runs that were killed left half done is taken back first, and this
     // run records the files it makes beside their targets in a folder of its own.
     remove_stale_run_folders();
     const RunFolder run_folder;
     try {
         return command->run(words);
+    } catch (const HelpRequested&) {
+        print_to(stdout, command->help);
+        return 0;
     } catch (const UsageError& e) {
         return fail(2, QString("%1 (vedi «zelkora-pdf %2 --help»)").arg(QString::fromUtf8(e.what()), name));
+    } catch (const FailureWithStatus& e) {
+        return fail(e.status(), QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         return fail(1, error_details(e));
     }

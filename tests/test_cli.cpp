@@ -99,6 +99,8 @@ private slots:
     void page_files_are_replaced_only_when_asked();
     void pictures_on_a_full_disk_are_removed();
     void help_and_version();
+    void words_read_as_qpdf_reads_them_data();
+    void words_read_as_qpdf_reads_them();
 };
 
 void CliTest::initTestCase() {
@@ -571,6 +573,111 @@ void CliTest::help_and_version() {
     run = run_cli({"--version"});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QString("zelkora-pdf 2.0.0\n"));
+}
+
+// Options and their values, "--", page ranges as qpdf reads them and the exit statuses, each
+// read back: the pages written by poppler, or the tool's own words.
+void CliTest::words_read_as_qpdf_reads_them_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("status");
+    // "widths" of out.pdf, "text" in it, "stdout" as it is, "stderr" containing, "help" of the
+    // subcommand; nothing is written but with "widths" and "text".
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("order kept") << "extract {in} --pages 3,1 -o {out}" << 0 << "widths"
+                                << "602,600";
+    QTest::newRow("repeats kept") << "extract {in} --pages 2,2,1 -o {out}" << 0 << "widths"
+                                  << "601,601,600";
+    QTest::newRow("backwards from the last") << "extract {in} --pages z-3 -o {out}" << 0 << "widths"
+                                             << "604,603,602";
+    QTest::newRow("from the end") << "extract {in} --pages r2-z -o {out}" << 0 << "widths"
+                                  << "603,604";
+    QTest::newRow("odd of a range") << "extract {in} --pages 1-z:odd -o {out}" << 0 << "widths"
+                                    << "600,602,604";
+    QTest::newRow("even of a backward range") << "extract {in} --pages z-1:even -o {out}" << 0 << "widths"
+                                              << "603,601";
+    QTest::newRow("the window's words") << "extract {in} --pages tutte -o {out}" << 0 << "widths"
+                                        << "600,601,602,603,604";
+    QTest::newRow("range past the end") << "extract {in} --pages 2-9 -o {out}" << 2 << "stderr"
+                                        << "la pagina 9 non c'è: il documento ha 5 pagine";
+    QTest::newRow("page zero") << "extract {in} --pages 0,1 -o {out}" << 2 << "stderr"
+                               << "la pagina 0 non c'è";
+    QTest::newRow("split past the end") << "split {in} --pages 4-6 -d {dir}" << 2 << "stderr"
+                                        << "la pagina 6 non c'è";
+    QTest::newRow("rotate past the end") << "rotate {in} --angle 90 --pages r6 -o {out}" << 2 << "stderr"
+                                         << "la pagina r6 non c'è";
+    QTest::newRow("a value that looks like help")
+        << "watermark {in} --text --help --angle 0 -o {out}" << 0 << "text"
+        << "--help";
+    QTest::newRow("a value that looks like an option")
+        << "watermark {in} --angle 0 --text -o -o {out}" << 0 << "text"
+        << "-o";
+    QTest::newRow("arguments after --") << "info -- {in}" << 0 << "stdout-start"
+                                        << "Pagine: 5\n";
+    QTest::newRow("help after -- is an argument") << "info {in} -- --help" << 2 << "stderr"
+                                                  << "argomento in più: --help";
+    QTest::newRow("searched text after --") << "search {in} -- --help" << 1 << "stdout"
+                                            << "";
+    QTest::newRow("search finds") << "search {in} rara" << 0 << "stdout"
+                                  << "2 4\n";
+    QTest::newRow("search not found") << "search {in} assente" << 1 << "stdout"
+                                      << "";
+    QTest::newRow("search in a text") << "search {dir}/testo.pdf rara" << 2 << "stderr"
+                                      << "zelkora-pdf: ";
+    QTest::newRow("search in no file") << "search {dir}/assente.pdf rara" << 2 << "stderr"
+                                       << "file non trovato";
+    QTest::newRow("search without its text") << "search {in}" << 2 << "stderr"
+                                             << "manca il PDF o il testo da cercare";
+    QTest::newRow("help among options") << "extract {in} --pages 1 --help -o {out}" << 0 << "help"
+                                        << "extract";
+    QTest::newRow("help after a fault") << "rotate {in} --verso destra -h" << 0 << "help"
+                                        << "rotate";
+    QTest::newRow("option without its value") << "extract {in} --pages 1 -o" << 2 << "stderr"
+                                              << "l'opzione -o vuole un valore";
+}
+
+void CliTest::words_read_as_qpdf_reads_them() {
+    QFETCH(QString, row);
+    QFETCH(int, status);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QFile text(QDir(folder.path()).filePath("testo.pdf"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("solo testo, nessun PDF\n");
+    text.close();
+    QFile::remove(path("out.pdf"));
+    const CliRun run = run_cli(words(row, folder.path()));
+    QVERIFY2(run.status == status, qPrintable(QString("%1: %2").arg(run.status).arg(run.err)));
+    if (check == "widths" || check == "text") {
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QVERIFY(qpdf_check(path("out.pdf")));
+        if (check == "text") {
+            QVERIFY2(poppler_text(path("out.pdf")).contains(expected),
+                     qPrintable(poppler_text(path("out.pdf"))));
+            return;
+        }
+        QList<int> widths;
+        for (const QSizeF& size : poppler_page_sizes_of(path("out.pdf")))
+            widths << qRound(size.width());
+        QCOMPARE(joined(widths), expected);
+        return;
+    }
+    QVERIFY(!QFile::exists(path("out.pdf")));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"testo.pdf"});
+    if (check == "stdout") {
+        QCOMPARE(run.out, expected);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    } else if (check == "stdout-start") {
+        QVERIFY2(run.out.startsWith(expected), qPrintable(run.out));
+    } else if (check == "help") {
+        QVERIFY2(run.out.startsWith("Uso: zelkora-pdf " + expected), qPrintable(run.out));
+        QVERIFY(run.err.isEmpty());
+    } else {
+        QVERIFY2(one_reason_line(run), qPrintable(run.err));
+        QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -347,7 +347,8 @@ private slots:
             QCOMPARE(pages.exit_code, 0);
             QCOMPARE(pages.standard_output, QByteArray("1\n"));
         } else {
-            QCOMPARE(run.status, 1);
+            // search fails as grep does, with 2: its 1 means "not found".
+            QCOMPARE(run.status, command == "search" ? 2 : 1);
             QVERIFY2(run.err.contains("un'immagine di 100000 × 100000 pixel"), qPrintable(run.err));
             QVERIFY(!QFile::exists(out));
         }
