@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "cli/standard_streams.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -40,7 +42,8 @@ double Arguments::real(const QString& name) const {
     return n;
 }
 
-Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options) {
+Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options,
+                          qsizetype file_arguments) {
     Arguments parsed;
     bool options_ended = false;
     // A fault before a request for help does not hide the help: the first fault is kept and told
@@ -92,5 +95,9 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
         throw HelpRequested{};
     if (fault)
         usage(*fault);
+    for (qsizetype i = 0; i < parsed.positional.size() && (file_arguments < 0 || i < file_arguments); ++i)
+        parsed.positional[i] = input_file(parsed.positional[i]);
+    if (parsed.values.contains("-o"))
+        parsed.values["-o"] = output_file(parsed.values["-o"]);
     return parsed;
 }

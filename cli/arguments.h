@@ -59,4 +59,8 @@ struct Arguments {
 // ("--text --help" is the text "--help"); "-" alone is an argument (standard input or output).
 // Throws HelpRequested at "--help" or "-h" in an option's place, whatever came before it, and
 // UsageError for an option not in the list or one whose value is missing.
-Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options);
+// The first `file_arguments` arguments (all when negative) name files: "-" among them stands for
+// standard input and "-o -" for standard output, each replaced by the file that holds its bytes
+// (cli/standard_streams.h); a subcommand whose later arguments are texts says how many come first.
+Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options,
+                          qsizetype file_arguments = -1);

@@ -345,7 +345,8 @@ int pdf_to_images(const QStringList& words) {
 }
 
 int search(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({}));
+    // The text is never a stream, even "-".
+    const Arguments args = parse_arguments(words, with_password({}), 1);
     expect_positional(args, 2, "il PDF o il testo da cercare");
     const QString text = args.positional[1];
     if (text.isEmpty())

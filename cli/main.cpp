@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/own_errors.h"
+#include "cli/standard_streams.h"
 #include "engine/error_details.h"
 #include "engine/run_folder.h"
 
@@ -25,7 +26,9 @@ QString tool_help() {
         text += QString("  %1%2\n").arg(command.name.leftJustified(16), command.summary);
     text +=
         "\nOgni file è scritto accanto alla destinazione e rinominato solo quando è completo; -o può "
-        "indicare il file d'ingresso.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
+        "indicare il file d'ingresso. «-» al posto di un PDF d'ingresso legge l'ingresso standard, «-o -» "
+        "scrive "
+        "sull'uscita standard.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
         "fatto, 1 operazione non riuscita, 2 comando scritto male; per search, come per grep, 0 "
         "trovato, 1 non trovato, 2 errore.\n«--» chiude le opzioni: ciò che segue è un argomento anche se "
         "comincia con un trattino.\n";
@@ -78,8 +81,12 @@ int main(int argc, char** argv) {
     // run records the files it makes beside their targets in a folder of its own.
     remove_stale_run_folders();
     const RunFolder run_folder;
+    use_stream_folder(run_folder.path());
     try {
-        return command->run(words);
+        const int status = command->run(words);
+        if (status == 0)
+            deliver_standard_output();
+        return status;
     } catch (const HelpRequested&) {
         print_to(stdout, command->help);
         return 0;

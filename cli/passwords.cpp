@@ -1,5 +1,6 @@
 #include "cli/passwords.h"
 
+#include "cli/standard_streams.h"
 #include "engine/error.h"
 
 #include <QFile>
@@ -46,7 +47,9 @@ std::optional<engine::Secret> supplied_password(const QString& password_file, co
 
 std::optional<engine::Secret> ask_on_terminal(const QString& question) {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0 || !isatty(STDIN_FILENO)) {
+    // Standard input that holds the document no longer says whether a person is there; the
+    // terminal itself still does.
+    if (tty < 0 || (!isatty(STDIN_FILENO) && !standard_input_taken())) {
         if (tty >= 0)
             ::close(tty);
         return std::nullopt;

@@ -101,6 +101,9 @@ private slots:
     void help_and_version();
     void words_read_as_qpdf_reads_them_data();
     void words_read_as_qpdf_reads_them();
+    void standard_streams_data();
+    void standard_streams();
+    void a_password_for_standard_input_is_asked_on_the_terminal();
 };
 
 void CliTest::initTestCase() {
@@ -678,6 +681,98 @@ void CliTest::words_read_as_qpdf_reads_them() {
         QVERIFY2(run.err.contains(expected), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
     }
+}
+
+// "-" for standard input and output, the file written to standard output read back by qpdf and
+// poppler; nothing named "-" is ever written.
+void CliTest::standard_streams_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("input"); // "pdf": the five pages; otherwise these bytes
+    QTest::addColumn<int>("status");
+    // "widths" or "rotations" of the PDF on standard output, "stdout" as it is, "stderr" containing.
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("info of standard input") << "info -"
+                                            << "pdf" << 0 << "stdout"
+                                            << "Pagine: 5\nPagina 1: 600 × 300 pt\nPagina 2: 601 × 300 pt\n"
+                                               "Pagina 3: 602 × 300 pt\nPagina 4: 603 × 300 pt\nPagina 5: "
+                                               "604 × 300 pt\nCifratura: nessuna\n";
+    QTest::newRow("extract through both") << "extract - --pages 3,1 -o -"
+                                          << "pdf" << 0 << "widths"
+                                          << "602,600";
+    QTest::newRow("rotate to standard output") << "rotate {in} --angle 90 --pages 2 -o -"
+                                               << "" << 0 << "rotations"
+                                               << "0,90,0,0,0";
+    QTest::newRow("merge standard input between files") << "merge {in} - -o -"
+                                                        << "pdf" << 0 << "widths"
+                                                        << "600,601,602,603,604,600,601,602,603,604";
+    QTest::newRow("search standard input") << "search - rara"
+                                           << "pdf" << 0 << "stdout"
+                                           << "2 4\n";
+    QTest::newRow("a text - is searched for") << "search {in} -"
+                                              << "pdf" << 1 << "stdout"
+                                              << "";
+    QTest::newRow("not a PDF on standard input") << "info -"
+                                                 << "solo testo\n"
+                                                 << 1 << "stderr"
+                                                 << "PDF";
+    QTest::newRow("nothing on standard input") << "compress - -o -"
+                                               << "" << 1 << "stderr"
+                                               << "zelkora-pdf: ";
+    QTest::newRow("usage error writes nothing out") << "extract {in} --pages 9 -o -"
+                                                    << "" << 2 << "stderr"
+                                                    << "la pagina 9 non c'è";
+}
+
+void CliTest::standard_streams() {
+    QFETCH(QString, row);
+    QFETCH(QString, input);
+    QFETCH(int, status);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QFile pdf(source);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = input == "pdf" ? pdf.readAll() : input.toUtf8();
+    const CliPipedRun run = run_cli_piped(words(row, folder.path()), bytes, folder.path());
+    QVERIFY2(run.status == status, qPrintable(QString("%1: %2").arg(run.status).arg(run.err)));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    if (check == "stderr") {
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(one_reason_line(CliRun{run.status, {}, run.err}), qPrintable(run.err));
+        QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+        return;
+    }
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    if (check == "stdout") {
+        QCOMPARE(QString::fromUtf8(run.out), expected);
+        return;
+    }
+    const QString written = path("streamed.pdf");
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(run.out);
+    file.close();
+    QVERIFY(qpdf_check(written));
+    if (check == "rotations") {
+        QCOMPARE(joined(poppler_rotations(written)), expected);
+        return;
+    }
+    QList<int> widths;
+    for (const QSizeF& size : poppler_page_sizes_of(written))
+        widths << qRound(size.width());
+    QCOMPARE(joined(widths), expected);
+}
+
+// With the document on standard input, the password is still asked where a person types it.
+void CliTest::a_password_for_standard_input_is_asked_on_the_terminal() {
+    const QString locked = path("piped.pdf");
+    QCOMPARE(qpdf_encrypt(source, locked, "perché", "proprietario", "aes-256").exit_code, 0);
+    const CliRun run =
+        run_on_terminal(QString("cat '%1' | '%2' info -").arg(locked, ZELKORA_INSTALLED_CLI), {"perché"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("Cifratura: Standard V5 R6 256-bit AES"), qPrintable(run.out));
+    QVERIFY(!run.out.contains("perché"));
 }
 
 QTEST_GUILESS_MAIN(CliTest)
