@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 
+#include "cli/messages.h"
 #include "cli/standard_streams.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
     // once every word was read.
     std::optional<QString> fault;
     bool help = false;
+    std::optional<Verbosity> chosen;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
         if (options_ended || !word.startsWith('-') || word == "-") {
@@ -62,6 +64,15 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
         }
         if (word == "--help" || word == "-h") {
             help = true;
+            continue;
+        }
+        // Every subcommand's, so they are read here and not in its list.
+        if (word == "--quiet" || word == "-q" || word == "--verbose" || word == "-v") {
+            const Verbosity asked =
+                word.startsWith("-q") || word == "--quiet" ? Verbosity::Quiet : Verbosity::Verbose;
+            if (chosen && *chosen != asked)
+                fault = fault.value_or(QString("--quiet e --verbose si escludono"));
+            chosen = asked;
             continue;
         }
         QString name = word;
@@ -95,6 +106,8 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
         throw HelpRequested{};
     if (fault)
         usage(*fault);
+    if (chosen)
+        set_verbosity(*chosen);
     for (qsizetype i = 0; i < parsed.positional.size() && (file_arguments < 0 || i < file_arguments); ++i)
         parsed.positional[i] = input_file(parsed.positional[i]);
     if (parsed.values.contains("-o"))

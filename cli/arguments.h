@@ -57,6 +57,7 @@ struct Arguments {
 // Reads `words` against `options`: "--name value", "--name=value", "-o value"; "--" ends the
 // options, and a word after an option that takes a value is that value whatever it looks like
 // ("--text --help" is the text "--help"); "-" alone is an argument (standard input or output).
+// "--quiet"/"-q" and "--verbose"/"-v" are every subcommand's and set cli/messages.h's verbosity.
 // Throws HelpRequested at "--help" or "-h" in an option's place, whatever came before it, and
 // UsageError for an option not in the list or one whose value is missing.
 // The first `file_arguments` arguments (all when negative) name files: "-" among them stands for

@@ -2,6 +2,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
 #include "cli/own_errors.h"
 #include "cli/standard_streams.h"
 #include "engine/error_details.h"
@@ -28,7 +29,8 @@ QString tool_help() {
         "\nOgni file è scritto accanto alla destinazione e rinominato solo quando è completo; -o può "
         "indicare il file d'ingresso. «-» al posto di un PDF d'ingresso legge l'ingresso standard, «-o -» "
         "scrive "
-        "sull'uscita standard.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
+        "sull'uscita standard. --quiet tace avvisi e avanzamento, --verbose dice ciò che ogni passo ha "
+        "fatto.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
         "fatto, 1 operazione non riuscita, 2 comando scritto male; per search, come per grep, 0 "
         "trovato, 1 non trovato, 2 errore.\n«--» chiude le opzioni: ciò che segue è un argomento anche se "
         "comincia con un trattino.\n";
@@ -84,8 +86,12 @@ int main(int argc, char** argv) {
     use_stream_folder(run_folder.path());
     try {
         const int status = command->run(words);
-        if (status == 0)
+        if (status == 0) {
             deliver_standard_output();
+            if (!output_named().isEmpty())
+                tell(output_named() == "-" ? QString("scritto sull'uscita standard")
+                                           : QString("scritto %1").arg(output_named()));
+        }
         return status;
     } catch (const HelpRequested&) {
         print_to(stdout, command->help);

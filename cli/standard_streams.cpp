@@ -1,5 +1,6 @@
 #include "cli/standard_streams.h"
 
+#include "cli/messages.h"
 #include "engine/error.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@ namespace {
 QString folder;
 QString input_copy;  // empty until standard input was read
 QString output_copy; // empty unless "-o -" was given
+QString named;
 
 [[noreturn]] void failed(const QString& what) {
     throw engine::Error(
@@ -69,12 +71,18 @@ QString input_file(const QString& word) {
                                     .arg(copy, file.errorString())
                                     .toStdString());
     }
+    tell(QString("ingresso standard conservato in un file temporaneo (%1 byte)").arg(file.size()));
     file.close();
     input_copy = copy;
     return copy;
 }
 
+QString output_named() {
+    return named;
+}
+
 QString output_file(const QString& word) {
+    named = word;
     if (word != "-")
         return word;
     if (output_copy.isEmpty())

@@ -15,6 +15,9 @@ QString input_file(const QString& word);
 // deliver_standard_output() once the command has written it whole and checked.
 QString output_file(const QString& word);
 
+// The last word given to output_file(): the command's output as the user named it, or nothing.
+QString output_named();
+
 // Whether standard input holds a document rather than what a person types.
 bool standard_input_taken();
 

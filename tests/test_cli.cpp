@@ -104,6 +104,8 @@ private slots:
     void standard_streams_data();
     void standard_streams();
     void a_password_for_standard_input_is_asked_on_the_terminal();
+    void warnings_once_quiet_and_verbose_data();
+    void warnings_once_quiet_and_verbose();
 };
 
 void CliTest::initTestCase() {
@@ -277,6 +279,9 @@ void CliTest::protected_input_through_each_route() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("sbagliata\n");
     }
+    // Readable by their owner alone, as password files should be (others get a warning).
+    for (const QString& file : {right, wrong})
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     // The password file and the variable open it; the output keeps its protection.
     CliRun run =
         run_cli({"extract", locked, "--pages", "2-3", "--password-file", right, "-o", path("out.pdf")});
@@ -773,6 +778,67 @@ void CliTest::a_password_for_standard_input_is_asked_on_the_terminal() {
     QCOMPARE(run.status, 0);
     QVERIFY2(run.out.contains("Cifratura: Standard V5 R6 256-bit AES"), qPrintable(run.out));
     QVERIFY(!run.out.contains("perché"));
+}
+
+// What standard error says beside the work: a damaged input and a password file others can read
+// are warned about once, --quiet silences them, --verbose tells each step.
+void CliTest::warnings_once_quiet_and_verbose_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected"); // standard error, whole
+    const QString repaired = "zelkora-pdf: avviso: il file è danneggiato ed è stato riparato\n";
+    QTest::newRow("damaged input") << "info {dir}/rotto.pdf" << 0 << repaired;
+    QTest::newRow("two damaged inputs, one warning")
+        << "merge {dir}/rotto.pdf {dir}/rotto.pdf -o {out}" << 0 << repaired;
+    QTest::newRow("quiet") << "rotate {dir}/rotto.pdf --angle 90 -o {out} --quiet" << 0 << "";
+    QTest::newRow("sound input says nothing") << "info {in}" << 0 << "";
+    QTest::newRow("verbose")
+        << "extract {in} --pages 2 -v -o {out}" << 0
+        << QString("zelkora-pdf: letto %1: 5 pagine\nzelkora-pdf: scritto %2\n").arg(source, path("out.pdf"));
+    QTest::newRow("quiet and verbose") << "info {in} -q --verbose" << 2
+                                       << "zelkora-pdf: --quiet e --verbose si escludono (vedi «zelkora-pdf "
+                                          "info --help»)\n";
+    QTest::newRow("password file others read") << "info {in} --password-file {dir}/aperta.txt" << 0
+                                               << "zelkora-pdf: avviso: i permessi di {dir}/aperta.txt "
+                                                  "permettono ad altri di leggerlo\n";
+    QTest::newRow("password file of the user alone")
+        << "info {in} --password-file {dir}/privata.txt" << 0 << "";
+    QTest::newRow("password file others read, quiet")
+        << "info {in} --quiet --password-file {dir}/aperta.txt" << 0 << "";
+}
+
+void CliTest::warnings_once_quiet_and_verbose() {
+    QFETCH(QString, row);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    // The cross-reference offset points nowhere: MuPDF rebuilds the table to read the file.
+    QFile pdf(source);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QByteArray bytes = pdf.readAll();
+    const qsizetype at = bytes.lastIndexOf("startxref");
+    QVERIFY(at > 0);
+    bytes = bytes.left(at) + "startxref\n9\n%%EOF\n";
+    const QString damaged = QDir(folder.path()).filePath("rotto.pdf");
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    for (const auto& [name, permissions] :
+         {std::pair{"aperta.txt", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther},
+          std::pair{"privata.txt", QFileDevice::ReadOwner | QFileDevice::WriteOwner}}) {
+        QFile password(QDir(folder.path()).filePath(name));
+        QVERIFY(password.open(QIODevice::WriteOnly));
+        password.write("qualsiasi\n");
+        password.close();
+        QVERIFY(password.setPermissions(permissions));
+    }
+    QFile::remove(path("out.pdf"));
+    const CliRun run = run_cli(words(row, folder.path()));
+    QVERIFY2(run.status == status, qPrintable(run.err));
+    QCOMPARE(run.err, QString(expected).replace("{dir}", folder.path()));
+    if (row.contains("{out}"))
+        QVERIFY(qpdf_check(path("out.pdf")));
 }
 
 QTEST_GUILESS_MAIN(CliTest)
