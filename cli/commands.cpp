@@ -8,10 +8,15 @@
 #include "cli/shrink_command.h"
 #include "cli/sign_commands.h"
 #include "engine/document.h"
+#include "engine/document_info.h"
 #include "engine/encryption_name.h"
 #include "engine/error.h"
 #include "engine/error_details.h"
+#include "engine/file_facts.h"
+#include "engine/outline.h"
+#include "engine/owner_rights.h"
 #include "engine/page_image.h"
+#include "engine/page_rotation.h"
 #include "engine/page_writer.h"
 #include "engine/text_search.h"
 #include "ops/compress.h"
@@ -32,6 +37,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QTextStream>
 
@@ -437,11 +445,61 @@ int fill(const QStringList& words) {
     return 0;
 }
 
+// The document as one JSON object, for scripts: keys in English, described in the manual page.
+QJsonObject info_object(const engine::Document& doc, const std::vector<QRectF>& bounds) {
+    const engine::DocumentFacts facts = engine::document_facts(doc);
+    QJsonArray pages;
+    for (size_t i = 0; i < bounds.size(); ++i)
+        pages.append(QJsonObject{{"number", int(i) + 1},
+                                 {"width", bounds[i].width()},
+                                 {"height", bounds[i].height()},
+                                 {"rotation", engine::page_rotation(doc, int(i))}});
+    QJsonArray permissions;
+    const int flags = engine::permission_flags(doc);
+    for (const engine::PermissionName& name : engine::permission_names())
+        if ((flags & name.flags) == name.flags)
+            permissions.append(QString::fromLatin1(name.word));
+    const auto iso = [](const QDateTime& time) {
+        return time.isValid() ? QJsonValue(time.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
+    };
+    const QString encryption = engine::encryption_name(doc);
+    bool outline = false;
+    try {
+        outline = !engine::read_outline(doc).entries.empty();
+    } catch (const engine::Error&) {
+        // An outline that cannot be read is none the user could follow.
+    }
+    return QJsonObject{
+        {"page_count", int(bounds.size())},
+        {"pages", pages},
+        {"version", facts.version},
+        {"encryption", encryption.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(encryption)},
+        {"permissions", permissions},
+        {"title", facts.info.title},
+        {"author", facts.info.author},
+        {"subject", facts.info.subject},
+        {"keywords", facts.info.keywords},
+        {"creator", facts.creator},
+        {"producer", facts.producer},
+        {"created", iso(facts.created)},
+        {"modified", iso(facts.modified)},
+        {"outline", outline},
+        {"form", facts.has_form},
+        {"javascript", facts.has_javascript},
+        {"attachments", facts.has_attachments},
+        {"signatures", facts.is_signed}};
+}
+
 int info(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({}));
+    const Arguments args = parse_arguments(words, with_password({{"--json", false}}));
     expect_positional(args, 1, "il PDF");
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
     const std::vector<QRectF> pages = doc.page_bounds();
+    if (args.has("--json")) {
+        out() << QJsonDocument(info_object(doc, pages)).toJson(QJsonDocument::Compact) << '\n';
+        out().flush();
+        return 0;
+    }
     out() << "Pagine: " << pages.size() << '\n';
     // Runs of pages of one size on one line each, so a long document stays readable.
     for (size_t first = 0; first < pages.size();) {
@@ -617,7 +675,13 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          fill},
         {"info", "descrive un PDF",
-         help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true),
+         help_text("info IN.pdf [--json]", "Scrive il numero di pagine, le loro dimensioni e la cifratura.",
+                   "  --json                un solo oggetto JSON: page_count, pages (number, width,\n"
+                   "                        height in punti come si vede, rotation), version,\n"
+                   "                        encryption (null se in chiaro), permissions, title, author,\n"
+                   "                        subject, keywords, creator, producer, created, modified,\n"
+                   "                        outline, form, javascript, attachments, signatures\n",
+                   true),
          info},
     };
     static const std::vector<Subcommand> table = [] {

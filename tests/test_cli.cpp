@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -106,6 +109,8 @@ private slots:
     void a_password_for_standard_input_is_asked_on_the_terminal();
     void warnings_once_quiet_and_verbose_data();
     void warnings_once_quiet_and_verbose();
+    void info_as_json_data();
+    void info_as_json();
 };
 
 void CliTest::initTestCase() {
@@ -839,6 +844,67 @@ void CliTest::warnings_once_quiet_and_verbose() {
     QCOMPARE(run.err, QString(expected).replace("{dir}", folder.path()));
     if (row.contains("{out}"))
         QVERIFY(qpdf_check(path("out.pdf")));
+}
+
+// info --json: one object whose pages, rotations, version and protection are those qpdf and
+// poppler read in the same file.
+void CliTest::info_as_json_data() {
+    QTest::addColumn<QStringList>("encrypt"); // qpdf's --encrypt words; none for a file in clear
+    QTest::addColumn<QString>("permissions");
+    QTest::newRow("in clear") << QStringList{} << "print,modify,copy,annotate,forms,assemble";
+    QTest::newRow("protected, printing and copying forbidden")
+        << QStringList{"--encrypt", "utente", "capo", "256", "--print=none", "--extract=n", "--"}
+        << "modify,annotate,forms,assemble";
+}
+
+void CliTest::info_as_json() {
+    QFETCH(QStringList, encrypt);
+    QFETCH(QString, permissions);
+    const QString rotated = path("json_rotated.pdf"), file = path("json.pdf");
+    QCOMPARE(run_cli({"rotate", source, "--angle", "90", "--pages", "2,z", "-o", rotated}).status, 0);
+    QFile::remove(file);
+    if (encrypt.isEmpty())
+        QVERIFY(QFile::copy(rotated, file));
+    else
+        QCOMPARE(run_tool("qpdf", encrypt + QStringList{rotated, file}).exit_code, 0);
+    const CliRun run = run_cli({"info", file, "--json"}, with_variable("ZELKORA_PASSWORD", "utente"));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(run.out.count('\n'), 1);
+    QJsonParseError error;
+    const QJsonObject info = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QString password = encrypt.isEmpty() ? QString() : QString("utente");
+    const QStringList qpdf_password = encrypt.isEmpty() ? QStringList{} : QStringList{"--password=utente"};
+    QCOMPARE(QString::number(info["page_count"].toInt()) + '\n',
+             QString::fromUtf8(tool_output("qpdf", qpdf_password + QStringList{"--show-npages", file})));
+    const QList<int> rotations = poppler_rotations(file, password);
+    const QList<QSizeF> sizes = poppler_page_sizes_of(file, password); // before rotation
+    const QJsonArray pages = info["pages"].toArray();
+    QCOMPARE(pages.size(), sizes.size());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QJsonObject page = pages[i].toObject();
+        QCOMPARE(page["number"].toInt(), int(i) + 1);
+        QCOMPARE(page["rotation"].toInt(), rotations.value(i));
+        const QSizeF shown = rotations.value(i) % 180 ? sizes[i].transposed() : sizes[i];
+        QCOMPARE(qRound(page["width"].toDouble()), qRound(shown.width()));
+        QCOMPARE(qRound(page["height"].toDouble()), qRound(shown.height()));
+    }
+    QCOMPARE(joined(rotations), QString("0,90,0,0,90"));
+    const QString pdfinfo = QString::fromUtf8(
+        tool_output("pdfinfo", (password.isEmpty() ? QStringList{} : QStringList{"-upw", password}) << file));
+    QVERIFY2(pdfinfo.contains(QRegularExpression("PDF version:\\s+" + info["version"].toString() + "\n")),
+             qPrintable(pdfinfo));
+    QCOMPARE(info["encryption"].isNull(), encrypt.isEmpty());
+    if (!encrypt.isEmpty())
+        QVERIFY(info["encryption"].toString().contains("AES"));
+    QStringList allowed;
+    for (const QJsonValue& word : info["permissions"].toArray())
+        allowed << word.toString();
+    QCOMPARE(allowed.join(','), permissions);
+    for (const char* key : {"title", "author", "subject", "keywords", "creator", "producer"})
+        QVERIFY2(info[key].isString(), key);
+    for (const char* key : {"outline", "form", "javascript", "attachments", "signatures"})
+        QVERIFY2(info[key].isBool() && !info[key].toBool(), key);
 }
 
 QTEST_GUILESS_MAIN(CliTest)
