@@ -30,7 +30,9 @@ engine::Secret decoded(QByteArray& bytes) {
 void opened(const engine::Document& doc, const QString& path) {
     if (engine::was_repaired(doc))
         warn("il file è danneggiato ed è stato riparato");
-    tell(QString("letto %1: %2 pagine").arg(path).arg(doc.page_count()));
+    // Counting the pages reads the page tree, which a search reads only as it goes.
+    if (verbosity() == Verbosity::Verbose)
+        tell(QString("letto %1: %2 pagine").arg(path).arg(doc.page_count()));
 }
 
 } // namespace
