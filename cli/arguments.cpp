@@ -1,5 +1,8 @@
 #include "cli/arguments.h"
 
+#include "cli/messages.h"
+#include "cli/standard_streams.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -40,9 +43,15 @@ double Arguments::real(const QString& name) const {
     return n;
 }
 
-Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options) {
+Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options,
+                          qsizetype file_arguments) {
     Arguments parsed;
     bool options_ended = false;
+    // A fault before a request for help does not hide the help: the first fault is kept and told
+    // once every word was read.
+    std::optional<QString> fault;
+    bool help = false;
+    std::optional<Verbosity> chosen;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
         if (options_ended || !word.startsWith('-') || word == "-") {
@@ -53,6 +62,19 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
             options_ended = true;
             continue;
         }
+        if (word == "--help" || word == "-h") {
+            help = true;
+            continue;
+        }
+        // Every subcommand's, so they are read here and not in its list.
+        if (word == "--quiet" || word == "-q" || word == "--verbose" || word == "-v") {
+            const Verbosity asked =
+                word.startsWith("-q") || word == "--quiet" ? Verbosity::Quiet : Verbosity::Verbose;
+            if (chosen && *chosen != asked)
+                fault = fault.value_or(QString("--quiet e --verbose si escludono"));
+            chosen = asked;
+            continue;
+        }
         QString name = word;
         std::optional<QString> inline_value;
         if (word.startsWith("--") && word.contains('=')) {
@@ -61,20 +83,34 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
         }
         const auto known =
             std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
-        if (known == options.end())
-            usage(QString("opzione sconosciuta: %1").arg(name));
+        if (known == options.end()) {
+            fault = fault.value_or(QString("opzione sconosciuta: %1").arg(name));
+            continue;
+        }
         if (!known->takes_value) {
             if (inline_value)
-                usage(QString("l'opzione %1 non vuole un valore").arg(name));
+                fault = fault.value_or(QString("l'opzione %1 non vuole un valore").arg(name));
             parsed.flags.insert(name);
             continue;
         }
         if (!inline_value) {
-            if (i + 1 >= words.size())
-                usage(QString("l'opzione %1 vuole un valore").arg(name));
+            if (i + 1 >= words.size()) {
+                fault = fault.value_or(QString("l'opzione %1 vuole un valore").arg(name));
+                continue;
+            }
             inline_value = words[++i];
         }
         parsed.values.insert(name, *inline_value);
     }
+    if (help)
+        throw HelpRequested{};
+    if (fault)
+        usage(*fault);
+    if (chosen)
+        set_verbosity(*chosen);
+    for (qsizetype i = 0; i < parsed.positional.size() && (file_arguments < 0 || i < file_arguments); ++i)
+        parsed.positional[i] = input_file(parsed.positional[i]);
+    if (parsed.values.contains("-o"))
+        parsed.values["-o"] = output_file(parsed.values["-o"]);
     return parsed;
 }

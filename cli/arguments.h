@@ -15,6 +15,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The subcommand's help was asked for ("--help" or "-h" where an option may stand): the tool prints
+// it and ends with 0, having done nothing else.
+struct HelpRequested {};
+
+// A failure whose exit status is not the tool's usual 1: search ends with 2, as grep does, since
+// its 1 means "not found". what() is the failure's Italian details.
+class FailureWithStatus : public std::runtime_error {
+public:
+    FailureWithStatus(int status, const QString& details)
+        : std::runtime_error(details.toStdString()), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
 struct OptionSpec {
     QString name;            // as typed: "-o", "--pages"
     bool takes_value = true; // otherwise a flag
@@ -39,5 +55,13 @@ struct Arguments {
 };
 
 // Reads `words` against `options`: "--name value", "--name=value", "-o value"; "--" ends the
-// options. Throws UsageError for an option not in the list or one whose value is missing.
-Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options);
+// options, and a word after an option that takes a value is that value whatever it looks like
+// ("--text --help" is the text "--help"); "-" alone is an argument (standard input or output).
+// "--quiet"/"-q" and "--verbose"/"-v" are every subcommand's and set cli/messages.h's verbosity.
+// Throws HelpRequested at "--help" or "-h" in an option's place, whatever came before it, and
+// UsageError for an option not in the list or one whose value is missing.
+// The first `file_arguments` arguments (all when negative) name files: "-" among them stands for
+// standard input and "-o -" for standard output, each replaced by the file that holds its bytes
+// (cli/standard_streams.h); a subcommand whose later arguments are texts says how many come first.
+Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& options,
+                          qsizetype file_arguments = -1);

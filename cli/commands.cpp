@@ -9,9 +9,15 @@
 #include "cli/shrink_command.h"
 #include "cli/sign_commands.h"
 #include "engine/document.h"
+#include "engine/document_info.h"
 #include "engine/encryption_name.h"
 #include "engine/error.h"
+#include "engine/error_details.h"
+#include "engine/file_facts.h"
+#include "engine/outline.h"
+#include "engine/owner_rights.h"
 #include "engine/page_image.h"
+#include "engine/page_rotation.h"
 #include "engine/page_writer.h"
 #include "engine/text_search.h"
 #include "ops/compress.h"
@@ -32,9 +38,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 
@@ -77,16 +87,26 @@ void expect_positional(const Arguments& args, int count, const QString& what) {
         usage(QString("argomento in più: %1").arg(args.positional.value(count)));
 }
 
-// The 0-based pages `selection` names in a document of `total` pages, ascending.
-std::vector<int> selected_pages(const QString& selection, int total) {
+// The 0-based pages `selection` names in a document of `total` pages, in the order written and
+// with repeats. A page the document does not have is a usage error that names it: a batch that
+// asked for pages 2-9 of a 3-page file must not write two pages as if that were all.
+std::vector<int> page_sequence_of(const QString& selection, int total) {
     try {
-        std::vector<int> pages = ops::parse_pages(selection, total);
+        std::vector<int> pages = ops::page_sequence(selection, total);
         if (pages.empty())
             usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)").arg(total));
         return pages;
     } catch (const PageSelectionError& e) {
         usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+// The same pages ascending and each once, for the work that treats a set of pages.
+std::vector<int> selected_pages(const QString& selection, int total) {
+    std::vector<int> pages = page_sequence_of(selection, total);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
 }
 
 // Files of the names a subcommand is about to write in `folder` are replaced only when the command
@@ -162,7 +182,7 @@ int extract(const QStringList& words) {
     const QString selection = args.required("--pages");
     engine::Secret used;
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
-    write_pages(doc, selected_pages(selection, doc.page_count()), target, used);
+    write_pages(doc, page_sequence_of(selection, doc.page_count()), target, used);
     return 0;
 }
 
@@ -334,20 +354,26 @@ int pdf_to_images(const QStringList& words) {
 }
 
 int search(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({}));
+    // The text is never a stream, even "-".
+    const Arguments args = parse_arguments(words, with_password({}), 1);
     expect_positional(args, 2, "il PDF o il testo da cercare");
     const QString text = args.positional[1];
     if (text.isEmpty())
         usage("il testo da cercare è vuoto");
-    engine::Secret used;
-    // A search only reads: the page tree is read without loading every object first.
-    const engine::ReadingOnly reading;
-    const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
     QStringList found;
-    {
+    // As grep: 1 only says the text is not there, so a file that could not be searched ends with 2.
+    try {
+        engine::Secret used;
+        // A search only reads: the page tree is read without loading every object first.
+        const engine::ReadingOnly reading;
+        const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
         ProgressLine progress("Pagina");
         for (int page : engine::find_text_pages(doc, args.positional[0], used, text, reported_on(progress)))
             found << QString::number(page);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw FailureWithStatus(2, error_details(e));
     }
     if (found.isEmpty())
         return 1;
@@ -420,11 +446,61 @@ int fill(const QStringList& words) {
     return 0;
 }
 
+// The document as one JSON object, for scripts: keys in English, described in the manual page.
+QJsonObject info_object(const engine::Document& doc, const std::vector<QRectF>& bounds) {
+    const engine::DocumentFacts facts = engine::document_facts(doc);
+    QJsonArray pages;
+    for (size_t i = 0; i < bounds.size(); ++i)
+        pages.append(QJsonObject{{"number", int(i) + 1},
+                                 {"width", bounds[i].width()},
+                                 {"height", bounds[i].height()},
+                                 {"rotation", engine::page_rotation(doc, int(i))}});
+    QJsonArray permissions;
+    const int flags = engine::permission_flags(doc);
+    for (const engine::PermissionName& name : engine::permission_names())
+        if ((flags & name.flags) == name.flags)
+            permissions.append(QString::fromLatin1(name.word));
+    const auto iso = [](const QDateTime& time) {
+        return time.isValid() ? QJsonValue(time.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
+    };
+    const QString encryption = engine::encryption_name(doc);
+    bool outline = false;
+    try {
+        outline = !engine::read_outline(doc).entries.empty();
+    } catch (const engine::Error&) {
+        // An outline that cannot be read is none the user could follow.
+    }
+    return QJsonObject{
+        {"page_count", int(bounds.size())},
+        {"pages", pages},
+        {"version", facts.version},
+        {"encryption", encryption.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(encryption)},
+        {"permissions", permissions},
+        {"title", facts.info.title},
+        {"author", facts.info.author},
+        {"subject", facts.info.subject},
+        {"keywords", facts.info.keywords},
+        {"creator", facts.creator},
+        {"producer", facts.producer},
+        {"created", iso(facts.created)},
+        {"modified", iso(facts.modified)},
+        {"outline", outline},
+        {"form", facts.has_form},
+        {"javascript", facts.has_javascript},
+        {"attachments", facts.has_attachments},
+        {"signatures", facts.is_signed}};
+}
+
 int info(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({}));
+    const Arguments args = parse_arguments(words, with_password({{"--json", false}}));
     expect_positional(args, 1, "il PDF");
     const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
     const std::vector<QRectF> pages = doc.page_bounds();
+    if (args.has("--json")) {
+        out() << QJsonDocument(info_object(doc, pages)).toJson(QJsonDocument::Compact) << '\n';
+        out().flush();
+        return 0;
+    }
     out() << "Pagine: " << pages.size() << '\n';
     // Runs of pages of one size on one line each, so a long document stays readable.
     for (size_t first = 0; first < pages.size();) {
@@ -496,8 +572,11 @@ const std::vector<Subcommand>& subcommands() {
          merge},
         {"extract", "estrae pagine in un nuovo PDF",
          help_text("extract IN.pdf --pages 3-5 -o OUT.pdf", "Scrive le pagine scelte in un nuovo PDF.",
-                   "  --pages SELEZIONE     le pagine: tutte oppure es. 1,3,5-8\n  -o OUT.pdf            il "
-                   "file da scrivere\n",
+                   "  --pages SELEZIONE     le pagine, nell'ordine dato e anche ripetute: tutte oppure\n"
+                   "                        es. 3,1 o 1,3,5-8; z è l'ultima, rN la N-esima dalla fine,\n"
+                   "                        8-5 va all'indietro, :odd o :even dopo un intervallo ne\n"
+                   "                        tiene una sì e una no; una pagina che non c'è è un errore\n"
+                   "  -o OUT.pdf            il file da scrivere\n",
                    true),
          extract},
         {"split", "divide un PDF in un file per pagina",
@@ -573,9 +652,9 @@ const std::vector<Subcommand>& subcommands() {
         {"redact", "oscura testi e aree togliendoli dal file", redact_help(), redact},
         {"search", "cerca un testo nelle pagine",
          help_text("search IN.pdf TESTO",
-                   "Scrive i numeri delle pagine che contengono il testo, su una riga; stato d'uscita 1 "
-                   "se non ce "
-                   "n'è nessuna.",
+                   "Scrive i numeri delle pagine che contengono il testo, su una riga. Stato d'uscita, "
+                   "come per grep: 0 trovato, 1 nessuna pagina lo contiene, 2 errore (anche un file "
+                   "che non è un PDF). Un testo che comincia con un trattino va dopo «--».",
                    {}, true),
          search},
         {"fields", "elenca i campi del modulo",
@@ -598,7 +677,13 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          fill},
         {"info", "descrive un PDF",
-         help_text("info IN.pdf", "Scrive il numero di pagine, le loro dimensioni e la cifratura.", {}, true),
+         help_text("info IN.pdf [--json]", "Scrive il numero di pagine, le loro dimensioni e la cifratura.",
+                   "  --json                un solo oggetto JSON: page_count, pages (number, width,\n"
+                   "                        height in punti come si vede, rotation), version,\n"
+                   "                        encryption (null se in chiaro), permissions, title, author,\n"
+                   "                        subject, keywords, creator, producer, created, modified,\n"
+                   "                        outline, form, javascript, attachments, signatures\n",
+                   true),
          info},
     };
     static const std::vector<Subcommand> table = [] {

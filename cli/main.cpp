@@ -2,7 +2,9 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/messages.h"
 #include "cli/own_errors.h"
+#include "cli/standard_streams.h"
 #include "engine/error_details.h"
 #include "engine/run_folder.h"
 
@@ -25,8 +27,13 @@ QString tool_help() {
         text += QString("  %1%2\n").arg(command.name.leftJustified(16), command.summary);
     text +=
         "\nOgni file è scritto accanto alla destinazione e rinominato solo quando è completo; -o può "
-        "indicare il file d'ingresso.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
-        "fatto, 1 operazione non riuscita, 2 comando scritto male.\n";
+        "indicare il file d'ingresso. «-» al posto di un PDF d'ingresso legge l'ingresso standard, «-o -» "
+        "scrive "
+        "sull'uscita standard. --quiet tace avvisi e avanzamento, --verbose dice ciò che ogni passo ha "
+        "fatto.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
+        "fatto, 1 operazione non riuscita, 2 comando scritto male; per search, come per grep, 0 "
+        "trovato, 1 non trovato, 2 errore.\n«--» chiude le opzioni: ciò che segue è un argomento anche se "
+        "comincia con un trattino.\n";
     return text;
 }
 
@@ -72,18 +79,27 @@ int main(int argc, char** argv) {
         std::find_if(table.begin(), table.end(), [&](const Subcommand& c) { return c.name == name; });
     if (command == table.end())
         return fail(2, QString("comando sconosciuto: %1; «zelkora-pdf --help» li elenca").arg(name));
-    if (words.contains("--help") || words.contains("-h")) {
-        print_to(stdout, command->help);
-        return 0;
-    }
     // As the window does: what runs that were killed left half done is taken back first, and this
     // run records the files it makes beside their targets in a folder of its own.
     remove_stale_run_folders();
     const RunFolder run_folder;
+    use_stream_folder(run_folder.path());
     try {
-        return command->run(words);
+        const int status = command->run(words);
+        if (status == 0) {
+            deliver_standard_output();
+            if (!output_named().isEmpty())
+                tell(output_named() == "-" ? QString("scritto sull'uscita standard")
+                                           : QString("scritto %1").arg(output_named()));
+        }
+        return status;
+    } catch (const HelpRequested&) {
+        print_to(stdout, command->help);
+        return 0;
     } catch (const UsageError& e) {
         return fail(2, QString("%1 (vedi «zelkora-pdf %2 --help»)").arg(QString::fromUtf8(e.what()), name));
+    } catch (const FailureWithStatus& e) {
+        return fail(e.status(), QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         return fail(1, error_details(e));
     }

@@ -76,6 +76,8 @@ int ocr(const QStringList& words) {
         open_unlocked(source, supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"), &used);
     size_t chosen = 0;
     try {
+        // A page the scan does not have is refused by name, as every subcommand's --pages does.
+        ops::page_sequence(options.pages, doc.page_count());
         chosen = ops::parse_pages(options.pages, doc.page_count()).size();
         if (chosen == 0)
             usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)")

@@ -1,6 +1,9 @@
 #include "cli/passwords.h"
 
+#include "cli/messages.h"
+#include "cli/standard_streams.h"
 #include "engine/error.h"
+#include "engine/file_facts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +25,16 @@ engine::Secret decoded(QByteArray& bytes) {
     return engine::Secret::taking(text);
 }
 
+// What the user learns of a document just opened: that its file is damaged, and with --verbose
+// what was read.
+void opened(const engine::Document& doc, const QString& path) {
+    if (engine::was_repaired(doc))
+        warn("il file è danneggiato ed è stato riparato");
+    // Counting the pages reads the page tree, which a search reads only as it goes.
+    if (verbosity() == Verbosity::Verbose)
+        tell(QString("letto %1: %2 pagine").arg(path).arg(doc.page_count()));
+}
+
 } // namespace
 
 std::optional<engine::Secret> supplied_password(const QString& password_file, const char* variable) {
@@ -32,6 +45,9 @@ std::optional<engine::Secret> supplied_password(const QString& password_file, co
             throw std::runtime_error(QString("impossibile leggere il file della password %1: %2")
                                          .arg(password_file, file.errorString())
                                          .toStdString());
+        // As ssh does for a key: still used, but the user learns that others may have read it.
+        if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+            warn(QString("i permessi di %1 permettono ad altri di leggerlo").arg(password_file));
         QByteArray bytes = file.readLine(4096);
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
             bytes.chop(1);
@@ -46,7 +62,9 @@ std::optional<engine::Secret> supplied_password(const QString& password_file, co
 
 std::optional<engine::Secret> ask_on_terminal(const QString& question) {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0 || !isatty(STDIN_FILENO)) {
+    // Standard input that holds the document no longer says whether a person is there; the
+    // terminal itself still does.
+    if (tty < 0 || (!isatty(STDIN_FILENO) && !standard_input_taken())) {
         if (tty >= 0)
             ::close(tty);
         return std::nullopt;
@@ -81,8 +99,10 @@ std::optional<engine::Secret> ask_on_terminal(const QString& question) {
 engine::Document open_unlocked(const QString& path, const std::optional<engine::Secret>& supplied,
                                engine::Secret* used) {
     engine::Document doc = engine::Document::open(path);
-    if (!doc.needs_password())
+    if (!doc.needs_password()) {
+        opened(doc, path);
         return doc;
+    }
     if (supplied) {
         if (!doc.authenticate(*supplied))
             throw engine::PasswordRequired(QString("%1: la password indicata non apre il PDF")
@@ -90,6 +110,7 @@ engine::Document open_unlocked(const QString& path, const std::optional<engine::
                                                .toStdString());
         if (used)
             *used = supplied->copy();
+        opened(doc, path);
         return doc;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -100,6 +121,7 @@ engine::Document open_unlocked(const QString& path, const std::optional<engine::
         if (doc.authenticate(*typed)) {
             if (used)
                 *used = std::move(*typed);
+            opened(doc, path);
             return doc;
         }
     }

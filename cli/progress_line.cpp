@@ -1,5 +1,6 @@
 #include "cli/progress_line.h"
 
+#include "cli/messages.h"
 #include "cli/own_errors.h"
 
 #include <QLocale>
@@ -7,7 +8,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-ProgressLine::ProgressLine(QString what) : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) == 1) {}
+ProgressLine::ProgressLine(QString what)
+    : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) == 1 && verbosity() != Verbosity::Quiet) {}
 
 ProgressLine::~ProgressLine() {
     if (shown_) {

@@ -15,6 +15,8 @@ set(expected
     share/applications/zelkora-pdf-manager.desktop
     share/metainfo/it.zelkora.pdfmanager.metainfo.xml
     share/man/man1/zelkora-pdf-manager.1
+    share/man/man1/zelkora-pdf.1
+    share/bash-completion/completions/zelkora-pdf
     share/icons/hicolor/scalable/apps/zelkora-pdf-manager.svg)
 foreach(size 16 24 32 48 64 128 256 512)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zelkora-pdf-manager.png)
@@ -48,12 +50,46 @@ endif()
 # man uses when nothing is set: a narrow terminal's COLUMNS, or a locale the machine lacks, would
 # make warnings of their own.
 find_program(MAN man)
-if(MAN)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 LC_ALL=C.UTF-8
-                            ${MAN} --warnings -l ${PREFIX}/share/man/man1/zelkora-pdf-manager.1
-                    RESULT_VARIABLE read OUTPUT_QUIET ERROR_VARIABLE warnings)
-    if(NOT read EQUAL 0 OR NOT warnings STREQUAL "")
-        message(FATAL_ERROR "man page: ${warnings}")
-    endif()
+execute_process(COMMAND ${PREFIX}/bin/zelkora-pdf --help RESULT_VARIABLE helped OUTPUT_VARIABLE help)
+if(NOT helped EQUAL 0)
+    message(FATAL_ERROR "zelkora-pdf --help: ${helped}")
 endif()
+string(REGEX MATCHALL "\n  [a-z][a-z0-9-]* " commands "${help}")
+list(LENGTH commands listed_commands)
+if(listed_commands LESS 10)
+    message(FATAL_ERROR "zelkora-pdf --help lists no commands:\n${help}")
+endif()
+if(MAN)
+    foreach(page zelkora-pdf-manager zelkora-pdf)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 LC_ALL=C.UTF-8
+                                ${MAN} --warnings -l ${PREFIX}/share/man/man1/${page}.1
+                        RESULT_VARIABLE read OUTPUT_VARIABLE shown ERROR_VARIABLE warnings)
+        if(NOT read EQUAL 0 OR NOT warnings STREQUAL "")
+            message(FATAL_ERROR "man page ${page}: ${warnings}")
+        endif()
+    endforeach()
+    # The tool's page describes every command its help lists, each at the head of its entry.
+    foreach(listed ${commands})
+        string(STRIP "${listed}" command)
+        string(FIND "${shown}" "\n       ${command} " at)
+        if(at LESS 0)
+            message(FATAL_ERROR "the manual page of zelkora-pdf lacks the command ${command}")
+        endif()
+    endforeach()
+endif()
+
+# The completion, sourced by bash, completes a command from the tool's own list, and an option of it.
+foreach(case "mer|1|merge" "me|1|merge meta" "extract --pa|2|--pages --password-file")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 typed)
+    list(GET case 1 word)
+    list(GET case 2 expected)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${PREFIX}/bin:$ENV{PATH}" bash -c
+                            "source '${PREFIX}/share/bash-completion/completions/zelkora-pdf' && complete -p zelkora-pdf >/dev/null && COMP_WORDS=(zelkora-pdf ${typed}) && COMP_CWORD=${word} && _zelkora_pdf && echo \"\${COMPREPLY[*]}\""
+                    RESULT_VARIABLE completed OUTPUT_VARIABLE completion ERROR_VARIABLE complaint)
+    string(STRIP "${completion}" completion)
+    if(NOT completed EQUAL 0 OR NOT completion STREQUAL "${expected}" OR NOT complaint STREQUAL "")
+        message(FATAL_ERROR "bash completes «zelkora-pdf ${typed}» as «${completion}» ${complaint}")
+    endif()
+endforeach()
 file(REMOVE_RECURSE ${PREFIX})

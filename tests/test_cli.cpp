@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -99,6 +102,15 @@ private slots:
     void page_files_are_replaced_only_when_asked();
     void pictures_on_a_full_disk_are_removed();
     void help_and_version();
+    void words_read_as_qpdf_reads_them_data();
+    void words_read_as_qpdf_reads_them();
+    void standard_streams_data();
+    void standard_streams();
+    void a_password_for_standard_input_is_asked_on_the_terminal();
+    void warnings_once_quiet_and_verbose_data();
+    void warnings_once_quiet_and_verbose();
+    void info_as_json_data();
+    void info_as_json();
 };
 
 void CliTest::initTestCase() {
@@ -272,6 +284,9 @@ void CliTest::protected_input_through_each_route() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("sbagliata\n");
     }
+    // Readable by their owner alone, as password files should be (others get a warning).
+    for (const QString& file : {right, wrong})
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     // The password file and the variable open it; the output keeps its protection.
     CliRun run =
         run_cli({"extract", locked, "--pages", "2-3", "--password-file", right, "-o", path("out.pdf")});
@@ -571,6 +586,325 @@ void CliTest::help_and_version() {
     run = run_cli({"--version"});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QString("zelkora-pdf 2.0.0\n"));
+}
+
+// Options and their values, "--", page ranges as qpdf reads them and the exit statuses, each
+// read back: the pages written by poppler, or the tool's own words.
+void CliTest::words_read_as_qpdf_reads_them_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("status");
+    // "widths" of out.pdf, "text" in it, "stdout" as it is, "stderr" containing, "help" of the
+    // subcommand; nothing is written but with "widths" and "text".
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("order kept") << "extract {in} --pages 3,1 -o {out}" << 0 << "widths"
+                                << "602,600";
+    QTest::newRow("repeats kept") << "extract {in} --pages 2,2,1 -o {out}" << 0 << "widths"
+                                  << "601,601,600";
+    QTest::newRow("backwards from the last") << "extract {in} --pages z-3 -o {out}" << 0 << "widths"
+                                             << "604,603,602";
+    QTest::newRow("from the end") << "extract {in} --pages r2-z -o {out}" << 0 << "widths"
+                                  << "603,604";
+    QTest::newRow("odd of a range") << "extract {in} --pages 1-z:odd -o {out}" << 0 << "widths"
+                                    << "600,602,604";
+    QTest::newRow("even of a backward range") << "extract {in} --pages z-1:even -o {out}" << 0 << "widths"
+                                              << "603,601";
+    QTest::newRow("the window's words") << "extract {in} --pages tutte -o {out}" << 0 << "widths"
+                                        << "600,601,602,603,604";
+    QTest::newRow("range past the end") << "extract {in} --pages 2-9 -o {out}" << 2 << "stderr"
+                                        << "la pagina 9 non c'è: il documento ha 5 pagine";
+    QTest::newRow("page zero") << "extract {in} --pages 0,1 -o {out}" << 2 << "stderr"
+                               << "la pagina 0 non c'è";
+    QTest::newRow("split past the end") << "split {in} --pages 4-6 -d {dir}" << 2 << "stderr"
+                                        << "la pagina 6 non c'è";
+    QTest::newRow("rotate past the end") << "rotate {in} --angle 90 --pages r6 -o {out}" << 2 << "stderr"
+                                         << "la pagina r6 non c'è";
+    QTest::newRow("a value that looks like help")
+        << "watermark {in} --text --help --angle 0 -o {out}" << 0 << "text"
+        << "--help";
+    QTest::newRow("a value that looks like an option")
+        << "watermark {in} --angle 0 --text -o -o {out}" << 0 << "text"
+        << "-o";
+    QTest::newRow("arguments after --") << "info -- {in}" << 0 << "stdout-start"
+                                        << "Pagine: 5\n";
+    QTest::newRow("help after -- is an argument") << "info {in} -- --help" << 2 << "stderr"
+                                                  << "argomento in più: --help";
+    QTest::newRow("searched text after --") << "search {in} -- --help" << 1 << "stdout"
+                                            << "";
+    QTest::newRow("search finds") << "search {in} rara" << 0 << "stdout"
+                                  << "2 4\n";
+    QTest::newRow("search not found") << "search {in} assente" << 1 << "stdout"
+                                      << "";
+    QTest::newRow("search in a text") << "search {dir}/testo.pdf rara" << 2 << "stderr"
+                                      << "zelkora-pdf: ";
+    QTest::newRow("search in no file") << "search {dir}/assente.pdf rara" << 2 << "stderr"
+                                       << "file non trovato";
+    QTest::newRow("search without its text") << "search {in}" << 2 << "stderr"
+                                             << "manca il PDF o il testo da cercare";
+    QTest::newRow("help among options") << "extract {in} --pages 1 --help -o {out}" << 0 << "help"
+                                        << "extract";
+    QTest::newRow("help after a fault") << "rotate {in} --verso destra -h" << 0 << "help"
+                                        << "rotate";
+    QTest::newRow("option without its value") << "extract {in} --pages 1 -o" << 2 << "stderr"
+                                              << "l'opzione -o vuole un valore";
+}
+
+void CliTest::words_read_as_qpdf_reads_them() {
+    QFETCH(QString, row);
+    QFETCH(int, status);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QFile text(QDir(folder.path()).filePath("testo.pdf"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("solo testo, nessun PDF\n");
+    text.close();
+    QFile::remove(path("out.pdf"));
+    const CliRun run = run_cli(words(row, folder.path()));
+    QVERIFY2(run.status == status, qPrintable(QString("%1: %2").arg(run.status).arg(run.err)));
+    if (check == "widths" || check == "text") {
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QVERIFY(qpdf_check(path("out.pdf")));
+        if (check == "text") {
+            QVERIFY2(poppler_text(path("out.pdf")).contains(expected),
+                     qPrintable(poppler_text(path("out.pdf"))));
+            return;
+        }
+        QList<int> widths;
+        for (const QSizeF& size : poppler_page_sizes_of(path("out.pdf")))
+            widths << qRound(size.width());
+        QCOMPARE(joined(widths), expected);
+        return;
+    }
+    QVERIFY(!QFile::exists(path("out.pdf")));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"testo.pdf"});
+    if (check == "stdout") {
+        QCOMPARE(run.out, expected);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    } else if (check == "stdout-start") {
+        QVERIFY2(run.out.startsWith(expected), qPrintable(run.out));
+    } else if (check == "help") {
+        QVERIFY2(run.out.startsWith("Uso: zelkora-pdf " + expected), qPrintable(run.out));
+        QVERIFY(run.err.isEmpty());
+    } else {
+        QVERIFY2(one_reason_line(run), qPrintable(run.err));
+        QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+    }
+}
+
+// "-" for standard input and output, the file written to standard output read back by qpdf and
+// poppler; nothing named "-" is ever written.
+void CliTest::standard_streams_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("input"); // "pdf": the five pages; otherwise these bytes
+    QTest::addColumn<int>("status");
+    // "widths" or "rotations" of the PDF on standard output, "stdout" as it is, "stderr" containing.
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("info of standard input") << "info -"
+                                            << "pdf" << 0 << "stdout"
+                                            << "Pagine: 5\nPagina 1: 600 × 300 pt\nPagina 2: 601 × 300 pt\n"
+                                               "Pagina 3: 602 × 300 pt\nPagina 4: 603 × 300 pt\nPagina 5: "
+                                               "604 × 300 pt\nCifratura: nessuna\n";
+    QTest::newRow("extract through both") << "extract - --pages 3,1 -o -"
+                                          << "pdf" << 0 << "widths"
+                                          << "602,600";
+    QTest::newRow("rotate to standard output") << "rotate {in} --angle 90 --pages 2 -o -"
+                                               << "" << 0 << "rotations"
+                                               << "0,90,0,0,0";
+    QTest::newRow("merge standard input between files") << "merge {in} - -o -"
+                                                        << "pdf" << 0 << "widths"
+                                                        << "600,601,602,603,604,600,601,602,603,604";
+    QTest::newRow("search standard input") << "search - rara"
+                                           << "pdf" << 0 << "stdout"
+                                           << "2 4\n";
+    QTest::newRow("a text - is searched for") << "search {in} -"
+                                              << "pdf" << 1 << "stdout"
+                                              << "";
+    QTest::newRow("not a PDF on standard input") << "info -"
+                                                 << "solo testo\n"
+                                                 << 1 << "stderr"
+                                                 << "PDF";
+    QTest::newRow("nothing on standard input") << "compress - -o -"
+                                               << "" << 1 << "stderr"
+                                               << "zelkora-pdf: ";
+    QTest::newRow("usage error writes nothing out") << "extract {in} --pages 9 -o -"
+                                                    << "" << 2 << "stderr"
+                                                    << "la pagina 9 non c'è";
+}
+
+void CliTest::standard_streams() {
+    QFETCH(QString, row);
+    QFETCH(QString, input);
+    QFETCH(int, status);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QFile pdf(source);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = input == "pdf" ? pdf.readAll() : input.toUtf8();
+    const CliPipedRun run = run_cli_piped(words(row, folder.path()), bytes, folder.path());
+    QVERIFY2(run.status == status, qPrintable(QString("%1: %2").arg(run.status).arg(run.err)));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    if (check == "stderr") {
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(one_reason_line(CliRun{run.status, {}, run.err}), qPrintable(run.err));
+        QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+        return;
+    }
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    if (check == "stdout") {
+        QCOMPARE(QString::fromUtf8(run.out), expected);
+        return;
+    }
+    const QString written = path("streamed.pdf");
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(run.out);
+    file.close();
+    QVERIFY(qpdf_check(written));
+    if (check == "rotations") {
+        QCOMPARE(joined(poppler_rotations(written)), expected);
+        return;
+    }
+    QList<int> widths;
+    for (const QSizeF& size : poppler_page_sizes_of(written))
+        widths << qRound(size.width());
+    QCOMPARE(joined(widths), expected);
+}
+
+// With the document on standard input, the password is still asked where a person types it.
+void CliTest::a_password_for_standard_input_is_asked_on_the_terminal() {
+    const QString locked = path("piped.pdf");
+    QCOMPARE(qpdf_encrypt(source, locked, "perché", "proprietario", "aes-256").exit_code, 0);
+    const CliRun run =
+        run_on_terminal(QString("cat '%1' | '%2' info -").arg(locked, ZELKORA_INSTALLED_CLI), {"perché"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("Cifratura: Standard V5 R6 256-bit AES"), qPrintable(run.out));
+    QVERIFY(!run.out.contains("perché"));
+}
+
+// What standard error says beside the work: a damaged input and a password file others can read
+// are warned about once, --quiet silences them, --verbose tells each step.
+void CliTest::warnings_once_quiet_and_verbose_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected"); // standard error, whole
+    const QString repaired = "zelkora-pdf: avviso: il file è danneggiato ed è stato riparato\n";
+    QTest::newRow("damaged input") << "info {dir}/rotto.pdf" << 0 << repaired;
+    QTest::newRow("two damaged inputs, one warning")
+        << "merge {dir}/rotto.pdf {dir}/rotto.pdf -o {out}" << 0 << repaired;
+    QTest::newRow("quiet") << "rotate {dir}/rotto.pdf --angle 90 -o {out} --quiet" << 0 << "";
+    QTest::newRow("sound input says nothing") << "info {in}" << 0 << "";
+    QTest::newRow("verbose")
+        << "extract {in} --pages 2 -v -o {out}" << 0
+        << QString("zelkora-pdf: letto %1: 5 pagine\nzelkora-pdf: scritto %2\n").arg(source, path("out.pdf"));
+    QTest::newRow("quiet and verbose") << "info {in} -q --verbose" << 2
+                                       << "zelkora-pdf: --quiet e --verbose si escludono (vedi «zelkora-pdf "
+                                          "info --help»)\n";
+    QTest::newRow("password file others read") << "info {in} --password-file {dir}/aperta.txt" << 0
+                                               << "zelkora-pdf: avviso: i permessi di {dir}/aperta.txt "
+                                                  "permettono ad altri di leggerlo\n";
+    QTest::newRow("password file of the user alone")
+        << "info {in} --password-file {dir}/privata.txt" << 0 << "";
+    QTest::newRow("password file others read, quiet")
+        << "info {in} --quiet --password-file {dir}/aperta.txt" << 0 << "";
+}
+
+void CliTest::warnings_once_quiet_and_verbose() {
+    QFETCH(QString, row);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    // The cross-reference offset points nowhere: MuPDF rebuilds the table to read the file.
+    QFile pdf(source);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QByteArray bytes = pdf.readAll();
+    const qsizetype at = bytes.lastIndexOf("startxref");
+    QVERIFY(at > 0);
+    bytes = bytes.left(at) + "startxref\n9\n%%EOF\n";
+    const QString damaged = QDir(folder.path()).filePath("rotto.pdf");
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    for (const auto& [name, permissions] :
+         {std::pair{"aperta.txt", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther},
+          std::pair{"privata.txt", QFileDevice::ReadOwner | QFileDevice::WriteOwner}}) {
+        QFile password(QDir(folder.path()).filePath(name));
+        QVERIFY(password.open(QIODevice::WriteOnly));
+        password.write("qualsiasi\n");
+        password.close();
+        QVERIFY(password.setPermissions(permissions));
+    }
+    QFile::remove(path("out.pdf"));
+    const CliRun run = run_cli(words(row, folder.path()));
+    QVERIFY2(run.status == status, qPrintable(run.err));
+    QCOMPARE(run.err, QString(expected).replace("{dir}", folder.path()));
+    if (row.contains("{out}"))
+        QVERIFY(qpdf_check(path("out.pdf")));
+}
+
+// info --json: one object whose pages, rotations, version and protection are those qpdf and
+// poppler read in the same file.
+void CliTest::info_as_json_data() {
+    QTest::addColumn<QStringList>("encrypt"); // qpdf's --encrypt words; none for a file in clear
+    QTest::addColumn<QString>("permissions");
+    QTest::newRow("in clear") << QStringList{} << "print,modify,copy,annotate,forms,assemble";
+    QTest::newRow("protected, printing and copying forbidden")
+        << QStringList{"--encrypt", "utente", "capo", "256", "--print=none", "--extract=n", "--"}
+        << "modify,annotate,forms,assemble";
+}
+
+void CliTest::info_as_json() {
+    QFETCH(QStringList, encrypt);
+    QFETCH(QString, permissions);
+    const QString rotated = path("json_rotated.pdf"), file = path("json.pdf");
+    QCOMPARE(run_cli({"rotate", source, "--angle", "90", "--pages", "2,z", "-o", rotated}).status, 0);
+    QFile::remove(file);
+    if (encrypt.isEmpty())
+        QVERIFY(QFile::copy(rotated, file));
+    else
+        QCOMPARE(run_tool("qpdf", encrypt + QStringList{rotated, file}).exit_code, 0);
+    const CliRun run = run_cli({"info", file, "--json"}, with_variable("ZELKORA_PASSWORD", "utente"));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(run.out.count('\n'), 1);
+    QJsonParseError error;
+    const QJsonObject info = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QString password = encrypt.isEmpty() ? QString() : QString("utente");
+    const QStringList qpdf_password = encrypt.isEmpty() ? QStringList{} : QStringList{"--password=utente"};
+    QCOMPARE(QString::number(info["page_count"].toInt()) + '\n',
+             QString::fromUtf8(tool_output("qpdf", qpdf_password + QStringList{"--show-npages", file})));
+    const QList<int> rotations = poppler_rotations(file, password);
+    const QList<QSizeF> sizes = poppler_page_sizes_of(file, password); // before rotation
+    const QJsonArray pages = info["pages"].toArray();
+    QCOMPARE(pages.size(), sizes.size());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QJsonObject page = pages[i].toObject();
+        QCOMPARE(page["number"].toInt(), int(i) + 1);
+        QCOMPARE(page["rotation"].toInt(), rotations.value(i));
+        const QSizeF shown = rotations.value(i) % 180 ? sizes[i].transposed() : sizes[i];
+        QCOMPARE(qRound(page["width"].toDouble()), qRound(shown.width()));
+        QCOMPARE(qRound(page["height"].toDouble()), qRound(shown.height()));
+    }
+    QCOMPARE(joined(rotations), QString("0,90,0,0,90"));
+    const QString pdfinfo = QString::fromUtf8(
+        tool_output("pdfinfo", (password.isEmpty() ? QStringList{} : QStringList{"-upw", password}) << file));
+    QVERIFY2(pdfinfo.contains(QRegularExpression("PDF version:\\s+" + info["version"].toString() + "\n")),
+             qPrintable(pdfinfo));
+    QCOMPARE(info["encryption"].isNull(), encrypt.isEmpty());
+    if (!encrypt.isEmpty())
+        QVERIFY(info["encryption"].toString().contains("AES"));
+    QStringList allowed;
+    for (const QJsonValue& word : info["permissions"].toArray())
+        allowed << word.toString();
+    QCOMPARE(allowed.join(','), permissions);
+    for (const char* key : {"title", "author", "subject", "keywords", "creator", "producer"})
+        QVERIFY2(info[key].isString(), key);
+    for (const char* key : {"outline", "form", "javascript", "attachments", "signatures"})
+        QVERIFY2(info[key].isBool() && !info[key].toBool(), key);
 }
 
 QTEST_GUILESS_MAIN(CliTest)

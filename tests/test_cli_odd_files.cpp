@@ -187,24 +187,28 @@ private slots:
         QFile file(password_file);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(PASSWORD + "\n");
+        // Readable by its owner alone, as a password file should be (others get a warning).
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
 
     void written_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("row");
         QTest::addColumn<bool>("shows_text");
+        QTest::addColumn<bool>("repaired"); // standard error says so, once
         struct File {
             const char* name;
             QByteArray bytes;
             bool shows_text = true;
             const char* only = nullptr; // the one command this file is for
+            bool repaired = false;
         };
         const QList<File> files{
             {"a field under the page tree", field_under_the_page_tree()},
             {"a field that is a widget of another page", field_on_another_page()},
             {"a picture of hexadecimal JPEG", hex_over_jpeg()},
             {"an unreadable object", unreadable_object()},
-            {"cross-reference tables in a loop", looping_tables()},
+            {"cross-reference tables in a loop", looping_tables(), true, nullptr, true},
             // poppler refuses to read a page of so many annotations: no text to compare
             {"33,000 annotations", many_annotations(), false, "extract"},
             {"resources missing", missing_objects("9 0 R", "4 0 R"), false},
@@ -226,7 +230,8 @@ private slots:
         for (const File& file : files)
             for (const auto& [command, row] : commands)
                 if (!file.only || !qstrcmp(file.only, command))
-                    QTest::addRow("%s, %s", command, file.name) << file.bytes << row << file.shows_text;
+                    QTest::addRow("%s, %s", command, file.name)
+                        << file.bytes << row << file.shows_text << file.repaired;
     }
 
     // The command succeeds and every file it writes passes qpdf's check and shows what the page
@@ -235,6 +240,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, row);
         QFETCH(bool, shows_text);
+        QFETCH(bool, repaired);
         QTemporaryDir folder;
         const QString in = folder.filePath("in.pdf");
         {
@@ -254,7 +260,9 @@ private slots:
                              .replace("{pw}", password_file);
         const CliRun run = run_cli(arguments);
         QVERIFY2(run.status == 0, qPrintable(run.err));
-        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QCOMPARE(run.err, repaired
+                              ? QString("zelkora-pdf: avviso: il file è danneggiato ed è stato riparato\n")
+                              : QString());
         const QStringList written = QDir(out_dir).entryList({"*.pdf"}, QDir::Files);
         QVERIFY(!written.isEmpty());
         for (const QString& name : written) {
@@ -347,7 +355,8 @@ private slots:
             QCOMPARE(pages.exit_code, 0);
             QCOMPARE(pages.standard_output, QByteArray("1\n"));
         } else {
-            QCOMPARE(run.status, 1);
+            // search fails as grep does, with 2: its 1 means "not found".
+            QCOMPARE(run.status, command == "search" ? 2 : 1);
             QVERIFY2(run.err.contains("un'immagine di 100000 × 100000 pixel"), qPrintable(run.err));
             QVERIFY(!QFile::exists(out));
         }

@@ -24,3 +24,23 @@ inline CliRun run_cli(const QStringList& arguments,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
+
+// The same with `input` on standard input, standard output kept as bytes and the tool started in
+// `folder`, so that a file it should not write there shows.
+struct CliPipedRun {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+inline CliPipedRun run_cli_piped(const QStringList& arguments, const QByteArray& input,
+                                 const QString& folder) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(ZELKORA_INSTALLED_CLI, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
+}
