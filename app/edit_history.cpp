@@ -104,6 +104,8 @@ QString EditHistory::step_name(const QString& kind) {
         return QStringLiteral("duplicazione pagine");
     if (kind == QLatin1String("insert"))
         return QStringLiteral("inserimento pagine");
+    if (kind == QLatin1String("crop"))
+        return QStringLiteral("ritaglio pagine");
     // The annotation tools' and the form's edits.
     static const std::pair<const char*, const char*> annotations[] = {
         {"annotate-highlight", "evidenziazione"},

@@ -201,6 +201,8 @@ public:
     void move_selected_pages_to_end();
     void insert_pages_from_pdf();
     void extract_selected_pages_pdf();
+    // Page layout (app/page_layout_commands.cpp): "Ritaglia pagine…".
+    void crop_pages_pdf();
     // Whole-file operations (app/file_commands.cpp).
     void merge_pdf();
     // The merge, each file's pages under a bookmark named after it when `bookmark_per_file`.

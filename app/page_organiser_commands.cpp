@@ -218,6 +218,8 @@ void MainWindow::_build_page_menu() {
     pages->addSeparator();
     entry("Inseris&ci pagine da PDF…", &MainWindow::insert_pages_from_pdf);
     entry("Es&trai pagine selezionate…", &MainWindow::extract_selected_pages_pdf);
+    pages->addSeparator();
+    entry("Rita&glia pagine…", &MainWindow::crop_pages_pdf);
 
     thumbs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     thumbs->setDragDropMode(QAbstractItemView::InternalMove);

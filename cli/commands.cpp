@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/arguments.h"
+#include "cli/layout_commands.h"
 #include "cli/ocr_command.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
@@ -602,6 +603,8 @@ const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> table = [] {
         std::vector<Subcommand> all = with_property_commands(own);
         for (Subcommand& command : signing_subcommands())
+            all.push_back(std::move(command));
+        for (Subcommand& command : layout_subcommands())
             all.push_back(std::move(command));
         return all;
     }();

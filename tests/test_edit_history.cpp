@@ -89,6 +89,9 @@ private slots:
         QTest::newRow("pages inserted") << "/t/work_insert.pdf"
                                         << "insert"
                                         << "inserimento pagine";
+        QTest::newRow("pages cropped") << "/t/work_crop.pdf"
+                                       << "crop"
+                                       << "ritaglio pagine";
         QTest::newRow("a kind not named yet") << "/t/work_pages.pdf"
                                               << "pages"
                                               << "modifica";

@@ -149,6 +149,8 @@ private slots:
                                        "—",
                                        "Inserisci pagine da PDF…",
                                        "Estrai pagine selezionate…",
+                                       "—",
+                                       "Ritaglia pagine…",
                                        "Annotazioni:",
                                        "Evidenzia",
                                        "Sottolinea",

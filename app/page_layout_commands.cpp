@@ -1,0 +1,63 @@
+// The page-layout tools of the "Pagine" menu: "Ritaglia pagine…" crops the pages selected in the
+// page list, or every page, as an edit of the document on show.
+
+#include "app/main_window.h"
+#include "app/page_list_selection.h"
+#include "engine/document.h"
+#include "engine/page_boxes.h"
+#include "engine/page_rotation.h"
+#include "engine/work_budget.h"
+#include "ops/crop.h"
+#include "ops/dialogs/crop_dialog.h"
+#include "ops/page_organiser.h"
+#include "overlay/page_preview.h"
+#include "prompt/error_box.h"
+#include "prompt/error_titles.h"
+#include "prompt/prompt.h"
+#include "view/held_input.h"
+#include "view/off_thread.h"
+#include "view/page_list.h"
+
+#include <exception>
+
+namespace {
+
+const QString CROP_NAME = QStringLiteral("Ritaglia pagine");
+
+} // namespace
+
+void MainWindow::crop_pages_pdf() {
+    if (!require_pdf() || !confirm_signed_edit())
+        return;
+    const std::vector<int> selected = selected_pages(*thumbs);
+    const int shown_page = selected.empty() ? 0 : selected.front();
+    CropPage page;
+    try {
+        // The page is drawn, and what it draws measured, off the window's thread: a long
+        // document's page tree alone would hold the window.
+        const DocumentSource source = current_source();
+        const HeldInput held(this);
+        view::wait_off_thread(this, [&] {
+            const engine::Document doc = source.open();
+            page.image = overlay::render_page_picture(doc, shown_page).image;
+            page.visible = engine::visible_box(doc, shown_page);
+            page.rotation = engine::page_rotation(doc, shown_page);
+            page.drawn = engine::drawn_box(doc, shown_page);
+        });
+    } catch (const std::exception& failure) {
+        show_error(prompt(), this, CROP_ERROR_TITLE, failure);
+        return;
+    }
+    CropOptions options;
+    {
+        CropDialog dialog(std::move(page), selected.empty() ? QString() : ops::selection_text(selected),
+                          this);
+        if (prompt().run(dialog) != QDialog::Accepted)
+            return;
+        options = dialog.options();
+    }
+    edit_document("crop", CROP_NAME, CROP_ERROR_TITLE,
+                  [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
+                      ops::write_crop(doc, options, target, progress);
+                  });
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The subcommands of the page-layout tools: crop.
+
+#include "cli/commands.h"
+
+#include <vector>
+
+std::vector<Subcommand> layout_subcommands();

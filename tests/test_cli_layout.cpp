@@ -1,0 +1,112 @@
+// The page-layout subcommands of the installed command-line tool: crop by margins and around the
+// content, read back by pdfinfo; bad margins and margins that leave nothing write nothing.
+
+#include "tests/support/independent_reader.h"
+#include "tests/support/installed_cli.h"
+#include "tests/support/page_tree_pdf.h"
+#include "tests/support/tool_run.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Each page's CropBox as pdfinfo -box prints it, rounded to whole points.
+QStringList crop_boxes(const QString& path) {
+    const QString info = QString::fromUtf8(tool_output("pdfinfo", {"-box", "-f", "1", "-l", "100", path}));
+    static const QRegularExpression line(R"(Page\s+\d+ CropBox:\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+))");
+    QStringList boxes;
+    for (auto it = line.globalMatch(info); it.hasNext();) {
+        const auto m = it.next();
+        QStringList numbers;
+        for (int i = 1; i <= 4; ++i)
+            numbers << QString::number(qRound(m.captured(i).toDouble()));
+        boxes << numbers.join(' ');
+    }
+    return boxes;
+}
+
+} // namespace
+
+class CliLayoutTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString source;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QStringList words(const QString& row) const {
+        QStringList out;
+        for (QString word : row.split(' ', Qt::SkipEmptyParts))
+            out << word.replace("{in}", source).replace("{out}", path("out.pdf"));
+        return out;
+    }
+
+private slots:
+    void initTestCase();
+    void crops_data();
+    void crops();
+    void refuses_data();
+    void refuses();
+};
+
+void CliLayoutTest::initTestCase() {
+    source = path("in.pdf");
+    // Two Letter pages, the second turned a quarter; each draws a square 100 to 200 both ways.
+    const QByteArray square = "0 0 1 rg 100 100 100 100 re f";
+    write_page_tree_pdf(source, {TreePage{612, 792, {}, square, {}}, TreePage{612, 792, 90, square, {}}});
+}
+
+void CliLayoutTest::crops_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QStringList>("boxes");
+    // 25.4 mm is 72 points.
+    QTest::newRow("margins") << "crop {in} --margins 25.4,0,50.8,0 -o {out}"
+                             << QStringList{"0 144 612 720", "72 0 468 792"};
+    QTest::newRow("one page") << "crop {in} --margins=0,0,0,25.4 --pages 2 -o {out}"
+                              << QStringList{"0 0 612 792", "0 72 612 792"};
+    QTest::newRow("content") << "crop {in} --content -o {out}"
+                             << QStringList{"100 100 200 200", "100 100 200 200"};
+    QTest::newRow("content and margins") << "crop {in} --content --margins 25.4,25.4,25.4,25.4 -o {out}"
+                                         << QStringList{"28 28 272 272", "28 28 272 272"};
+}
+
+void CliLayoutTest::crops() {
+    QFETCH(QString, row);
+    QFETCH(QStringList, boxes);
+    QFile::remove(path("out.pdf"));
+    const CliRun run = run_cli(words(row));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(crop_boxes(path("out.pdf")), boxes);
+    QVERIFY(qpdf_check(path("out.pdf")));
+}
+
+void CliLayoutTest::refuses_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no margins") << "crop {in} -o {out}" << 2 << "manca --margins";
+    QTest::newRow("three margins") << "crop {in} --margins 1,2,3 -o {out}" << 2 << "--margins vuole";
+    QTest::newRow("a word") << "crop {in} --margins 1,2,tre,4 -o {out}" << 2 << "--margins vuole";
+    QTest::newRow("negative") << "crop {in} --margins 0,-1,0,0 -o {out}" << 2
+                              << "Il margine destro deve essere tra 0 e 500 mm.";
+    QTest::newRow("no such page") << "crop {in} --margins 1,1,1,1 --pages 7 -o {out}" << 2
+                                  << "--pages non indica nessuna pagina";
+    QTest::newRow("margins past the page") << "crop {in} --margins 100,0,200,0 -o {out}" << 1
+                                           << "I margini non lasciano nulla della pagina 1 (216 × 279 mm).";
+}
+
+void CliLayoutTest::refuses() {
+    QFETCH(QString, row);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QFile::remove(path("out.pdf"));
+    const CliRun run = run_cli(words(row));
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.startsWith("zelkora-pdf: ") && run.err.contains(reason), qPrintable(run.err));
+    QVERIFY(!QFile::exists(path("out.pdf")));
+}
+
+QTEST_GUILESS_MAIN(CliLayoutTest)
+#include "test_cli_layout.moc"

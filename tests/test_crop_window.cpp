@@ -1,0 +1,149 @@
+// "Ritaglia pagine…" from the "Pagine" menu: the dialog shows the page with the crop over it and
+// offers the page list's selection; the crop is an edit of the document on show with its undo
+// step; margins that leave nothing are reported under the operation's title and change nothing.
+
+#include "app/main_window.h"
+#include "ops/dialogs/crop_dialog.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/pdf_tools.h"
+#include "tests/support/qpdf_structure.h"
+#include "tests/support/window_steps.h"
+#include "tests/support/window_test.h"
+
+#include "view/page_list.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+namespace {
+
+QAction* crop_action(MainWindow& window) {
+    for (QAction* menu : window.menuBar()->actions())
+        if (visible_text(menu) == "Pagine")
+            for (QAction* action : menu->menu()->actions())
+                if (visible_text(action) == "Ritaglia pagine…")
+                    return action;
+    return nullptr;
+}
+
+void select_rows(QListView& list, const QList<int>& rows) {
+    list.clearSelection();
+    for (int row : rows)
+        list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select);
+}
+
+constexpr double MM = 72.0 / 25.4;
+
+} // namespace
+
+class CropWindowTest : public WindowTest {
+    Q_OBJECT
+
+    // Opens three pages 300, 301 and 302 points wide, 300 high.
+    QString open_pages() {
+        const QString path = dir.filePath("pagine.pdf");
+        write_pdf(path, pages_from_width(3, 300));
+        open_through_window(*f, path);
+        f->prompt->shown.clear();
+        return path;
+    }
+
+private slots:
+    void crops_the_selection_as_one_step();
+    void crops_every_page_to_its_content();
+    void refuses_margins_that_leave_nothing();
+};
+
+void CropWindowTest::crops_the_selection_as_one_step() {
+    const QString base = open_pages();
+    select_rows(*w().thumbs, {1, 2});
+    QRectF kept;
+    QStringList choices;
+    prompt().dialogs << [&](QDialog& shown) {
+        auto& dialog = dynamic_cast<CropDialog&>(shown);
+        for (int i = 0; i < dialog.pages->count(); ++i)
+            choices << dialog.pages->itemText(i);
+        CropOptions options;
+        options.left = 25.4;
+        options.bottom = 12.7;
+        options.pages = "2-3";
+        dialog.set_options(options);
+        kept = dialog.preview->kept_area();
+        return int(QDialog::Accepted);
+    };
+    crop_action(w())->trigger();
+    QCOMPARE(prompt().boxes(), QList<Shown>());
+    QCOMPARE(choices, (QStringList{"Tutte le pagine", "Pagine selezionate (2-3)"}));
+    // The preview is of the selection's first page, 301 points wide: an inch off its left, half an
+    // inch off its bottom.
+    QVERIFY2(
+        std::abs(kept.left() - 72) < 0.01 && std::abs(kept.right() - 301) < 0.01 &&
+            std::abs(kept.top()) < 0.01 && std::abs(kept.bottom() - (300 - 12.7 * MM)) < 0.01,
+        qPrintable(
+            QString("%1 %2 %3 %4").arg(kept.left()).arg(kept.top()).arg(kept.right()).arg(kept.bottom())));
+    QCOMPARE(w().current_pdf, w().temp_pdf("crop"));
+    QVERIFY(w().dirty);
+    QCOMPARE(poppler_widths(w().current_pdf), (QList<int>{300, 229, 230}));
+    // One step of the history.
+    w().undo_edit();
+    QCOMPARE(w().current_pdf, base);
+    QCOMPARE(poppler_widths(w().current_pdf), (QList<int>{300, 301, 302}));
+    w().redo_edit();
+    QCOMPARE(poppler_widths(w().current_pdf), (QList<int>{300, 229, 230}));
+}
+
+void CropWindowTest::crops_every_page_to_its_content() {
+    const QString path = dir.filePath("quadrato.pdf");
+    // The page builder's drawing: a line of text and some vector graphics, well inside the page.
+    write_pdf(path, pages_of(2, 612, 792));
+    open_through_window(*f, path);
+    prompt().shown.clear();
+    w().thumbs->clearSelection();
+    QStringList choices;
+    prompt().dialogs << [&](QDialog& shown) {
+        auto& dialog = dynamic_cast<CropDialog&>(shown);
+        for (int i = 0; i < dialog.pages->count(); ++i)
+            choices << dialog.pages->itemText(i);
+        dialog.to_content->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    crop_action(w())->trigger();
+    QCOMPARE(prompt().boxes(), QList<Shown>());
+    QCOMPARE(choices, QStringList{"Tutte le pagine"});
+    const QList<int> widths = poppler_widths(w().current_pdf);
+    QCOMPARE(widths.size(), 2);
+    QVERIFY(widths[0] > 0 && widths[0] < 612);
+    QCOMPARE(widths[1], widths[0]);
+}
+
+void CropWindowTest::refuses_margins_that_leave_nothing() {
+    const QString base = open_pages();
+    w().thumbs->clearSelection();
+    prompt().dialogs << [](QDialog& shown) {
+        auto& dialog = dynamic_cast<CropDialog&>(shown);
+        dialog.top->setValue(60);
+        dialog.bottom->setValue(60); // of pages 106 mm high
+        // The preview shows that nothing is left.
+        if (!dialog.preview->kept_area().isEmpty())
+            return int(QDialog::Rejected);
+        return int(QDialog::Accepted);
+    };
+    crop_action(w())->trigger();
+    const QList<Shown> boxes = prompt().boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].kind, QString("critical"));
+    QCOMPARE(boxes[0].title, QString("Errore ritaglio pagine"));
+    QVERIFY2(boxes[0].text.contains("I margini non lasciano nulla della pagina 1 (106 × 106 mm)."),
+             qPrintable(boxes[0].text));
+    QCOMPARE(w().current_pdf, base);
+    QVERIFY(!w().dirty);
+    QVERIFY(!QFile::exists(w().temp_pdf("crop")));
+}
+
+ZELKORA_WINDOW_TEST_MAIN(CropWindowTest)
+#include "test_crop_window.moc"
