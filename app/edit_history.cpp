@@ -106,6 +106,10 @@ QString EditHistory::step_name(const QString& kind) {
         return QStringLiteral("inserimento pagine");
     if (kind == QLatin1String("crop"))
         return QStringLiteral("ritaglio pagine");
+    if (kind == QLatin1String("nup"))
+        return QStringLiteral("più pagine per foglio");
+    if (kind == QLatin1String("booklet"))
+        return QStringLiteral("libretto");
     // The annotation tools' and the form's edits.
     static const std::pair<const char*, const char*> annotations[] = {
         {"annotate-highlight", "evidenziazione"},

@@ -1,5 +1,6 @@
-// The page-layout tools of the "Pagine" menu: "Ritaglia pagine…" crops the pages selected in the
-// page list, or every page, as an edit of the document on show.
+// The page-layout tools of the "Pagine" menu, each an edit of the document on show: "Ritaglia
+// pagine…" crops the pages selected in the page list, or every page; "Più pagine per foglio…" and
+// "Libretto…" put the pages on new sheets.
 
 #include "app/main_window.h"
 #include "app/page_list_selection.h"
@@ -9,6 +10,8 @@
 #include "engine/work_budget.h"
 #include "ops/crop.h"
 #include "ops/dialogs/crop_dialog.h"
+#include "ops/dialogs/nup_dialog.h"
+#include "ops/nup.h"
 #include "ops/page_organiser.h"
 #include "overlay/page_preview.h"
 #include "prompt/error_box.h"
@@ -23,6 +26,8 @@
 namespace {
 
 const QString CROP_NAME = QStringLiteral("Ritaglia pagine");
+const QString NUP_NAME = QStringLiteral("Più pagine per foglio");
+const QString BOOKLET_NAME = QStringLiteral("Libretto");
 
 } // namespace
 
@@ -59,5 +64,38 @@ void MainWindow::crop_pages_pdf() {
     edit_document("crop", CROP_NAME, CROP_ERROR_TITLE,
                   [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
                       ops::write_crop(doc, options, target, progress);
+                  });
+}
+
+void MainWindow::nup_pages_pdf() {
+    if (!require_pdf() || !confirm_signed_edit())
+        return;
+    NupOptions options;
+    {
+        NupDialog dialog(this);
+        if (prompt().run(dialog) != QDialog::Accepted)
+            return;
+        options = dialog.options();
+    }
+    edit_document("nup", NUP_NAME, LAYOUT_ERROR_TITLE,
+                  [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
+                      ops::write_nup(doc, options, target, progress);
+                  });
+}
+
+void MainWindow::booklet_pdf() {
+    if (!require_pdf() || !confirm_signed_edit())
+        return;
+    QStringList sheets;
+    for (const char* name : NupOptions::SHEET_NAMES)
+        sheets << name;
+    const std::optional<QString> sheet =
+        prompt().item(this, BOOKLET_NAME, "Foglio (due pagine per facciata, piegato a metà):", sheets);
+    if (!sheet)
+        return;
+    const BookletOptions options{*sheet};
+    edit_document("booklet", BOOKLET_NAME, LAYOUT_ERROR_TITLE,
+                  [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
+                      ops::write_booklet(doc, options, target, progress);
                   });
 }

@@ -220,6 +220,8 @@ void MainWindow::_build_page_menu() {
     entry("Es&trai pagine selezionate…", &MainWindow::extract_selected_pages_pdf);
     pages->addSeparator();
     entry("Rita&glia pagine…", &MainWindow::crop_pages_pdf);
+    entry("&Più pagine per foglio…", &MainWindow::nup_pages_pdf);
+    entry("&Libretto…", &MainWindow::booklet_pdf);
 
     thumbs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     thumbs->setDragDropMode(QAbstractItemView::InternalMove);

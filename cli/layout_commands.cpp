@@ -5,6 +5,7 @@
 #include "cli/progress_line.h"
 #include "engine/document.h"
 #include "ops/crop.h"
+#include "ops/nup.h"
 #include "ops/page_selection.h"
 
 namespace {
@@ -71,6 +72,67 @@ int crop(const QStringList& words) {
     return 0;
 }
 
+// The one PDF a subcommand reads, opened and unlocked.
+engine::Document opened_source(const Arguments& args, const QString& what) {
+    if (args.positional.isEmpty())
+        usage("manca " + what);
+    if (args.positional.size() > 1)
+        usage(QString("argomento in più: %1").arg(args.positional.value(1)));
+    return open_unlocked(args.positional[0],
+                         supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"));
+}
+
+// The sheet of --sheet, A4 when not given.
+QString sheet_of(const Arguments& args) {
+    const QString sheet = args.value("--sheet", "A4");
+    for (const char* name : NupOptions::SHEET_NAMES)
+        if (sheet.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    usage(QString("--sheet vuole A4, A3 o Letter, non «%1»").arg(sheet));
+}
+
+int nup(const QStringList& words) {
+    const Arguments args = parse_arguments(words, {{"-o", true},
+                                                   {"--per-sheet", true},
+                                                   {"--sheet", true},
+                                                   {"--order", true},
+                                                   {"--password-file", true}});
+    const QString target = args.required("-o");
+    NupOptions options;
+    const QString count = args.required("--per-sheet");
+    options.per_sheet = 0;
+    for (int allowed : NupOptions::PER_SHEET)
+        if (count == QString::number(allowed))
+            options.per_sheet = allowed;
+    if (options.per_sheet == 0)
+        usage(QString("--per-sheet vuole 2, 4, 6, 8, 9 o 16, non «%1»").arg(count));
+    options.sheet = sheet_of(args);
+    const QString order = args.value("--order", NupOptions::ORDER_WORDS[0]);
+    if (order == NupOptions::ORDER_WORDS[1])
+        options.order = NupOrder::Columns;
+    else if (order != NupOptions::ORDER_WORDS[0])
+        usage(QString("--order vuole rows o columns, non «%1»").arg(order));
+    engine::Document doc = opened_source(args, "il PDF da impaginare");
+    ProgressLine line("Foglio");
+    engine::WorkProgress progress;
+    progress.report = [&line](int done, int total) { line.step(done, total); };
+    ops::write_nup(doc, options, target, progress);
+    return 0;
+}
+
+int booklet(const QStringList& words) {
+    const Arguments args =
+        parse_arguments(words, {{"-o", true}, {"--sheet", true}, {"--password-file", true}});
+    const QString target = args.required("-o");
+    const BookletOptions options{sheet_of(args)};
+    engine::Document doc = opened_source(args, "il PDF da impaginare");
+    ProgressLine line("Facciata");
+    engine::WorkProgress progress;
+    progress.report = [&line](int done, int total) { line.step(done, total); };
+    ops::write_booklet(doc, options, target, progress);
+    return 0;
+}
+
 } // namespace
 
 std::vector<Subcommand> layout_subcommands() {
@@ -86,5 +148,24 @@ std::vector<Subcommand> layout_subcommands() {
              "  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
              "  -o OUT.pdf            il file da scrivere\n"),
          crop},
+        {"nup", "mette più pagine su ogni foglio",
+         help(
+             "nup IN.pdf --per-sheet 2|4|6|8|9|16 [--sheet A4|A3|Letter] [--order rows|columns] -o OUT.pdf",
+             "Disegna le pagine, ridotte, su nuovi fogli: 2 per foglio affiancate, 4 in 2 × 2, 6 in 3 × 2, 8 "
+             "in 4 × 2 (questi tre su fogli orizzontali), 9 in 3 × 3, 16 in 4 × 4. I collegamenti delle "
+             "pagine restano dove cadono.",
+             "  --per-sheet N         le pagine per foglio\n"
+             "  --sheet FOGLIO        A4, A3 o Letter (predefinito A4)\n"
+             "  --order ORDINE        rows: per righe (predefinito); columns: per colonne\n"
+             "  -o OUT.pdf            il file da scrivere\n"),
+         nup},
+        {"booklet", "impagina un libretto da piegare",
+         help("booklet IN.pdf [--sheet A4|A3|Letter] -o OUT.pdf",
+              "Due pagine per facciata su fogli orizzontali, nell'ordine di un libretto piegato a metà e "
+              "cucito al centro; pagine bianche in fondo fino a un multiplo di 4 (8 pagine: 8|1, 2|7, 6|3, "
+              "4|5).",
+              "  --sheet FOGLIO        A4, A3 o Letter (predefinito A4)\n"
+              "  -o OUT.pdf            il file da scrivere\n"),
+         booklet},
     };
 }

@@ -1,5 +1,6 @@
 // The page-layout subcommands of the installed command-line tool: crop by margins and around the
-// content, read back by pdfinfo; bad margins and margins that leave nothing write nothing.
+// content, several pages a sheet and booklets, read back by pdfinfo; bad options,
+// margins that leave nothing and a booklet of one page write nothing.
 
 #include "tests/support/independent_reader.h"
 #include "tests/support/installed_cli.h"
@@ -28,6 +29,18 @@ QStringList crop_boxes(const QString& path) {
     return boxes;
 }
 
+// Each page's size as pdfinfo prints it, in whole points.
+QStringList page_sizes(const QString& path) {
+    const QString info = QString::fromUtf8(tool_output("pdfinfo", {"-f", "1", "-l", "100", path}));
+    static const QRegularExpression line(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+))");
+    QStringList sizes;
+    for (auto it = line.globalMatch(info); it.hasNext();) {
+        const auto m = it.next();
+        sizes << QString("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
+    }
+    return sizes;
+}
+
 } // namespace
 
 class CliLayoutTest : public QObject {
@@ -39,7 +52,9 @@ class CliLayoutTest : public QObject {
     QStringList words(const QString& row) const {
         QStringList out;
         for (QString word : row.split(' ', Qt::SkipEmptyParts))
-            out << word.replace("{in}", source).replace("{out}", path("out.pdf"));
+            out << word.replace("{in}", source)
+                       .replace("{dir}", dir.path())
+                       .replace("{out}", path("out.pdf"));
         return out;
     }
 
@@ -47,6 +62,8 @@ private slots:
     void initTestCase();
     void crops_data();
     void crops();
+    void imposes_data();
+    void imposes();
     void refuses_data();
     void refuses();
 };
@@ -56,6 +73,7 @@ void CliLayoutTest::initTestCase() {
     // Two Letter pages, the second turned a quarter; each draws a square 100 to 200 both ways.
     const QByteArray square = "0 0 1 rg 100 100 100 100 re f";
     write_page_tree_pdf(source, {TreePage{612, 792, {}, square, {}}, TreePage{612, 792, 90, square, {}}});
+    write_page_tree_pdf(path("one.pdf"), {TreePage{}});
 }
 
 void CliLayoutTest::crops_data() {
@@ -82,6 +100,25 @@ void CliLayoutTest::crops() {
     QVERIFY(qpdf_check(path("out.pdf")));
 }
 
+void CliLayoutTest::imposes_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QStringList>("sizes");
+    QTest::newRow("2 per sheet") << "nup {in} --per-sheet 2 -o {out}" << QStringList{"842x595"};
+    QTest::newRow("4 per sheet on A3")
+        << "nup {in} --per-sheet=4 --sheet a3 --order columns -o {out}" << QStringList{"842x1191"};
+    QTest::newRow("booklet") << "booklet {in} -o {out}" << QStringList{"842x595", "842x595"};
+}
+
+void CliLayoutTest::imposes() {
+    QFETCH(QString, row);
+    QFETCH(QStringList, sizes);
+    QFile::remove(path("out.pdf"));
+    const CliRun run = run_cli(words(row));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(page_sizes(path("out.pdf")), sizes);
+    QVERIFY(qpdf_check(path("out.pdf")));
+}
+
 void CliLayoutTest::refuses_data() {
     QTest::addColumn<QString>("row");
     QTest::addColumn<int>("status");
@@ -95,6 +132,14 @@ void CliLayoutTest::refuses_data() {
                                   << "--pages non indica nessuna pagina";
     QTest::newRow("margins past the page") << "crop {in} --margins 100,0,200,0 -o {out}" << 1
                                            << "I margini non lasciano nulla della pagina 1 (216 × 279 mm).";
+    QTest::newRow("3 per sheet") << "nup {in} --per-sheet 3 -o {out}" << 2
+                                 << "--per-sheet vuole 2, 4, 6, 8, 9 o 16";
+    QTest::newRow("no count") << "nup {in} -o {out}" << 2 << "--per-sheet";
+    QTest::newRow("unknown sheet") << "nup {in} --per-sheet 4 --sheet B5 -o {out}" << 2 << "--sheet vuole A4";
+    QTest::newRow("unknown order") << "nup {in} --per-sheet 4 --order diagonal -o {out}" << 2
+                                   << "--order vuole rows o columns";
+    QTest::newRow("booklet of one page")
+        << "booklet {dir}/one.pdf -o {out}" << 1 << "un libretto vuole almeno 2 pagine; il documento ne ha 1";
 }
 
 void CliLayoutTest::refuses() {

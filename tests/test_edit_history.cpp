@@ -92,6 +92,12 @@ private slots:
         QTest::newRow("pages cropped") << "/t/work_crop.pdf"
                                        << "crop"
                                        << "ritaglio pagine";
+        QTest::newRow("pages on sheets") << "/t/work_nup.pdf"
+                                         << "nup"
+                                         << "più pagine per foglio";
+        QTest::newRow("a booklet") << "/t/work_booklet.pdf"
+                                   << "booklet"
+                                   << "libretto";
         QTest::newRow("a kind not named yet") << "/t/work_pages.pdf"
                                               << "pages"
                                               << "modifica";

@@ -151,6 +151,8 @@ private slots:
                                        "Estrai pagine selezionate…",
                                        "—",
                                        "Ritaglia pagine…",
+                                       "Più pagine per foglio…",
+                                       "Libretto…",
                                        "Annotazioni:",
                                        "Evidenzia",
                                        "Sottolinea",

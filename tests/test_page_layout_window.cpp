@@ -1,9 +1,12 @@
-// "Ritaglia pagine…" from the "Pagine" menu: the dialog shows the page with the crop over it and
-// offers the page list's selection; the crop is an edit of the document on show with its undo
-// step; margins that leave nothing are reported under the operation's title and change nothing.
+// The page-layout tools of the "Pagine" menu. "Ritaglia pagine…": the dialog shows the page with
+// the crop over it and offers the page list's selection; the crop is an edit of the document on
+// show with its undo step; margins that leave nothing are reported under the operation's title and
+// change nothing. "Più pagine per foglio…" and "Libretto…": the sheets become the document on
+// show, one undo step; a booklet of one page is refused.
 
 #include "app/main_window.h"
 #include "ops/dialogs/crop_dialog.h"
+#include "ops/dialogs/nup_dialog.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/qpdf_structure.h"
@@ -22,13 +25,17 @@
 
 namespace {
 
-QAction* crop_action(MainWindow& window) {
+QAction* page_action(MainWindow& window, const QString& label) {
     for (QAction* menu : window.menuBar()->actions())
         if (visible_text(menu) == "Pagine")
             for (QAction* action : menu->menu()->actions())
-                if (visible_text(action) == "Ritaglia pagine…")
+                if (visible_text(action) == label)
                     return action;
     return nullptr;
+}
+
+QAction* crop_action(MainWindow& window) {
+    return page_action(window, "Ritaglia pagine…");
 }
 
 void select_rows(QListView& list, const QList<int>& rows) {
@@ -41,7 +48,7 @@ constexpr double MM = 72.0 / 25.4;
 
 } // namespace
 
-class CropWindowTest : public WindowTest {
+class PageLayoutWindowTest : public WindowTest {
     Q_OBJECT
 
     // Opens three pages 300, 301 and 302 points wide, 300 high.
@@ -57,9 +64,11 @@ private slots:
     void crops_the_selection_as_one_step();
     void crops_every_page_to_its_content();
     void refuses_margins_that_leave_nothing();
+    void puts_pages_on_sheets_as_one_step();
+    void refuses_a_booklet_of_one_page();
 };
 
-void CropWindowTest::crops_the_selection_as_one_step() {
+void PageLayoutWindowTest::crops_the_selection_as_one_step() {
     const QString base = open_pages();
     select_rows(*w().thumbs, {1, 2});
     QRectF kept;
@@ -97,7 +106,7 @@ void CropWindowTest::crops_the_selection_as_one_step() {
     QCOMPARE(poppler_widths(w().current_pdf), (QList<int>{300, 229, 230}));
 }
 
-void CropWindowTest::crops_every_page_to_its_content() {
+void PageLayoutWindowTest::crops_every_page_to_its_content() {
     const QString path = dir.filePath("quadrato.pdf");
     // The page builder's drawing: a line of text and some vector graphics, well inside the page.
     write_pdf(path, pages_of(2, 612, 792));
@@ -121,7 +130,7 @@ void CropWindowTest::crops_every_page_to_its_content() {
     QCOMPARE(widths[1], widths[0]);
 }
 
-void CropWindowTest::refuses_margins_that_leave_nothing() {
+void PageLayoutWindowTest::refuses_margins_that_leave_nothing() {
     const QString base = open_pages();
     w().thumbs->clearSelection();
     prompt().dialogs << [](QDialog& shown) {
@@ -145,5 +154,51 @@ void CropWindowTest::refuses_margins_that_leave_nothing() {
     QVERIFY(!QFile::exists(w().temp_pdf("crop")));
 }
 
-ZELKORA_WINDOW_TEST_MAIN(CropWindowTest)
-#include "test_crop_window.moc"
+void PageLayoutWindowTest::puts_pages_on_sheets_as_one_step() {
+    const QString base = open_pages();
+    prompt().dialogs << [](QDialog& shown) {
+        auto& dialog = dynamic_cast<NupDialog&>(shown);
+        NupOptions options;
+        options.per_sheet = 2;
+        options.sheet = "A3";
+        dialog.set_options(options);
+        return int(QDialog::Accepted);
+    };
+    page_action(w(), "Più pagine per foglio…")->trigger();
+    QCOMPARE(prompt().boxes(), QList<Shown>());
+    QCOMPARE(w().current_pdf, w().temp_pdf("nup"));
+    // Three pages two a sheet: two landscape A3 sheets.
+    QCOMPARE(poppler_widths(w().current_pdf), (QList<int>{1191, 1191}));
+    QCOMPARE(w().thumbs->count(), 2);
+    w().undo_edit();
+    QCOMPARE(w().current_pdf, base);
+    QCOMPARE(w().thumbs->count(), 3);
+
+    prompt().items << QString("A4");
+    page_action(w(), "Libretto…")->trigger();
+    QCOMPARE(prompt().boxes(), QList<Shown>());
+    QCOMPARE(w().current_pdf, w().temp_pdf("booklet"));
+    // Three pages and a blank one: two sides of one sheet.
+    QCOMPARE(poppler_widths(w().current_pdf), (QList<int>{842, 842}));
+    w().undo_edit();
+    QCOMPARE(w().current_pdf, base);
+}
+
+void PageLayoutWindowTest::refuses_a_booklet_of_one_page() {
+    const QString path = dir.filePath("una.pdf");
+    write_pdf(path, pages_of(1));
+    open_through_window(*f, path);
+    prompt().shown.clear();
+    prompt().items << QString("A4");
+    page_action(w(), "Libretto…")->trigger();
+    const QList<Shown> boxes = prompt().boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QString("Errore impaginazione"));
+    QVERIFY2(boxes[0].text.contains("un libretto vuole almeno 2 pagine; il documento ne ha 1"),
+             qPrintable(boxes[0].text));
+    QCOMPARE(w().current_pdf, path);
+    QVERIFY(!w().dirty);
+}
+
+ZELKORA_WINDOW_TEST_MAIN(PageLayoutWindowTest)
+#include "test_page_layout_window.moc"
