@@ -110,6 +110,8 @@ QString EditHistory::step_name(const QString& kind) {
         return QStringLiteral("più pagine per foglio");
     if (kind == QLatin1String("booklet"))
         return QStringLiteral("libretto");
+    if (kind == QLatin1String("numbers"))
+        return QStringLiteral("numeri di pagina");
     // The annotation tools' and the form's edits.
     static const std::pair<const char*, const char*> annotations[] = {
         {"annotate-highlight", "evidenziazione"},

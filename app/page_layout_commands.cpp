@@ -11,7 +11,9 @@
 #include "ops/crop.h"
 #include "ops/dialogs/crop_dialog.h"
 #include "ops/dialogs/nup_dialog.h"
+#include "ops/dialogs/page_number_dialog.h"
 #include "ops/nup.h"
+#include "ops/page_numbers.h"
 #include "ops/page_organiser.h"
 #include "overlay/page_preview.h"
 #include "prompt/error_box.h"
@@ -28,6 +30,7 @@ namespace {
 const QString CROP_NAME = QStringLiteral("Ritaglia pagine");
 const QString NUP_NAME = QStringLiteral("Più pagine per foglio");
 const QString BOOKLET_NAME = QStringLiteral("Libretto");
+const QString NUMBERS_NAME = QStringLiteral("Numeri di pagina");
 
 } // namespace
 
@@ -97,5 +100,21 @@ void MainWindow::booklet_pdf() {
     edit_document("booklet", BOOKLET_NAME, LAYOUT_ERROR_TITLE,
                   [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
                       ops::write_booklet(doc, options, target, progress);
+                  });
+}
+
+void MainWindow::number_pages_pdf() {
+    if (!require_pdf() || !confirm_signed_edit())
+        return;
+    PageNumberOptions options;
+    {
+        PageNumberDialog dialog(this);
+        if (prompt().run(dialog) != QDialog::Accepted)
+            return;
+        options = dialog.options();
+    }
+    edit_document("numbers", NUMBERS_NAME, NUMBERS_ERROR_TITLE,
+                  [&](engine::Document& doc, const QString& target, const engine::WorkProgress& progress) {
+                      ops::write_page_numbers(doc, options, target, progress);
                   });
 }

@@ -222,6 +222,7 @@ void MainWindow::_build_page_menu() {
     entry("Rita&glia pagine…", &MainWindow::crop_pages_pdf);
     entry("&Più pagine per foglio…", &MainWindow::nup_pages_pdf);
     entry("&Libretto…", &MainWindow::booklet_pdf);
+    entry("&Numeri di pagina…", &MainWindow::number_pages_pdf);
 
     thumbs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     thumbs->setDragDropMode(QAbstractItemView::InternalMove);

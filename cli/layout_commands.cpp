@@ -6,6 +6,7 @@
 #include "engine/document.h"
 #include "ops/crop.h"
 #include "ops/nup.h"
+#include "ops/page_numbers.h"
 #include "ops/page_selection.h"
 
 namespace {
@@ -133,6 +134,51 @@ int booklet(const QStringList& words) {
     return 0;
 }
 
+int number(const QStringList& words) {
+    const Arguments args = parse_arguments(words, {{"-o", true},
+                                                   {"--format", true},
+                                                   {"--start", true},
+                                                   {"--position", true},
+                                                   {"--size", true},
+                                                   {"--pages", true},
+                                                   {"--password-file", true}});
+    const QString target = args.required("-o");
+    PageNumberOptions options;
+    options.format = args.value("--format", options.format);
+    options.start =
+        args.number("--start", options.start, PageNumberOptions::START_LOW, PageNumberOptions::START_HIGH);
+    options.size =
+        args.number("--size", options.size, PageNumberOptions::SIZE_LOW, PageNumberOptions::SIZE_HIGH);
+    const QString position = args.value("--position", PageNumberOptions::POSITION_WORDS[0]);
+    int found = -1;
+    QStringList positions;
+    for (size_t i = 0; i < PageNumberOptions::POSITION_WORDS.size(); ++i) {
+        positions << PageNumberOptions::POSITION_WORDS[i];
+        if (position == PageNumberOptions::POSITION_WORDS[i])
+            found = int(i);
+    }
+    if (found < 0)
+        usage(QString("--position vuole %1, non «%2»").arg(positions.join(", "), position));
+    options.position = NumberPosition(found);
+    const QString problem = ops::page_number_options_problem(options);
+    if (!problem.isEmpty())
+        usage(problem);
+    options.pages = args.value("--pages", "tutte");
+    engine::Document doc = opened_source(args, "il PDF da numerare");
+    try {
+        if (ops::parse_pages(options.pages, doc.page_count()).empty())
+            usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)")
+                      .arg(doc.page_count()));
+    } catch (const PageSelectionError& e) {
+        usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
+    }
+    ProgressLine line("Pagina");
+    engine::WorkProgress progress;
+    progress.report = [&line](int done, int total) { line.step(done, total); };
+    ops::write_page_numbers(doc, options, target, progress);
+    return 0;
+}
+
 } // namespace
 
 std::vector<Subcommand> layout_subcommands() {
@@ -167,5 +213,20 @@ std::vector<Subcommand> layout_subcommands() {
               "  --sheet FOGLIO        A4, A3 o Letter (predefinito A4)\n"
               "  -o OUT.pdf            il file da scrivere\n"),
          booklet},
+        {"number", "scrive i numeri di pagina",
+         help("number IN.pdf [--format \"{n}\"] [--start 1] [--position "
+              "basso-centro|basso-destra|basso-sinistra|"
+              "alto-centro|alto-destra|alto-sinistra] [--size 10] [--pages SELEZIONE] -o OUT.pdf",
+              "Scrive su ogni pagina scelta una riga di testo vero (si cerca e si copia): {n} è il numero "
+              "della "
+              "pagina, {N} l'ultimo numero, {n:06} il numero su sei cifre per la numerazione Bates. I numeri "
+              "contano le pagine scelte, dal primo dato.",
+              "  --format TESTO        il testo (predefinito {n})\n"
+              "  --start N             il numero della prima pagina scelta (predefinito 1)\n"
+              "  --position POSIZIONE  dove, dai bordi della pagina come si vede (predefinito basso-centro)\n"
+              "  --size PUNTI          da 6 a 72 (predefinito 10)\n"
+              "  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
+              "  -o OUT.pdf            il file da scrivere\n"),
+         number},
     };
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The subcommands of the page-layout tools: crop.
+// The subcommands of the page-layout tools: crop, nup, booklet and number.
 
 #include "cli/commands.h"
 

@@ -17,6 +17,7 @@ inline const QString OCR_ERROR_TITLE = QStringLiteral("Errore riconoscimento tes
 inline const QString ORGANISE_ERROR_TITLE = QStringLiteral("Errore organizzazione pagine");
 inline const QString CROP_ERROR_TITLE = QStringLiteral("Errore ritaglio pagine");
 inline const QString LAYOUT_ERROR_TITLE = QStringLiteral("Errore impaginazione");
+inline const QString NUMBERS_ERROR_TITLE = QStringLiteral("Errore numeri di pagina");
 inline const QString INSERT_ERROR_TITLE = QStringLiteral("Errore inserimento pagine");
 inline const QString MERGE_ERROR_TITLE = QStringLiteral("Errore unione PDF");
 // Splitting and extracting, the selected pages' too, share one title.

@@ -107,6 +107,8 @@ void CliLayoutTest::imposes_data() {
     QTest::newRow("4 per sheet on A3")
         << "nup {in} --per-sheet=4 --sheet a3 --order columns -o {out}" << QStringList{"842x1191"};
     QTest::newRow("booklet") << "booklet {in} -o {out}" << QStringList{"842x595", "842x595"};
+    QTest::newRow("numbers") << "number {in} --format Bates-{n:05} --start 41 --position alto-destra -o {out}"
+                             << QStringList{"612x792", "612x792"};
 }
 
 void CliLayoutTest::imposes() {
@@ -116,6 +118,8 @@ void CliLayoutTest::imposes() {
     const CliRun run = run_cli(words(row));
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QCOMPARE(page_sizes(path("out.pdf")), sizes);
+    if (row.startsWith("number"))
+        QCOMPARE(poppler_text(path("out.pdf")).simplified(), QString("Bates-00041 Bates-00042"));
     QVERIFY(qpdf_check(path("out.pdf")));
 }
 
@@ -138,6 +142,10 @@ void CliLayoutTest::refuses_data() {
     QTest::newRow("unknown sheet") << "nup {in} --per-sheet 4 --sheet B5 -o {out}" << 2 << "--sheet vuole A4";
     QTest::newRow("unknown order") << "nup {in} --per-sheet 4 --order diagonal -o {out}" << 2
                                    << "--order vuole rows o columns";
+    QTest::newRow("unknown position") << "number {in} --position centro -o {out}" << 2 << "--position vuole";
+    QTest::newRow("size too small") << "number {in} --size 2 -o {out}" << 2 << "--size";
+    QTest::newRow("empty pattern") << "number {in} --format= -o {out}" << 2
+                                   << "Il testo da scrivere è vuoto.";
     QTest::newRow("booklet of one page")
         << "booklet {dir}/one.pdf -o {out}" << 1 << "un libretto vuole almeno 2 pagine; il documento ne ha 1";
 }

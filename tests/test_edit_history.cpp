@@ -98,6 +98,9 @@ private slots:
         QTest::newRow("a booklet") << "/t/work_booklet.pdf"
                                    << "booklet"
                                    << "libretto";
+        QTest::newRow("page numbers") << "/t/work_numbers.pdf"
+                                      << "numbers"
+                                      << "numeri di pagina";
         QTest::newRow("a kind not named yet") << "/t/work_pages.pdf"
                                               << "pages"
                                               << "modifica";

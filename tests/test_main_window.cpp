@@ -153,6 +153,7 @@ private slots:
                                        "Ritaglia pagine…",
                                        "Più pagine per foglio…",
                                        "Libretto…",
+                                       "Numeri di pagina…",
                                        "Annotazioni:",
                                        "Evidenzia",
                                        "Sottolinea",

@@ -2,11 +2,14 @@
 // the crop over it and offers the page list's selection; the crop is an edit of the document on
 // show with its undo step; margins that leave nothing are reported under the operation's title and
 // change nothing. "Più pagine per foglio…" and "Libretto…": the sheets become the document on
-// show, one undo step; a booklet of one page is refused.
+// show, one undo step; a booklet of one page is refused. "Numeri di pagina…": its defaults, and
+// the numbers read back by pdftotext.
 
 #include "app/main_window.h"
 #include "ops/dialogs/crop_dialog.h"
 #include "ops/dialogs/nup_dialog.h"
+#include "ops/dialogs/page_number_dialog.h"
+#include "tests/support/independent_reader.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/qpdf_structure.h"
@@ -66,6 +69,7 @@ private slots:
     void refuses_margins_that_leave_nothing();
     void puts_pages_on_sheets_as_one_step();
     void refuses_a_booklet_of_one_page();
+    void numbers_the_pages_as_one_step();
 };
 
 void PageLayoutWindowTest::crops_the_selection_as_one_step() {
@@ -198,6 +202,35 @@ void PageLayoutWindowTest::refuses_a_booklet_of_one_page() {
              qPrintable(boxes[0].text));
     QCOMPARE(w().current_pdf, path);
     QVERIFY(!w().dirty);
+}
+
+void PageLayoutWindowTest::numbers_the_pages_as_one_step() {
+    const QString base = open_pages();
+    PageNumberOptions defaults;
+    prompt().dialogs << [&](QDialog& shown) {
+        auto& dialog = dynamic_cast<PageNumberDialog&>(shown);
+        defaults = dialog.options();
+        PageNumberOptions options;
+        options.format = "{n} di {N}";
+        options.pages = "2-3";
+        dialog.set_options(options);
+        return int(QDialog::Accepted);
+    };
+    page_action(w(), "Numeri di pagina…")->trigger();
+    QCOMPARE(prompt().boxes(), QList<Shown>());
+    // The dialog starts at "{n}", at the bottom centre, 10 points, every page.
+    QCOMPARE(defaults.format, QString("{n}"));
+    QCOMPARE(defaults.start, 1);
+    QCOMPARE(defaults.position, NumberPosition::BottomCentre);
+    QCOMPARE(defaults.size, 10);
+    QCOMPARE(defaults.pages, QString("tutte"));
+    QCOMPARE(w().current_pdf, w().temp_pdf("numbers"));
+    const QStringList pages = poppler_text(w().current_pdf).split('\f');
+    QVERIFY(!pages.value(0).contains(" di "));
+    QVERIFY2(pages.value(1).contains("1 di 2") && pages.value(2).contains("2 di 2"),
+             qPrintable(pages.join('|')));
+    w().undo_edit();
+    QCOMPARE(w().current_pdf, base);
 }
 
 ZELKORA_WINDOW_TEST_MAIN(PageLayoutWindowTest)
