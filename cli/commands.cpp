@@ -167,6 +167,8 @@ int extract(const QStringList& words) {
 }
 
 int split(const QStringList& words) {
+    if (words.contains("--by-bookmarks"))
+        return split_by_bookmarks(words);
     const Arguments args =
         parse_arguments(words, with_password({{"-d", true}, {"--pages", true}, {"--overwrite", false}}));
     expect_positional(args, 1, "il PDF da dividere");
@@ -501,8 +503,10 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          extract},
         {"split", "divide un PDF in un file per pagina",
-         help_text("split IN.pdf [--pages 3-5] -d CARTELLA [--overwrite]",
-                   "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella.",
+         help_text("split IN.pdf [--pages 3-5 | --by-bookmarks [--level 1]] -d CARTELLA [--overwrite]",
+                   "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella; con --by-bookmarks, un "
+                   "file per segnalibro del livello dato, col suo nome, dalla sua pagina a quella prima del "
+                   "successivo.",
                    "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove "
                    "scrivere i file\n"
                    "  --overwrite           sostituisce i file pagina_N.pdf già nella cartella (senza,\n"

@@ -4,10 +4,15 @@
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
 #include "engine/document.h"
+#include "ops/bookmark_split.h"
 #include "ops/crop.h"
 #include "ops/nup.h"
+#include "ops/output_names.h"
 #include "ops/page_numbers.h"
 #include "ops/page_selection.h"
+
+#include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -180,6 +185,41 @@ int number(const QStringList& words) {
 }
 
 } // namespace
+
+int split_by_bookmarks(const QStringList& words) {
+    const Arguments args = parse_arguments(words, {{"-d", true},
+                                                   {"--by-bookmarks", false},
+                                                   {"--level", true},
+                                                   {"--overwrite", false},
+                                                   {"--password-file", true}});
+    const QString folder = args.required("-d");
+    const int level = args.number("--level", 1, 1, 100);
+    if (!QFileInfo(folder).isDir())
+        throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
+    engine::Secret used;
+    if (args.positional.isEmpty())
+        usage("manca il PDF da dividere");
+    if (args.positional.size() > 1)
+        usage(QString("argomento in più: %1").arg(args.positional.value(1)));
+    const engine::Document doc = open_unlocked(
+        args.positional[0], supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"), &used);
+    const std::vector<SplitPart> parts = ops::bookmark_parts(doc, level);
+    QStringList names;
+    for (const SplitPart& part : parts)
+        names << part.name;
+    const int taken = ops::names_taken(folder, names);
+    if (taken > 0 && !args.has("--overwrite"))
+        throw engine::Error(
+            QString("la cartella %1 contiene già %2 file con gli stessi nomi; --overwrite per sostituirli")
+                .arg(folder)
+                .arg(taken)
+                .toStdString());
+    ProgressLine line("File");
+    engine::WorkProgress progress;
+    progress.report = [&line](int done, int total) { line.step(done, total); };
+    ops::write_parts(doc, parts, folder, used, progress);
+    return 0;
+}
 
 std::vector<Subcommand> layout_subcommands() {
     return {

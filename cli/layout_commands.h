@@ -3,6 +3,12 @@
 
 #include "cli/commands.h"
 
+#include <QStringList>
+
 #include <vector>
 
 std::vector<Subcommand> layout_subcommands();
+
+// `split IN.pdf --by-bookmarks [--level 1] -d DIR [--overwrite]`: one file per bookmark of the
+// level, named after it. Throws UsageError or a failure of the operation.
+int split_by_bookmarks(const QStringList& words);

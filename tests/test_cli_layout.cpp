@@ -5,8 +5,10 @@
 #include "tests/support/independent_reader.h"
 #include "tests/support/installed_cli.h"
 #include "tests/support/page_tree_pdf.h"
+#include "tests/support/raw_pdf.h"
 #include "tests/support/tool_run.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -64,6 +66,7 @@ private slots:
     void crops();
     void imposes_data();
     void imposes();
+    void splits_at_bookmarks();
     void refuses_data();
     void refuses();
 };
@@ -121,6 +124,44 @@ void CliLayoutTest::imposes() {
     if (row.startsWith("number"))
         QCOMPARE(poppler_text(path("out.pdf")).simplified(), QString("Bates-00041 Bates-00042"));
     QVERIFY(qpdf_check(path("out.pdf")));
+}
+
+void CliLayoutTest::splits_at_bookmarks() {
+    const QString folder = path("parti");
+    QVERIFY(QDir().mkpath(folder));
+    // Three pages; "Primo/uno" leads to the first, "Secondo" to the third.
+    const QString outlined = path("outlined.pdf");
+    QFile file(outlined);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pdf_from_objects({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 101 100] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 102 100] >>",
+        "<< /Type /Outlines /First 7 0 R /Last 8 0 R >>",
+        "<< /Title (Primo/uno) /Parent 6 0 R /Next 8 0 R /Dest [3 0 R /Fit] >>",
+        "<< /Title (Secondo) /Parent 6 0 R /Prev 7 0 R /Dest [5 0 R /Fit] >>",
+    }));
+    file.close();
+    CliRun run = run_cli({"split", outlined, "--by-bookmarks", "--level", "1", "-d", folder});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"Primo_uno.pdf", "Secondo.pdf"}));
+    QCOMPARE(page_sizes(folder + "/Primo_uno.pdf"), (QStringList{"100x100", "101x100"}));
+    QCOMPARE(page_sizes(folder + "/Secondo.pdf"), QStringList{"102x100"});
+    // A second run replaces them only when told.
+    run = run_cli({"split", outlined, "--by-bookmarks", "-d", folder});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("--overwrite"), qPrintable(run.err));
+    // A document without bookmarks writes nothing.
+    const QString empty = path("vuota");
+    QVERIFY(QDir().mkpath(empty));
+    run = run_cli({"split", source, "--by-bookmarks", "-d", empty});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("nessun segnalibro di livello 1 porta a una pagina del documento"),
+             qPrintable(run.err));
+    QCOMPARE(QDir(empty).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 void CliLayoutTest::refuses_data() {
