@@ -207,6 +207,8 @@ public:
     void nup_pages_pdf();
     void booklet_pdf();
     void number_pages_pdf();
+    // "Dividi per segnalibri o dimensione…" (app/split_parts_commands.cpp).
+    void split_parts_pdf();
     // Whole-file operations (app/file_commands.cpp).
     void merge_pdf();
     // The merge, each file's pages under a bookmark named after it when `bookmark_per_file`.

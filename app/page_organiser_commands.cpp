@@ -223,6 +223,7 @@ void MainWindow::_build_page_menu() {
     entry("&Più pagine per foglio…", &MainWindow::nup_pages_pdf);
     entry("&Libretto…", &MainWindow::booklet_pdf);
     entry("&Numeri di pagina…", &MainWindow::number_pages_pdf);
+    entry("Dividi per segnalibri o di&mensione…", &MainWindow::split_parts_pdf);
 
     thumbs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     thumbs->setDragDropMode(QAbstractItemView::InternalMove);

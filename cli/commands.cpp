@@ -35,6 +35,7 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 
@@ -169,6 +170,8 @@ int extract(const QStringList& words) {
 int split(const QStringList& words) {
     if (words.contains("--by-bookmarks"))
         return split_by_bookmarks(words);
+    if (std::any_of(words.begin(), words.end(), [](const QString& w) { return w.startsWith("--max-size"); }))
+        return split_by_size(words);
     const Arguments args =
         parse_arguments(words, with_password({{"-d", true}, {"--pages", true}, {"--overwrite", false}}));
     expect_positional(args, 1, "il PDF da dividere");
@@ -503,10 +506,11 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          extract},
         {"split", "divide un PDF in un file per pagina",
-         help_text("split IN.pdf [--pages 3-5 | --by-bookmarks [--level 1]] -d CARTELLA [--overwrite]",
+         help_text("split IN.pdf [--pages 3-5 | --by-bookmarks [--level 1] | --max-size 10MB] -d CARTELLA "
+                   "[--overwrite]",
                    "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella; con --by-bookmarks, un "
                    "file per segnalibro del livello dato, col suo nome, dalla sua pagina a quella prima del "
-                   "successivo.",
+                   "successivo; con --max-size, parti consecutive parte_N.pdf di al più quella dimensione.",
                    "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove "
                    "scrivere i file\n"
                    "  --overwrite           sostituisce i file pagina_N.pdf già nella cartella (senza,\n"

@@ -10,9 +10,12 @@
 #include "ops/output_names.h"
 #include "ops/page_numbers.h"
 #include "ops/page_selection.h"
+#include "ops/size_split.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTextStream>
 
 namespace {
 
@@ -218,6 +221,43 @@ int split_by_bookmarks(const QStringList& words) {
     engine::WorkProgress progress;
     progress.report = [&line](int done, int total) { line.step(done, total); };
     ops::write_parts(doc, parts, folder, used, progress);
+    return 0;
+}
+
+int split_by_size(const QStringList& words) {
+    const Arguments args = parse_arguments(
+        words, {{"-d", true}, {"--max-size", true}, {"--overwrite", false}, {"--password-file", true}});
+    const QString folder = args.required("-d");
+    const QString given = args.required("--max-size");
+    const qint64 most = ops::size_in_bytes(given);
+    if (most < 0)
+        usage(QString("--max-size vuole una dimensione come 10MB, 500KB o 1GB, non «%1»").arg(given));
+    if (!QFileInfo(folder).isDir())
+        throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
+    if (args.positional.isEmpty())
+        usage("manca il PDF da dividere");
+    if (args.positional.size() > 1)
+        usage(QString("argomento in più: %1").arg(args.positional.value(1)));
+    // The parts' names are known only once they are written: any part file of a run before counts.
+    const QStringList earlier = QDir(folder).entryList({"parte_*.pdf"}, QDir::Files);
+    if (!earlier.isEmpty() && !args.has("--overwrite"))
+        throw engine::Error(
+            QString("la cartella %1 contiene già %2 file parte_N.pdf; --overwrite per sostituirli")
+                .arg(folder)
+                .arg(earlier.size())
+                .toStdString());
+    engine::Secret used;
+    const engine::Document doc = open_unlocked(
+        args.positional[0], supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"), &used);
+    ProgressLine line("Pagina");
+    engine::WorkProgress progress;
+    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const ops::SizedParts result = ops::split_by_size(doc, most, folder, used, progress);
+    QTextStream out(stdout);
+    for (int index : result.oversized) {
+        const SplitPart& part = result.parts[size_t(index)];
+        out << QString("%1: la pagina %2 da sola supera %3\n").arg(part.name).arg(part.first + 1).arg(given);
+    }
     return 0;
 }
 

@@ -67,6 +67,7 @@ private slots:
     void imposes_data();
     void imposes();
     void splits_at_bookmarks();
+    void splits_by_size();
     void refuses_data();
     void refuses();
 };
@@ -162,6 +163,24 @@ void CliLayoutTest::splits_at_bookmarks() {
     QVERIFY2(run.err.contains("nessun segnalibro di livello 1 porta a una pagina del documento"),
              qPrintable(run.err));
     QCOMPARE(QDir(empty).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+void CliLayoutTest::splits_by_size() {
+    const QString folder = path("per_dimensione");
+    QVERIFY(QDir().mkpath(folder));
+    // Far too small for a page: each page alone in its part, and the tool says so.
+    CliRun run = run_cli({"split", source, "--max-size", "100", "-d", folder});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"parte_001.pdf", "parte_002.pdf"}));
+    QCOMPARE(run.out, QString("parte_001.pdf: la pagina 1 da sola supera 100\n"
+                              "parte_002.pdf: la pagina 2 da sola supera 100\n"));
+    run = run_cli({"split", source, "--max-size=10MB", "-d", folder, "--overwrite"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(page_sizes(folder + "/parte_001.pdf").size(), 2);
+    run = run_cli({"split", source, "--max-size", "dieci", "-d", folder});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("--max-size vuole"), qPrintable(run.err));
 }
 
 void CliLayoutTest::refuses_data() {

@@ -154,6 +154,7 @@ private slots:
                                        "Più pagine per foglio…",
                                        "Libretto…",
                                        "Numeri di pagina…",
+                                       "Dividi per segnalibri o dimensione…",
                                        "Annotazioni:",
                                        "Evidenzia",
                                        "Sottolinea",

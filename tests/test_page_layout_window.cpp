@@ -3,7 +3,8 @@
 // show with its undo step; margins that leave nothing are reported under the operation's title and
 // change nothing. "Più pagine per foglio…" and "Libretto…": the sheets become the document on
 // show, one undo step; a booklet of one page is refused. "Numeri di pagina…": its defaults, and
-// the numbers read back by pdftotext.
+// the numbers read back by pdftotext. "Dividi per segnalibri o dimensione…": parts in a folder,
+// the document on show as it was, a page larger than the size named in the report.
 
 #include "app/main_window.h"
 #include "ops/dialogs/crop_dialog.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -70,6 +72,7 @@ private slots:
     void puts_pages_on_sheets_as_one_step();
     void refuses_a_booklet_of_one_page();
     void numbers_the_pages_as_one_step();
+    void splits_into_parts_of_a_size();
 };
 
 void PageLayoutWindowTest::crops_the_selection_as_one_step() {
@@ -231,6 +234,34 @@ void PageLayoutWindowTest::numbers_the_pages_as_one_step() {
              qPrintable(pages.join('|')));
     w().undo_edit();
     QCOMPARE(w().current_pdf, base);
+}
+
+void PageLayoutWindowTest::splits_into_parts_of_a_size() {
+    const QString base = open_pages();
+    const QString folder = dir.filePath("parti");
+    QVERIFY(QDir().mkpath(folder));
+    // A size no page fits in: each page alone, and the report says so.
+    prompt().items << QString("Parti di dimensione massima");
+    prompt().texts << QString("100");
+    prompt().paths << folder;
+    page_action(w(), "Dividi per segnalibri o dimensione…")->trigger();
+    const QList<Shown> boxes = prompt().boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QString("Completato"));
+    QVERIFY2(boxes[0].text.contains("parte_003.pdf: la pagina 3 da sola supera 100."),
+             qPrintable(boxes[0].text));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"parte_001.pdf", "parte_002.pdf", "parte_003.pdf"}));
+    QCOMPARE(w().current_pdf, base);
+    QVERIFY(!w().dirty);
+    // A size that is none is refused before anything is asked more.
+    prompt().shown.clear();
+    prompt().items << QString("Parti di dimensione massima");
+    prompt().texts << QString("tanto");
+    page_action(w(), "Dividi per segnalibri o dimensione…")->trigger();
+    QCOMPARE(prompt().boxes(),
+             (QList<Shown>{{"warning", "Dividi per segnalibri o dimensione",
+                            "«tanto» non è una dimensione: scrivi per esempio 10MB o 500KB."}}));
 }
 
 ZELKORA_WINDOW_TEST_MAIN(PageLayoutWindowTest)
