@@ -104,6 +104,14 @@ QString EditHistory::step_name(const QString& kind) {
         return QStringLiteral("duplicazione pagine");
     if (kind == QLatin1String("insert"))
         return QStringLiteral("inserimento pagine");
+    if (kind == QLatin1String("crop"))
+        return QStringLiteral("ritaglio pagine");
+    if (kind == QLatin1String("nup"))
+        return QStringLiteral("più pagine per foglio");
+    if (kind == QLatin1String("booklet"))
+        return QStringLiteral("libretto");
+    if (kind == QLatin1String("numbers"))
+        return QStringLiteral("numeri di pagina");
     // The annotation tools' and the form's edits.
     static const std::pair<const char*, const char*> annotations[] = {
         {"annotate-highlight", "evidenziazione"},

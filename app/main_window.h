@@ -202,6 +202,14 @@ public:
     void move_selected_pages_to_end();
     void insert_pages_from_pdf();
     void extract_selected_pages_pdf();
+    // Page layout (app/page_layout_commands.cpp): "Ritaglia pagine…", "Più pagine per foglio…",
+    // "Libretto…", "Numeri di pagina…".
+    void crop_pages_pdf();
+    void nup_pages_pdf();
+    void booklet_pdf();
+    void number_pages_pdf();
+    // "Dividi per segnalibri o dimensione…" (app/split_parts_commands.cpp).
+    void split_parts_pdf();
     // Whole-file operations (app/file_commands.cpp).
     void merge_pdf();
     // The merge, each file's pages under a bookmark named after it when `bookmark_per_file`.

@@ -218,6 +218,12 @@ void MainWindow::_build_page_menu() {
     pages->addSeparator();
     entry("Inseris&ci pagine da PDF…", &MainWindow::insert_pages_from_pdf);
     entry("Es&trai pagine selezionate…", &MainWindow::extract_selected_pages_pdf);
+    pages->addSeparator();
+    entry("Rita&glia pagine…", &MainWindow::crop_pages_pdf);
+    entry("&Più pagine per foglio…", &MainWindow::nup_pages_pdf);
+    entry("&Libretto…", &MainWindow::booklet_pdf);
+    entry("&Numeri di pagina…", &MainWindow::number_pages_pdf);
+    entry("Dividi per segnalibri o di&mensione…", &MainWindow::split_parts_pdf);
 
     thumbs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     thumbs->setDragDropMode(QAbstractItemView::InternalMove);

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/arguments.h"
+#include "cli/layout_commands.h"
 #include "cli/ocr_command.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
@@ -187,6 +188,10 @@ int extract(const QStringList& words) {
 }
 
 int split(const QStringList& words) {
+    if (words.contains("--by-bookmarks"))
+        return split_by_bookmarks(words);
+    if (std::any_of(words.begin(), words.end(), [](const QString& w) { return w.startsWith("--max-size"); }))
+        return split_by_size(words);
     const Arguments args =
         parse_arguments(words, with_password({{"-d", true}, {"--pages", true}, {"--overwrite", false}}));
     expect_positional(args, 1, "il PDF da dividere");
@@ -580,8 +585,11 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          extract},
         {"split", "divide un PDF in un file per pagina",
-         help_text("split IN.pdf [--pages 3-5] -d CARTELLA [--overwrite]",
-                   "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella.",
+         help_text("split IN.pdf [--pages 3-5 | --by-bookmarks [--level 1] | --max-size 10MB] -d CARTELLA "
+                   "[--overwrite]",
+                   "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella; con --by-bookmarks, un "
+                   "file per segnalibro del livello dato, col suo nome, dalla sua pagina a quella prima del "
+                   "successivo; con --max-size, parti consecutive parte_N.pdf di al più quella dimensione.",
                    "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove "
                    "scrivere i file\n"
                    "  --overwrite           sostituisce i file pagina_N.pdf già nella cartella (senza,\n"
@@ -689,6 +697,8 @@ const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> table = [] {
         std::vector<Subcommand> all = with_property_commands(own);
         for (Subcommand& command : signing_subcommands())
+            all.push_back(std::move(command));
+        for (Subcommand& command : layout_subcommands())
             all.push_back(std::move(command));
         return all;
     }();

@@ -275,6 +275,17 @@ TextStamper::TextStamper(Document& doc, const TextLine& line) : doc_(doc) {
         for (uint c : code_points)
             codes.push_back(fz_windows_1252_from_unicode(int(c)));
         shown_ = hex_string(codes, 2) + " Tj";
+        // Measured in MuPDF's own copy of the standard face, whose widths every reader uses.
+        fz_font* standard = nullptr;
+        guarded(ctx, [&] { standard = fz_new_base14_font(ctx, "Helvetica"); });
+        const FontOwner measured(standard);
+        const std::vector<int> standard_glyphs = glyphs_of(standard, code_points);
+        double ems = 0;
+        guarded(ctx, [&] {
+            for (int glyph : standard_glyphs)
+                ems += fz_advance_glyph(ctx, standard, glyph, 0);
+        });
+        width_ = ems * line.size;
         guarded(ctx, [&] {
             font = pdf_add_new_dict(ctx, pdf, 4);
             pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
@@ -294,6 +305,8 @@ TextStamper::TextStamper(Document& doc, const TextLine& line) : doc_(doc) {
         for (QChar unit : line.text)
             actual += QByteArray::number(unit.unicode(), 16).rightJustified(4, '0');
         shown_ = placed_glyphs(glyphs, line.size);
+        for (const ShapedGlyph& g : glyphs)
+            width_ += g.x_advance * line.size;
         const QByteArray map = to_unicode_map(glyphs);
         const char* map_data = map.constData();
         const size_t map_size = size_t(map.size());

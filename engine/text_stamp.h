@@ -47,11 +47,14 @@ public:
     // looks the same on pages of any /Rotate. What the page drew before is closed off as a whole,
     // so a graphics state it leaves unbalanced cannot reach the text. Throws engine::Error.
     void stamp(int index, QPointF origin, double angle);
+    // The line's advance along its baseline, in points.
+    double width() const { return width_; }
 
 private:
     Document& doc_;
     QByteArray shown_; // the operators that show the text, each glyph in its place
     QByteArray style_; // size and colour operators
+    double width_ = 0;
     struct DropObject {
         void operator()(pdf_obj* obj) const noexcept;
     };

@@ -15,6 +15,9 @@ inline const QString ROTATE_ERROR_TITLE = QStringLiteral("Errore rotazione");
 inline const QString WATERMARK_ERROR_TITLE = QStringLiteral("Errore filigrana");
 inline const QString OCR_ERROR_TITLE = QStringLiteral("Errore riconoscimento testo");
 inline const QString ORGANISE_ERROR_TITLE = QStringLiteral("Errore organizzazione pagine");
+inline const QString CROP_ERROR_TITLE = QStringLiteral("Errore ritaglio pagine");
+inline const QString LAYOUT_ERROR_TITLE = QStringLiteral("Errore impaginazione");
+inline const QString NUMBERS_ERROR_TITLE = QStringLiteral("Errore numeri di pagina");
 inline const QString INSERT_ERROR_TITLE = QStringLiteral("Errore inserimento pagine");
 inline const QString MERGE_ERROR_TITLE = QStringLiteral("Errore unione PDF");
 // Splitting and extracting, the selected pages' too, share one title.

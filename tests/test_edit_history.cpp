@@ -89,6 +89,18 @@ private slots:
         QTest::newRow("pages inserted") << "/t/work_insert.pdf"
                                         << "insert"
                                         << "inserimento pagine";
+        QTest::newRow("pages cropped") << "/t/work_crop.pdf"
+                                       << "crop"
+                                       << "ritaglio pagine";
+        QTest::newRow("pages on sheets") << "/t/work_nup.pdf"
+                                         << "nup"
+                                         << "più pagine per foglio";
+        QTest::newRow("a booklet") << "/t/work_booklet.pdf"
+                                   << "booklet"
+                                   << "libretto";
+        QTest::newRow("page numbers") << "/t/work_numbers.pdf"
+                                      << "numbers"
+                                      << "numeri di pagina";
         QTest::newRow("a kind not named yet") << "/t/work_pages.pdf"
                                               << "pages"
                                               << "modifica";

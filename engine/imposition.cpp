@@ -1,0 +1,244 @@
+#include "engine/imposition.h"
+
+#include "engine/detail/context.h"
+#include "engine/detail/document_access.h"
+#include "engine/detail/page_list_edit.h"
+#include "engine/error.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+// Plain C under the caller's fz_try: page `page` as a form whose box is the area it shows, its
+// contents one stream and its resources the page's own.
+pdf_obj* page_form(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_rect shown) {
+    fz_buffer* joined = nullptr;
+    fz_buffer* part = nullptr;
+    pdf_obj* resources = nullptr;
+    pdf_obj* form = nullptr;
+    fz_var(joined);
+    fz_var(part);
+    fz_var(resources);
+    fz_try(ctx) {
+        joined = fz_new_buffer(ctx, 1024);
+        pdf_obj* drawn = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+        const int n = pdf_is_array(ctx, drawn) ? pdf_array_len(ctx, drawn) : 1;
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* stream = pdf_is_array(ctx, drawn) ? pdf_array_get(ctx, drawn, i) : drawn;
+            if (!pdf_is_stream(ctx, stream))
+                continue;
+            part = pdf_load_stream(ctx, stream);
+            fz_append_buffer(ctx, joined, part);
+            // Streams of one page join as if they were one; a token may not run across the seam.
+            fz_append_byte(ctx, joined, '\n');
+            fz_drop_buffer(ctx, part);
+            part = nullptr;
+        }
+        pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+        if (!inherited)
+            resources = pdf_new_dict(ctx, doc, 0);
+        else if (pdf_is_indirect(ctx, inherited))
+            resources = pdf_keep_obj(ctx, inherited);
+        else // a direct dictionary belongs to one container; the form gets its own copy
+            resources = pdf_deep_copy_obj(ctx, inherited);
+        form = pdf_new_xobject(ctx, doc, shown, fz_identity, resources, joined);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, joined);
+        fz_drop_buffer(ctx, part);
+        pdf_drop_obj(ctx, resources);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return form;
+}
+
+// A number as a content stream takes it: no exponent, which PDF has no syntax for.
+QByteArray number_text(float value) {
+    QByteArray text = QByteArray::number(double(value), 'f', 5);
+    while (text.contains('.') && (text.endsWith('0') || text.endsWith('.')))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
+}
+
+} // namespace
+
+void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkProgress& progress) {
+    fz_context* ctx = detail::context();
+    pdf_document* pdf = detail::pdf_of(doc);
+    const int count = doc.page_count();
+    for (const Sheet& sheet : sheets)
+        for (const PlacedPage& placed : sheet.pages)
+            if (placed.page >= count || placed.page < -1)
+                throw Error(QString("il documento non ha la pagina %1").arg(placed.page + 1).toStdString());
+
+    detail::KeptObjects& old_pages = detail::kept_pages(doc);
+    std::vector<pdf_obj*> old_list(old_pages.data(), old_pages.data() + old_pages.size());
+    detail::PageNumbers old_numbers;
+    std::unordered_map<int, int> sheet_of; // old page's object number → the sheet it is first on
+    for (size_t s = 0; s < sheets.size(); ++s)
+        for (const PlacedPage& placed : sheets[s].pages)
+            if (placed.page >= 0) {
+                const int number = detail::number_of(ctx, old_list[size_t(placed.page)]);
+                if (number)
+                    sheet_of.emplace(number, int(s));
+            }
+    for (pdf_obj* page : old_list) {
+        const int number = detail::number_of(ctx, page);
+        if (number)
+            old_numbers.insert(number);
+    }
+
+    detail::KeptObjects forms;
+    std::unordered_map<int, pdf_obj*> form_of; // page index → its form
+    detail::KeptObjects made;                  // the sheets, in order
+    // Each sheet's links, each with the sheet it leads to (-1: none, a web address say).
+    std::vector<std::vector<std::pair<pdf_obj*, int>>> moved_links(sheets.size());
+    std::vector<bool> links_moved(size_t(count), false);
+    detail::KeptObjects links_kept;
+
+    for (size_t s = 0; s < sheets.size(); ++s) {
+        progress.step(int(s) + 1, int(sheets.size()));
+        const Sheet& sheet = sheets[s];
+        const float sheet_height = float(sheet.size.height());
+        QByteArray content;
+        pdf_obj* xobjects = nullptr;
+        pdf_obj* resources = nullptr;
+        pdf_obj* annots = nullptr;
+        int placed_number = 0;
+        for (const PlacedPage& placed : sheet.pages) {
+            if (placed.page < 0)
+                continue;
+            pdf_obj* page = old_list[size_t(placed.page)];
+            fz_rect shown{};
+            fz_matrix page_ctm = fz_identity;
+            fz_page* loaded = nullptr;
+            detail::guarded(ctx, [&] { loaded = fz_load_page(ctx, &pdf->super, placed.page); });
+            const detail::PageOwner owner(loaded);
+            detail::guarded(ctx, [&] {
+                pdf_page_transform(ctx, reinterpret_cast<pdf_page*>(loaded), &shown, &page_ctm);
+            });
+            // The page as shown is `size` points; fitted whole into the cell, centred.
+            const fz_rect turned = fz_transform_rect(shown, page_ctm);
+            const double width = turned.x1 - turned.x0, height = turned.y1 - turned.y0;
+            if (width <= 0 || height <= 0)
+                continue;
+            const QRectF cell = placed.cell;
+            const double scale = std::min(cell.width() / width, cell.height() / height);
+            const double left = cell.x() + (cell.width() - scale * width) / 2 - scale * turned.x0;
+            const double top = cell.y() + (cell.height() - scale * height) / 2 - scale * turned.y0;
+            fz_matrix to_sheet = fz_concat(page_ctm, fz_scale(float(scale), float(scale)));
+            to_sheet = fz_concat(to_sheet, fz_translate(float(left), float(top)));
+            to_sheet = fz_concat(to_sheet, fz_make_matrix(1, 0, 0, -1, 0, sheet_height));
+
+            auto known = form_of.find(placed.page);
+            pdf_obj* form = known == form_of.end() ? nullptr : known->second;
+            if (!form) {
+                detail::guarded(ctx, [&] { form = page_form(ctx, pdf, page, shown); });
+                forms.keep(ctx, form);
+                pdf_drop_obj(ctx, form);
+                form_of.emplace(placed.page, form);
+            }
+            const QByteArray name = "ZkP" + QByteArray::number(placed_number++);
+            content += "q " + number_text(to_sheet.a) + ' ' + number_text(to_sheet.b) + ' ' +
+                       number_text(to_sheet.c) + ' ' + number_text(to_sheet.d) + ' ' +
+                       number_text(to_sheet.e) + ' ' + number_text(to_sheet.f) + " cm /" + name + " Do Q\n";
+            detail::guarded(ctx, [&] {
+                if (!resources) {
+                    resources = pdf_new_dict(ctx, pdf, 1);
+                    xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 4);
+                }
+                pdf_dict_puts(ctx, xobjects, name.constData(), form);
+            });
+
+            if (links_moved[size_t(placed.page)])
+                continue;
+            links_moved[size_t(placed.page)] = true;
+            // The page's links, each moved onto the sheet where the page now lies.
+            pdf_obj* page_annots = nullptr;
+            int n = 0;
+            detail::tolerant(ctx, [&] {
+                page_annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+                n = pdf_array_len(ctx, page_annots);
+            });
+            for (int i = 0; i < n; ++i) {
+                pdf_obj* link = nullptr;
+                detail::tolerant(ctx, [&] {
+                    pdf_obj* annot = pdf_array_get(ctx, page_annots, i);
+                    if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link)))
+                        link = annot;
+                });
+                if (!link)
+                    continue;
+                const int target = detail::destination_page(ctx, pdf, link);
+                const auto leads = sheet_of.find(target);
+                const int to_sheet_index = target && leads != sheet_of.end() ? leads->second : -1;
+                detail::guarded(ctx, [&] {
+                    const fz_rect rect = pdf_dict_get_rect(ctx, link, PDF_NAME(Rect));
+                    pdf_dict_put_rect(ctx, link, PDF_NAME(Rect), fz_transform_rect(rect, to_sheet));
+                    pdf_dict_del(ctx, link, PDF_NAME(QuadPoints));
+                });
+                if (target && to_sheet_index < 0)
+                    continue; // leads to a page no sheet holds
+                links_kept.keep(ctx, link);
+                moved_links[s].emplace_back(link, to_sheet_index);
+            }
+        }
+        pdf_obj* sheet_page = nullptr;
+        fz_buffer* buffer = nullptr;
+        const QByteArray bytes = content;
+        const fz_rect media = fz_make_rect(0, 0, float(sheet.size.width()), sheet_height);
+        bool failed = false;
+        fz_try(ctx) {
+            if (!resources)
+                resources = pdf_new_dict(ctx, pdf, 0);
+            buffer = fz_new_buffer_from_copied_data(
+                ctx, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+            sheet_page = pdf_add_page(ctx, pdf, media, 0, resources, buffer);
+            if (!moved_links[s].empty()) {
+                annots = pdf_dict_put_array(ctx, sheet_page, PDF_NAME(Annots), int(moved_links[s].size()));
+                for (const auto& moved : moved_links[s]) {
+                    pdf_array_push(ctx, annots, moved.first);
+                    pdf_dict_put(ctx, moved.first, PDF_NAME(P), sheet_page);
+                }
+            }
+        }
+        fz_always(ctx) {
+            fz_drop_buffer(ctx, buffer);
+            pdf_drop_obj(ctx, resources);
+        }
+        fz_catch(ctx) {
+            failed = true;
+        }
+        if (failed)
+            detail::throw_caught(ctx);
+        made.keep(ctx, sheet_page);
+        pdf_drop_obj(ctx, sheet_page);
+    }
+    progress.check();
+
+    // The links to pages now lead to their sheets.
+    for (const auto& links : moved_links)
+        for (const auto& [link, to] : links) {
+            if (to < 0)
+                continue;
+            pdf_obj* sheet_page = made[size_t(to)];
+            detail::guarded(ctx, [&] {
+                pdf_dict_del(ctx, link, PDF_NAME(A));
+                pdf_obj* dest = pdf_dict_put_array(ctx, link, PDF_NAME(Dest), 2);
+                pdf_array_push(ctx, dest, sheet_page);
+                pdf_array_push(ctx, dest, PDF_NAME(Fit));
+            });
+        }
+    detail::forget_removed_pages(ctx, pdf, made, old_list, old_numbers);
+    detail::hold_pages(ctx, doc, std::move(made));
+}
+
+} // namespace engine
