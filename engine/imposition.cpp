@@ -3,11 +3,14 @@
 #include "engine/detail/context.h"
 #include "engine/detail/document_access.h"
 #include "engine/detail/page_list_edit.h"
+#include "engine/detail/page_tree.h"
 #include "engine/error.h"
+#include "engine/page_lookup.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -25,6 +28,7 @@ pdf_obj* page_form(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_rect sh
     fz_var(joined);
     fz_var(part);
     fz_var(resources);
+    fz_var(form);
     fz_try(ctx) {
         joined = fz_new_buffer(ctx, 1024);
         pdf_obj* drawn = pdf_dict_get(ctx, page, PDF_NAME(Contents));
@@ -104,6 +108,9 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
     std::vector<bool> links_moved(size_t(count), false);
     detail::KeptObjects links_kept;
 
+    // Each page found by its number while the sheets are made: a walk of a long flat tree for
+    // every page is quadratic. The tree itself changes only after.
+    std::optional<PagesByNumber> numbered(std::in_place, doc);
     for (size_t s = 0; s < sheets.size(); ++s) {
         progress.step(int(s) + 1, int(sheets.size()));
         const Sheet& sheet = sheets[s];
@@ -120,7 +127,10 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
             fz_rect shown{};
             fz_matrix page_ctm = fz_identity;
             fz_page* loaded = nullptr;
-            detail::guarded(ctx, [&] { loaded = fz_load_page(ctx, &pdf->super, placed.page); });
+            detail::guarded(ctx, [&] {
+                loaded = pdf->fwd_page_map ? detail::load_numbered_page(ctx, pdf, page, placed.page)
+                                           : fz_load_page(ctx, &pdf->super, placed.page);
+            });
             const detail::PageOwner owner(loaded);
             detail::guarded(ctx, [&] {
                 pdf_page_transform(ctx, reinterpret_cast<pdf_page*>(loaded), &shown, &page_ctm);
@@ -195,33 +205,34 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
         fz_buffer* buffer = nullptr;
         const QByteArray bytes = content;
         const fz_rect media = fz_make_rect(0, 0, float(sheet.size.width()), sheet_height);
-        bool failed = false;
-        fz_try(ctx) {
-            if (!resources)
-                resources = pdf_new_dict(ctx, pdf, 0);
-            buffer = fz_new_buffer_from_copied_data(
-                ctx, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
-            sheet_page = pdf_add_page(ctx, pdf, media, 0, resources, buffer);
-            if (!moved_links[s].empty()) {
-                annots = pdf_dict_put_array(ctx, sheet_page, PDF_NAME(Annots), int(moved_links[s].size()));
-                for (const auto& moved : moved_links[s]) {
-                    pdf_array_push(ctx, annots, moved.first);
-                    pdf_dict_put(ctx, moved.first, PDF_NAME(P), sheet_page);
+        const auto& links = moved_links[s];
+        try {
+            detail::guarded(ctx, [&] {
+                if (!resources)
+                    resources = pdf_new_dict(ctx, pdf, 0);
+                buffer = fz_new_buffer_from_copied_data(
+                    ctx, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+                sheet_page = pdf_add_page(ctx, pdf, media, 0, resources, buffer);
+                if (!links.empty()) {
+                    annots = pdf_dict_put_array(ctx, sheet_page, PDF_NAME(Annots), int(links.size()));
+                    for (const auto& moved : links) {
+                        pdf_array_push(ctx, annots, moved.first);
+                        pdf_dict_put(ctx, moved.first, PDF_NAME(P), sheet_page);
+                    }
                 }
-            }
-        }
-        fz_always(ctx) {
+            });
+        } catch (...) {
             fz_drop_buffer(ctx, buffer);
             pdf_drop_obj(ctx, resources);
+            pdf_drop_obj(ctx, sheet_page);
+            throw;
         }
-        fz_catch(ctx) {
-            failed = true;
-        }
-        if (failed)
-            detail::throw_caught(ctx);
+        fz_drop_buffer(ctx, buffer);
+        pdf_drop_obj(ctx, resources);
         made.keep(ctx, sheet_page);
         pdf_drop_obj(ctx, sheet_page);
     }
+    numbered.reset();
     progress.check();
 
     // The links to pages now lead to their sheets.
