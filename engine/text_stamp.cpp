@@ -3,6 +3,7 @@
 #include "engine/detail/context.h"
 #include "engine/detail/document_access.h"
 #include "engine/detail/image_bombs.h"
+#include "engine/detail/page_form.h"
 #include "engine/error.h"
 #include "engine/text_shaping.h"
 #include "engine/work_budget.h"
@@ -73,47 +74,19 @@ std::vector<int> glyphs_of(fz_font* font, const QList<uint>& code_points) {
 // `stamp` as the page's new contents.
 void wrap_and_stamp(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_rect fallback_box,
                     const char* stamp, size_t stamp_len, pdf_obj* font, pdf_obj* state) {
-    fz_buffer* old = nullptr;
-    fz_buffer* part = nullptr;
     fz_buffer* fresh = nullptr;
-    pdf_obj* form_resources = nullptr;
     pdf_obj* form = nullptr;
     pdf_obj* resources = nullptr;
     pdf_obj* contents = nullptr;
-    fz_var(old);
-    fz_var(part);
     fz_var(fresh);
-    fz_var(form_resources);
     fz_var(form);
     fz_var(resources);
     fz_var(contents);
     fz_try(ctx) {
-        old = fz_new_buffer(ctx, 1024);
-        pdf_obj* drawn = pdf_dict_get(ctx, page, PDF_NAME(Contents));
-        const int n = pdf_is_array(ctx, drawn) ? pdf_array_len(ctx, drawn) : 1;
-        for (int i = 0; i < n; ++i) {
-            pdf_obj* stream = pdf_is_array(ctx, drawn) ? pdf_array_get(ctx, drawn, i) : drawn;
-            if (!pdf_is_stream(ctx, stream))
-                continue;
-            part = pdf_load_stream(ctx, stream);
-            fz_append_buffer(ctx, old, part);
-            // Streams of one page join as if they were one; a token may not run across the seam.
-            fz_append_byte(ctx, old, '\n');
-            fz_drop_buffer(ctx, part);
-            part = nullptr;
-        }
-
         fz_rect bbox = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
         if (fz_is_empty_rect(bbox))
             bbox = fallback_box;
-        pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
-        if (!inherited)
-            form_resources = pdf_new_dict(ctx, doc, 0);
-        else if (pdf_is_indirect(ctx, inherited))
-            form_resources = pdf_keep_obj(ctx, inherited);
-        else // a direct dictionary belongs to one container; the form gets its own copy
-            form_resources = pdf_deep_copy_obj(ctx, inherited);
-        form = pdf_new_xobject(ctx, doc, bbox, fz_identity, form_resources, old);
+        form = detail::page_form(ctx, doc, page, bbox);
 
         resources = pdf_new_dict(ctx, doc, 3);
         pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "ZkPage", form);
@@ -125,10 +98,7 @@ void wrap_and_stamp(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_rect f
         pdf_dict_put(ctx, page, PDF_NAME(Contents), contents);
     }
     fz_always(ctx) {
-        fz_drop_buffer(ctx, old);
-        fz_drop_buffer(ctx, part);
         fz_drop_buffer(ctx, fresh);
-        pdf_drop_obj(ctx, form_resources);
         pdf_drop_obj(ctx, form);
         pdf_drop_obj(ctx, resources);
         pdf_drop_obj(ctx, contents);
