@@ -65,8 +65,7 @@ QTextStream& out() {
 
 // Progress of an operation reported on `line` (shown only on a terminal).
 engine::WorkProgress reported_on(ProgressLine& line) {
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     return progress;
 }
 
@@ -77,7 +76,7 @@ QList<OptionSpec> with_password(QList<OptionSpec> options) {
 }
 
 std::optional<engine::Secret> password_of(const Arguments& args) {
-    return supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD");
+    return document_password(args);
 }
 
 // Exactly `count` positional arguments; their names for the message.

@@ -65,8 +65,7 @@ int crop(const QStringList& words) {
     else if (!options.to_content)
         usage("manca --margins (oppure --content)");
     options.pages = args.value("--pages", "tutte");
-    engine::Document doc = open_unlocked(
-        args.positional[0], supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     try {
         if (ops::parse_pages(options.pages, doc.page_count()).empty())
             usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)")
@@ -75,8 +74,7 @@ int crop(const QStringList& words) {
         usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
     }
     ProgressLine line("Pagina");
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     ops::write_crop(doc, options, target, progress);
     return 0;
 }
@@ -87,8 +85,7 @@ engine::Document opened_source(const Arguments& args, const QString& what) {
         usage("manca " + what);
     if (args.positional.size() > 1)
         usage(QString("argomento in più: %1").arg(args.positional.value(1)));
-    return open_unlocked(args.positional[0],
-                         supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"));
+    return open_unlocked(args.positional[0], document_password(args));
 }
 
 // The sheet of --sheet, A4 when not given.
@@ -123,8 +120,7 @@ int nup(const QStringList& words) {
         usage(QString("--order vuole rows o columns, non «%1»").arg(order));
     engine::Document doc = opened_source(args, "il PDF da impaginare");
     ProgressLine line("Foglio");
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     ops::write_nup(doc, options, target, progress);
     return 0;
 }
@@ -136,8 +132,7 @@ int booklet(const QStringList& words) {
     const BookletOptions options{sheet_of(args)};
     engine::Document doc = opened_source(args, "il PDF da impaginare");
     ProgressLine line("Facciata");
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     ops::write_booklet(doc, options, target, progress);
     return 0;
 }
@@ -181,8 +176,7 @@ int number(const QStringList& words) {
         usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
     }
     ProgressLine line("Pagina");
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     ops::write_page_numbers(doc, options, target, progress);
     return 0;
 }
@@ -204,8 +198,7 @@ int split_by_bookmarks(const QStringList& words) {
         usage("manca il PDF da dividere");
     if (args.positional.size() > 1)
         usage(QString("argomento in più: %1").arg(args.positional.value(1)));
-    const engine::Document doc = open_unlocked(
-        args.positional[0], supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"), &used);
+    const engine::Document doc = open_unlocked(args.positional[0], document_password(args), &used);
     const std::vector<SplitPart> parts = ops::bookmark_parts(doc, level);
     QStringList names;
     for (const SplitPart& part : parts)
@@ -218,8 +211,7 @@ int split_by_bookmarks(const QStringList& words) {
                 .arg(taken)
                 .toStdString());
     ProgressLine line("File");
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     ops::write_parts(doc, parts, folder, used, progress);
     return 0;
 }
@@ -247,11 +239,9 @@ int split_by_size(const QStringList& words) {
                 .arg(earlier.size())
                 .toStdString());
     engine::Secret used;
-    const engine::Document doc = open_unlocked(
-        args.positional[0], supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"), &used);
+    const engine::Document doc = open_unlocked(args.positional[0], document_password(args), &used);
     ProgressLine line("Pagina");
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     const ops::SizedParts result = ops::split_by_size(doc, most, folder, used, progress);
     QTextStream out(stdout);
     for (int index : result.oversized) {

@@ -72,8 +72,7 @@ int ocr(const QStringList& words) {
     options.pages = args.value("--pages", "tutte");
     const QString source = args.positional[0];
     engine::Secret used;
-    engine::Document doc =
-        open_unlocked(source, supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"), &used);
+    engine::Document doc = open_unlocked(source, document_password(args), &used);
     size_t chosen = 0;
     try {
         // A page the scan does not have is refused by name, as every subcommand's --pages does.
@@ -86,8 +85,7 @@ int ocr(const QStringList& words) {
         usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
     }
     ProgressLine line("Pagina");
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     const engine::OcrOutcome outcome = ops::recognise_text(doc, source, used, options, target, progress);
     for (const engine::OcrOutcome::Skipped& skipped : outcome.skipped)
         note(QString("pagina %1 non letta: %2")

@@ -1,5 +1,6 @@
 #include "cli/passwords.h"
 
+#include "cli/arguments.h"
 #include "cli/messages.h"
 #include "cli/standard_streams.h"
 #include "engine/error.h"
@@ -130,4 +131,8 @@ engine::Document open_unlocked(const QString& path, const std::optional<engine::
                 "ZELKORA_PASSWORD)")
             .arg(QFileInfo(path).fileName())
             .toStdString());
+}
+
+std::optional<engine::Secret> document_password(const Arguments& args) {
+    return supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD");
 }

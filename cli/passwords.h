@@ -16,6 +16,11 @@
 // std::runtime_error when the file cannot be read.
 std::optional<engine::Secret> supplied_password(const QString& password_file, const char* variable);
 
+struct Arguments;
+// The document's own password as every subcommand takes it: `--password-file`, else
+// ZELKORA_PASSWORD (supplied_password).
+std::optional<engine::Secret> document_password(const Arguments& args);
+
 // Asks on the terminal with echo off; no value when there is no terminal to ask on.
 std::optional<engine::Secret> ask_on_terminal(const QString& question);
 

@@ -29,3 +29,9 @@ void ProgressLine::step(int done, int total) {
     std::fflush(own_errors());
     shown_ = true;
 }
+
+engine::WorkProgress ProgressLine::work() {
+    engine::WorkProgress progress;
+    progress.report = [this](int done, int total) { step(done, total); };
+    return progress;
+}

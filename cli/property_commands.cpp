@@ -32,7 +32,7 @@ QList<OptionSpec> with_password(QList<OptionSpec> options) {
 }
 
 std::optional<engine::Secret> password_of(const Arguments& args) {
-    return supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD");
+    return document_password(args);
 }
 
 void expect_one(const Arguments& args, const QString& what) {

@@ -90,14 +90,12 @@ int redact(const QStringList& words) {
         usage("manca almeno un --text TESTO o un --area PAGINA,X,Y,L,A");
     options.metadata = args.has("--metadata");
     engine::Secret used;
-    engine::Document doc = open_unlocked(
-        args.positional[0], supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"), &used);
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args), &used);
     for (const ops::RedactionArea& area : options.areas)
         if (area.page >= doc.page_count())
             usage(QString("--area: il documento ha %1 pagine").arg(doc.page_count()));
     ProgressLine line("Pagina");
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     ops::write_redaction(doc, args.positional[0], used, options, target, progress);
     return 0;
 }

@@ -28,7 +28,6 @@ void compress_at_level(engine::Document& doc, const QString& source, const QStri
                        const QString& word) {
     const ops::ShrinkLevel level = level_named(word);
     ProgressLine line("Passo");
-    engine::WorkProgress progress;
-    progress.report = [&line](int done, int total) { line.step(done, total); };
+    const engine::WorkProgress progress = line.work();
     ops::shrink_document(doc, source, target, level, progress);
 }

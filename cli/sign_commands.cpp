@@ -66,8 +66,7 @@ int sign(const QStringList& words) {
     const QString target = args.required("-o");
     if (args.has("--p12") == args.has("--pkcs11-module"))
         usage("serve --p12 FILE oppure --pkcs11-module MODULO (uno dei due)");
-    engine::Document doc = open_unlocked(
-        args.positional[0], supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     ops::DigitalSignOptions options;
     options.reason = args.value("--reason");
     options.location = args.value("--location");
@@ -101,8 +100,7 @@ int verify(const QStringList& words) {
     if (args.positional.size() != 1)
         usage(args.positional.isEmpty() ? QString("manca il PDF da verificare")
                                         : QString("argomento in più: %1").arg(args.positional[1]));
-    engine::Document doc = open_unlocked(
-        args.positional[0], supplied_password(args.value("--password-file"), "ZELKORA_PASSWORD"));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     const std::vector<engine::SignatureCheck> checks = engine::check_signatures(doc);
     QTextStream out(stdout);
     if (checks.empty()) {
