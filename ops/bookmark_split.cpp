@@ -3,15 +3,8 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/outline.h"
-#include "engine/page_writer.h"
-#include "engine/replace_file.h"
-#include "ops/kept_protection.h"
-#include "ops/page_files.h"
 
-#include <QDir>
 #include <QSet>
-
-#include <memory>
 
 namespace ops {
 
@@ -73,32 +66,6 @@ std::vector<SplitPart> bookmark_parts(const engine::Document& doc, int level) {
         parts.push_back({name, first, last});
     }
     return parts;
-}
-
-void write_parts(const engine::Document& source, const std::vector<SplitPart>& parts, const QString& folder,
-                 const engine::Secret& password, const engine::WorkProgress& progress) {
-    const QDir dir(folder);
-    const engine::HeldUmask umask;
-    std::vector<std::unique_ptr<engine::ReplacementFile>> written;
-    const engine::SourceBookmarks bookmarks(source);
-    const int total = int(parts.size());
-    for (int i = 0; i < total; ++i) {
-        progress.step(i + 1, total);
-        const SplitPart& part = parts[size_t(i)];
-        const QString target = dir.filePath(part.name);
-        written.push_back(std::make_unique<engine::ReplacementFile>(target));
-        engine::PageWriter writer;
-        writer.add_pages(source, part.first, part.last, &bookmarks);
-        try {
-            writer.write(*written.back(), keeping_protection(source, password, PAGE_FILE_OPTIONS));
-            written.back()->set_aside();
-        } catch (engine::Error& failure) {
-            if (engine::is_file_system_failure(failure.kind()))
-                failure.set_file(target.toStdString());
-            throw;
-        }
-    }
-    engine::ReplacementFile::commit_together(written);
 }
 
 } // namespace ops

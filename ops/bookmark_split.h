@@ -1,8 +1,7 @@
 #pragma once
 // Splitting a document at its bookmarks: one file per bookmark of a level, named after it.
 
-#include "engine/secret.h"
-#include "engine/work_progress.h"
+#include "ops/split.h"
 
 #include <QString>
 
@@ -11,12 +10,6 @@
 namespace engine {
 class Document;
 }
-
-struct SplitPart {
-    QString name;            // the file's name in the folder
-    int first = 0, last = 0; // 0-based pages, inclusive
-    bool operator==(const SplitPart&) const = default;
-};
 
 namespace ops {
 
@@ -31,11 +24,5 @@ QString file_name_of(const QString& title);
 // (Italian) when no bookmark of the level leads to a page, or when they do not follow the page
 // order.
 std::vector<SplitPart> bookmark_parts(const engine::Document& doc, int level);
-
-// Writes each part to its file in `folder`, all taking their names together or none (a failure
-// part-way leaves the folder as it was), protected as the source is (`password` unlocked it).
-// `progress` counts the files and can stop the work between them.
-void write_parts(const engine::Document& source, const std::vector<SplitPart>& parts, const QString& folder,
-                 const engine::Secret& password = {}, const engine::WorkProgress& progress = {});
 
 } // namespace ops

@@ -58,24 +58,33 @@ void split_pages(const engine::Document& source, const std::vector<int>& pages, 
             throw engine::Error(QString("pagina %1 indicata due volte").arg(page + 1).toStdString());
         listed[size_t(page)] = true;
     }
-    // Every file is written beside its name first and all take their names only at the end, so a
-    // failure part-way (a full disk) removes what was written and leaves any file of the same name
-    // that was there before as it was.
+    std::vector<SplitPart> parts;
+    parts.reserve(pages.size());
+    for (int page : pages)
+        parts.push_back({page_file_name(page + 1), page, page});
+    write_parts(source, parts, folder, password, progress);
+}
+
+// Every file is written beside its name first and all take their names only at the end, so a
+// failure part-way (a full disk) removes what was written and leaves any file of the same name that
+// was there before as it was.
+void write_parts(const engine::Document& source, const std::vector<SplitPart>& parts, const QString& folder,
+                 const engine::Secret& password, const engine::WorkProgress& progress) {
     const QDir dir(folder);
     const engine::HeldUmask umask;
     std::vector<std::unique_ptr<engine::ReplacementFile>> written;
-    // Read once: each file takes the bookmarks that lead to its page.
+    // Read once: each file takes the bookmarks that lead to its pages.
     const engine::SourceBookmarks bookmarks(source);
-    const int total = int(pages.size());
+    const int total = int(parts.size());
     for (int i = 0; i < total; ++i) {
-        const int page = pages[size_t(i)];
         // Stopped by the user, the files beside their names go with their owners: the folder is as
         // it was.
         progress.step(i + 1, total);
-        const QString target = dir.filePath(page_file_name(page + 1));
+        const SplitPart& part = parts[size_t(i)];
+        const QString target = dir.filePath(part.name);
         written.push_back(std::make_unique<engine::ReplacementFile>(target));
         engine::PageWriter writer;
-        writer.add_pages(source, page, page, &bookmarks);
+        writer.add_pages(source, part.first, part.last, &bookmarks);
         try {
             // Each file a new owner password of its own.
             writer.write(*written.back(), keeping_protection(source, password, PAGE_FILE_OPTIONS));

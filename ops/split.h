@@ -12,6 +12,13 @@ namespace engine {
 class Document;
 }
 
+// One file of a split: its name in the folder and the pages it holds.
+struct SplitPart {
+    QString name;            // the file's name in the folder
+    int first = 0, last = 0; // 0-based pages, inclusive
+    bool operator==(const SplitPart&) const = default;
+};
+
 // Pages are 0-based indexes, `first` ≤ `last`, both inside the document. `password` is the one
 // `source` was unlocked with (empty when it needs none): the files made of a protected document's
 // pages open with it too, keep the document's permissions and get a new random owner password
@@ -35,6 +42,12 @@ void split_pages(const engine::Document& source, int first, int last, const QStr
 // The same for the pages listed in `pages` (0-based, each once, in the order given), all their
 // files taking their names together, or none of them.
 void split_pages(const engine::Document& source, const std::vector<int>& pages, const QString& folder,
+                 const engine::Secret& password = {}, const engine::WorkProgress& progress = {});
+
+// Writes each part to its file in `folder`, all taking their names together or none (a failure
+// part-way leaves the folder as it was), protected as the source is (`password` unlocked it).
+// `progress` counts the files and can stop the work between them.
+void write_parts(const engine::Document& source, const std::vector<SplitPart>& parts, const QString& folder,
                  const engine::Secret& password = {}, const engine::WorkProgress& progress = {});
 
 } // namespace ops
