@@ -1,10 +1,13 @@
 #include "engine/imposition.h"
 
 #include "engine/detail/context.h"
+#include "engine/detail/destinations.h"
 #include "engine/detail/document_access.h"
+#include "engine/detail/kept_outline.h"
 #include "engine/detail/page_form.h"
 #include "engine/detail/page_list_edit.h"
 #include "engine/detail/page_tree.h"
+#include "engine/detail/sheet_placement.h"
 #include "engine/error.h"
 #include "engine/page_lookup.h"
 
@@ -58,10 +61,23 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
     detail::KeptObjects forms;
     std::unordered_map<int, pdf_obj*> form_of; // page index → its form
     detail::KeptObjects made;                  // the sheets, in order
-    // Each sheet's links, each with the sheet it leads to (-1: none, a web address say).
-    std::vector<std::vector<std::pair<pdf_obj*, int>>> moved_links(sheets.size());
-    std::vector<bool> links_moved(size_t(count), false);
-    detail::KeptObjects links_kept;
+    // Each sheet's annotations; a link with the sheet it leads to (-1: none, a web address say).
+    struct Moved {
+        pdf_obj* annot;
+        bool link;
+        int to;
+    };
+    std::vector<std::vector<Moved>> moved(sheets.size());
+    std::vector<bool> annotations_moved(size_t(count), false);
+    detail::PageNumbers annotations_seen;
+    detail::KeptObjects annots_kept;
+    // Where each page placed first lies: its sheet, its map onto it and its area there.
+    struct Placement {
+        int sheet;
+        fz_matrix to_sheet;
+        fz_rect area;
+    };
+    std::unordered_map<int, Placement> placement_of;
 
     // Each page found by its number while the sheets are made: a walk of a long flat tree for
     // every page is quadratic. The tree itself changes only after.
@@ -123,10 +139,14 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
                 pdf_dict_puts(ctx, xobjects, name.constData(), form);
             });
 
-            if (links_moved[size_t(placed.page)])
+            if (annotations_moved[size_t(placed.page)])
                 continue;
-            links_moved[size_t(placed.page)] = true;
-            // The page's links, each moved onto the sheet where the page now lies.
+            annotations_moved[size_t(placed.page)] = true;
+            const int page_number = detail::number_of(ctx, page);
+            if (page_number)
+                placement_of.emplace(page_number,
+                                     Placement{int(s), to_sheet, fz_transform_rect(shown, to_sheet)});
+            // The page's annotations, each moved onto the sheet where the page now lies.
             pdf_obj* page_annots = nullptr;
             int n = 0;
             detail::tolerant(ctx, [&] {
@@ -134,33 +154,49 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
                 n = pdf_array_len(ctx, page_annots);
             });
             for (int i = 0; i < n; ++i) {
-                pdf_obj* link = nullptr;
+                pdf_obj* annot = nullptr;
+                bool link = false;
                 detail::tolerant(ctx, [&] {
-                    pdf_obj* annot = pdf_array_get(ctx, page_annots, i);
-                    if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link)))
-                        link = annot;
+                    annot = pdf_array_get(ctx, page_annots, i);
+                    if (!pdf_is_dict(ctx, annot))
+                        annot = nullptr;
+                    else
+                        link = pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link));
                 });
-                if (!link)
+                const int number = annot ? detail::number_of(ctx, annot) : 0;
+                // One listed twice, or on two pages, is moved once.
+                if (!annot || (number && !annotations_seen.insert(number).second))
                     continue;
-                const int target = detail::destination_page(ctx, pdf, link);
-                const auto leads = sheet_of.find(target);
-                const int to_sheet_index = target && leads != sheet_of.end() ? leads->second : -1;
+                int to_sheet_index = -1;
+                if (link) {
+                    const int target = detail::destination_page(ctx, pdf, annot);
+                    const auto leads = sheet_of.find(target);
+                    if (target && leads == sheet_of.end())
+                        continue; // leads to a page no sheet holds
+                    to_sheet_index = target ? leads->second : -1;
+                }
                 detail::guarded(ctx, [&] {
-                    const fz_rect rect = pdf_dict_get_rect(ctx, link, PDF_NAME(Rect));
-                    pdf_dict_put_rect(ctx, link, PDF_NAME(Rect), fz_transform_rect(rect, to_sheet));
-                    pdf_dict_del(ctx, link, PDF_NAME(QuadPoints));
+                    detail::place_annotation(ctx, pdf, annot, to_sheet);
+                    // A sheet lists its annotations by reference.
+                    if (!number) {
+                        pdf_obj* added = pdf_add_object(ctx, pdf, annot);
+                        annots_kept.keep(ctx, added);
+                        pdf_drop_obj(ctx, added);
+                        annot = annots_kept[annots_kept.size() - 1];
+                    }
                 });
-                if (target && to_sheet_index < 0)
-                    continue; // leads to a page no sheet holds
-                links_kept.keep(ctx, link);
-                moved_links[s].emplace_back(link, to_sheet_index);
+                annots_kept.keep(ctx, annot);
+                moved[s].push_back({annot, link, to_sheet_index});
             }
+            // Off the old page, whose widgets would otherwise leave the form with it.
+            if (n > 0)
+                detail::guarded(ctx, [&] { pdf_dict_del(ctx, page, PDF_NAME(Annots)); });
         }
         pdf_obj* sheet_page = nullptr;
         fz_buffer* buffer = nullptr;
         const QByteArray bytes = content;
         const fz_rect media = fz_make_rect(0, 0, float(sheet.size.width()), sheet_height);
-        const auto& links = moved_links[s];
+        const auto& annotations = moved[s];
         try {
             detail::guarded(ctx, [&] {
                 if (!resources)
@@ -168,11 +204,14 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
                 buffer = fz_new_buffer_from_copied_data(
                     ctx, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
                 sheet_page = pdf_add_page(ctx, pdf, media, 0, resources, buffer);
-                if (!links.empty()) {
-                    annots = pdf_dict_put_array(ctx, sheet_page, PDF_NAME(Annots), int(links.size()));
-                    for (const auto& moved : links) {
-                        pdf_array_push(ctx, annots, moved.first);
-                        pdf_dict_put(ctx, moved.first, PDF_NAME(P), sheet_page);
+                if (!annotations.empty()) {
+                    annots = pdf_dict_put_array(ctx, sheet_page, PDF_NAME(Annots), int(annotations.size()));
+                    const int sheet_number = pdf_to_num(ctx, sheet_page);
+                    for (const Moved& one : annotations) {
+                        pdf_array_push(ctx, annots, one.annot);
+                        // A reference of its own: MuPDF's count of a shared one stops at 32,767.
+                        pdf_dict_put_drop(ctx, one.annot, PDF_NAME(P),
+                                          pdf_new_indirect(ctx, pdf, sheet_number, 0));
                     }
                 }
             });
@@ -190,19 +229,31 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
     numbered.reset();
     progress.check();
 
-    // The links to pages now lead to their sheets.
-    for (const auto& links : moved_links)
-        for (const auto& [link, to] : links) {
-            if (to < 0)
+    // The links and bookmarks to pages now lead to where those pages lie on their sheets.
+    const auto repoint = [&](pdf_obj* item, int target, pdf_obj* dest) {
+        const auto placement = target > 0 ? placement_of.find(target) : placement_of.end();
+        if (placement == placement_of.end() || !dest)
+            return;
+        const Placement& where = placement->second;
+        detail::guarded(ctx, [&] {
+            pdf_obj* placed = detail::sheet_destination(ctx, pdf, dest, made[size_t(where.sheet)],
+                                                        where.to_sheet, where.area);
+            pdf_dict_del(ctx, item, PDF_NAME(A));
+            pdf_dict_put_drop(ctx, item, PDF_NAME(Dest), placed);
+        });
+    };
+    for (const auto& annotations : moved)
+        for (const Moved& one : annotations) {
+            if (!one.link || one.to < 0)
                 continue;
-            pdf_obj* sheet_page = made[size_t(to)];
-            detail::guarded(ctx, [&] {
-                pdf_dict_del(ctx, link, PDF_NAME(A));
-                pdf_obj* dest = pdf_dict_put_array(ctx, link, PDF_NAME(Dest), 2);
-                pdf_array_push(ctx, dest, sheet_page);
-                pdf_array_push(ctx, dest, PDF_NAME(Fit));
-            });
+            pdf_obj* dest = nullptr;
+            int target = 0;
+            detail::guarded(ctx, [&] { target = detail::destination_page(ctx, pdf, one.annot, &dest); });
+            repoint(one.annot, target, dest);
         }
+    for (const detail::OutlineEntry& entry : detail::read_outline(ctx, pdf))
+        if (entry.item)
+            repoint(entry.item, entry.page, entry.explicit_dest);
     detail::forget_removed_pages(ctx, pdf, made, old_list, old_numbers);
     detail::hold_pages(ctx, doc, std::move(made));
 }

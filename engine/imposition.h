@@ -1,6 +1,6 @@
 #pragma once
 // Several pages of a document drawn on new sheets (several pages per sheet, booklets): each page a
-// form of its own, scaled into a cell of its sheet as it is shown, its links kept where they fall.
+// form of its own, scaled into a cell of its sheet as it is shown, its annotations kept where they fall.
 
 #include "engine/work_progress.h"
 
@@ -24,10 +24,11 @@ struct Sheet {
 };
 
 // Makes `sheets` the document's pages. Each page placed is drawn as it is shown (crop box and
-// rotation), scaled to fit its cell whole and centred in it. Its links come along, moved and
-// scaled with it, a link to a page leading to the sheet that page is on (the first, for a page
-// placed twice); the page's other annotations, its form widgets and the bookmarks to it go with
-// the old pages. Throws engine::Error for a page the document does not hold (before anything
+// rotation), scaled to fit its cell whole and centred in it. What rides on it comes along, moved
+// and scaled with it: its annotations and widgets (their appearances turned with a turned page,
+// the widgets still their fields'), links and bookmarks to it leading to where it lies on its
+// sheet (the first, for a page placed twice). A page placed nowhere takes its links, bookmarks
+// and widgets with it. Throws engine::Error for a page the document does not hold (before anything
 // changes) or when MuPDF fails part-way (the document must then be dropped unsaved). `progress`
 // counts the sheets and can stop the work between them (Cancelled).
 void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkProgress& progress = {});

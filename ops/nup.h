@@ -46,7 +46,8 @@ std::vector<engine::Sheet> nup_sheets(int pages, const NupOptions& options);
 std::vector<engine::Sheet> booklet_sides(int pages, const BookletOptions& options);
 
 // Makes the sheets the document's pages and writes it to `target` (which may be the very file
-// `doc` came from). The pages' links come along where they fall (engine::impose_pages). Throws
+// `doc` came from). The pages' annotations, form fields and bookmarks come along where they fall
+// (engine::impose_pages). Throws
 // engine::Error; `target` is then untouched. `progress` counts the sheets.
 void write_nup(engine::Document& doc, const NupOptions& options, const QString& target,
                const engine::WorkProgress& progress = {});
