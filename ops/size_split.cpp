@@ -11,9 +11,19 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace ops {
+
+namespace {
+
+// The pages a part's first try takes when no part before tells how large pages come out.
+constexpr int PROBE_PAGES = 16;
+// Tries aimed at the end before the search also halves.
+constexpr int MAX_AIMED_TRIES = 6;
+
+} // namespace
 
 qint64 size_in_bytes(const QString& text) {
     static const QRegularExpression form(R"(^\s*([0-9]+(?:[.,][0-9]+)?)\s*(B|KB|K|MB|M|GB|G)?\s*$)",
@@ -48,6 +58,7 @@ SizedParts split_by_size(const engine::Document& source, qint64 most, const QStr
     std::vector<std::unique_ptr<engine::ReplacementFile>> written;
     SizedParts result;
     int first = 0;
+    double previous_per_page = -1; // bytes each page added to the part before, once known
     while (first < count) {
         progress.step(first, count);
         auto file = std::make_unique<engine::ReplacementFile>(
@@ -59,36 +70,50 @@ SizedParts split_by_size(const engine::Document& source, qint64 most, const QStr
             writer.write(*file, options);
             return file->size();
         };
-        // The longest run from `first` that fits: doubled until it does not, then halved between.
+        // The longest run from `first` that fits. The written size grows with each page by about
+        // what the pages so far took, so the search aims at where that puts the end and tries the
+        // page after it first: when that is too large, the end itself is usually the last file
+        // written, and kept. Past a few tries, every other one halves what is left, which bounds
+        // the search whatever the sizes do.
+        const qint64 alone = size_of(first);
         int good = first;
-        const bool alone_too_large = size_of(first) > most;
-        int last_written = first;
-        if (!alone_too_large) {
-            int step = 1;
-            int bad = -1;
-            while (good < count - 1) {
-                const int tried = std::min(good + step, count - 1);
+        if (alone <= most) {
+            qint64 good_size = alone;
+            int bad = count;
+            qint64 bad_size = 0;
+            int last_written = first;
+            for (int tries = 1; good < count - 1 && bad - good > 1; ++tries) {
+                double end = -1; // where the sizes known put the last page that fits
+                if (bad < count) {
+                    end = good + double(most - good_size) * (bad - good) / double(bad_size - good_size);
+                } else {
+                    const double per_page =
+                        good > first ? double(good_size - alone) / (good - first) : previous_per_page;
+                    if (per_page > 0)
+                        end = first + double(most - alone) / per_page;
+                }
+                int tried = 0;
+                if (end < 0)
+                    tried = good == first ? first + PROBE_PAGES : first + 2 * (good - first);
+                else if (tries > MAX_AIMED_TRIES && tries % 2 == 0 && bad < count)
+                    tried = good + (bad - good) / 2;
+                else
+                    tried = int(std::min(std::floor(end), double(count))) + 1;
+                tried = std::clamp(tried, good + 1, std::min(bad, count) - 1);
                 last_written = tried;
-                if (size_of(tried) <= most) {
+                const qint64 size = size_of(tried);
+                if (size <= most) {
                     good = tried;
-                    step *= 2;
+                    good_size = size;
                 } else {
                     bad = tried;
-                    break;
-                }
-            }
-            if (bad >= 0) {
-                while (bad - good > 1) {
-                    const int middle = good + (bad - good) / 2;
-                    last_written = middle;
-                    if (size_of(middle) <= most)
-                        good = middle;
-                    else
-                        bad = middle;
+                    bad_size = size;
                 }
             }
             if (last_written != good)
                 size_of(good);
+            if (good > first)
+                previous_per_page = double(good_size - alone) / (good - first);
         } else {
             result.oversized.push_back(int(result.parts.size()));
         }
