@@ -3,6 +3,7 @@
 #include "engine/detail/context.h"
 #include "engine/detail/destinations.h"
 #include "engine/detail/document_access.h"
+#include "engine/detail/held_destinations.h"
 #include "engine/detail/kept_outline.h"
 #include "engine/detail/page_form.h"
 #include "engine/detail/page_list_edit.h"
@@ -254,8 +255,33 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
     for (const detail::OutlineEntry& entry : detail::read_outline(ctx, pdf))
         if (entry.item)
             repoint(entry.item, entry.page, entry.explicit_dest);
+    // So do the named destinations and the opening action.
+    for (const detail::HeldDestination& place : detail::held_destinations(ctx, pdf)) {
+        pdf_obj* dest = nullptr;
+        int target = 0;
+        detail::tolerant(ctx, [&] {
+            dest = detail::held_destination(ctx, place);
+            pdf_obj* page = pdf_array_get(ctx, dest, 0);
+            if (pdf_is_indirect(ctx, page))
+                target = pdf_to_num(ctx, page);
+        });
+        const auto placement = target > 0 ? placement_of.find(target) : placement_of.end();
+        if (placement == placement_of.end())
+            continue;
+        const Placement& where = placement->second;
+        detail::guarded(ctx, [&] {
+            detail::replace_held_destination(ctx, place,
+                                             detail::sheet_destination(ctx, pdf, dest,
+                                                                       made[size_t(where.sheet)],
+                                                                       where.to_sheet, where.area));
+        });
+    }
     detail::forget_removed_pages(ctx, pdf, made, old_list, old_numbers);
     detail::hold_pages(ctx, doc, std::move(made));
+    // Whatever else still names an old page (a destination to a page placed nowhere, the
+    // structure tree) now names nothing, so saving does not keep the page as an orphan.
+    for (int number : old_numbers)
+        detail::guarded(ctx, [&] { pdf_update_object(ctx, pdf, number, PDF_NULL); });
 }
 
 } // namespace engine

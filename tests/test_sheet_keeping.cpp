@@ -10,9 +10,12 @@
 #include "tests/support/independent_reader.h"
 #include "tests/support/qpdf_json.h"
 #include "tests/support/raw_pdf.h"
+#include "tests/support/tool_run.h"
 
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,13 +38,15 @@ QByteArray word_at(const char* word) {
 // Four pages 200 × 300. Page 1: a highlight over "Evidenziato", the text field "nome" ("Maria")
 // over "Campo", a link to page 3 and a note with its popup; page 2 an ink stroke; page 3, turned
 // a quarter clockwise, a square over "Ruotato" whose appearance is red on its left half only.
-// Bookmarks "Inizio" (page 1), "Terza" (page 3, a GoTo action) and below it "Quarta" (page 4).
+// Bookmarks "Inizio" (page 1), "Terza" (page 3, a GoTo action) and below it "Quarta" (page 4);
+// the named destination "due" (page 2), and the file opens at page 4.
 QByteArray four_pages() {
     const QByteArray xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta><?xpacket end='w'?>";
     return pdf_from_objects(
         {
-            "<< /Type /Catalog /Pages 2 0 R /Outlines 20 0 R /Metadata 25 0 R"
+            "<< /Type /Catalog /Pages 2 0 R /Outlines 20 0 R /Metadata 25 0 R /OpenAction [6 0 R /Fit]"
+            " /Names << /Dests << /Names [(due) [4 0 R /XYZ 0 300 null]] >> >>"
             " /AcroForm << /Fields [9 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 24 0 R >> >> >> >>",
             "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
             page("/Contents 7 0 R /Annots [8 0 R 9 0 R 10 0 R 11 0 R 12 0 R]"),
@@ -120,6 +125,40 @@ bool near_box(const QRectF& a, const QRectF& b) {
            std::abs(a.width() - b.width()) < tolerance && std::abs(a.height() - b.height()) < tolerance;
 }
 
+// The catalog as qpdf reads it.
+QJsonObject catalog_of(const QString& path, const QpdfJson& json) {
+    const QJsonObject objects =
+        QJsonDocument::fromJson(tool_output("qpdf", {"--json=2", "--json-key=qpdf", path}))
+            .object()
+            .value("qpdf")
+            .toArray()
+            .at(1)
+            .toObject();
+    return json.object(
+        objects.value("trailer").toObject().value("value").toObject().value("/Root").toString());
+}
+
+// The sheets (from 1) that the named destination "due" and the opening action lead to; 0 for one
+// that leads to no page.
+QPair<int, int> held_destination_sheets(const QpdfJson& json, const QJsonObject& catalog) {
+    const QJsonArray opening = json.resolve(catalog.value("/OpenAction")).toArray();
+    const QJsonObject names = json.resolve(catalog.value("/Names")).toObject();
+    const QJsonObject tree = json.resolve(names.value("/Dests")).toObject();
+    const QJsonArray pairs = json.resolve(tree.value("/Names")).toArray();
+    const QJsonArray named = json.resolve(pairs.at(1)).toArray();
+    return {json.page_number(named.at(0).toString()), json.page_number(opening.at(0).toString())};
+}
+
+// The point the first bookmark's /XYZ destination names, in points from its page's top-left corner.
+QPointF first_bookmark_point(const QpdfJson& json, const QJsonObject& catalog) {
+    const QJsonObject outlines = json.resolve(catalog.value("/Outlines")).toObject();
+    const QJsonObject first = json.resolve(outlines.value("/First")).toObject();
+    const QJsonArray dest = json.resolve(first.value("/Dest")).toArray();
+    const QJsonObject page = json.object(dest.at(0).toString());
+    const double height = json.resolve(page.value("/MediaBox")).toArray().at(3).toDouble();
+    return {dest.at(2).toDouble(), height - dest.at(3).toDouble()};
+}
+
 QString box_text(const QRectF& r) {
     return QString("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
@@ -145,18 +184,20 @@ void SheetKeepingTest::kept_on_the_sheets_data() {
     QTest::addColumn<QString>("outline");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("turned_sheet"); // the sheet of page 3, from 0
+    QTest::addColumn<int>("named");        // the sheet of page 2, from 1
+    QTest::addColumn<int>("opening");      // the sheet of page 4, from 1
     const QStringList first{"Highlight", "Widget", "Link>%1", "Text", "Popup"};
     const auto with_link = [&](int sheet) { return first.join(' ').arg(sheet).split(' '); };
     QTest::newRow("2 a sheet") << "2" << Sheets{with_link(2) + QStringList{"Ink"}, {"Square"}}
                                << "Inizio>1 Terza>2 (Quarta>2)"
-                               << "nome=Maria@1" << 1;
+                               << "nome=Maria@1" << 1 << 1 << 2;
     QTest::newRow("4 a sheet") << "4" << Sheets{with_link(1) + QStringList{"Ink", "Square"}}
                                << "Inizio>1 Terza>1 (Quarta>1)"
-                               << "nome=Maria@1" << 0;
+                               << "nome=Maria@1" << 0 << 1 << 1;
     // Sides 4|1 and 2|3.
     QTest::newRow("booklet") << "booklet" << Sheets{with_link(2), {"Ink", "Square"}}
                              << "Inizio>1 Terza>2 (Quarta>1)"
-                             << "nome=Maria@1" << 1;
+                             << "nome=Maria@1" << 1 << 2 << 1;
 }
 
 void SheetKeepingTest::kept_on_the_sheets() {
@@ -165,6 +206,8 @@ void SheetKeepingTest::kept_on_the_sheets() {
     QFETCH(QString, outline);
     QFETCH(QString, field);
     QFETCH(int, turned_sheet);
+    QFETCH(int, named);
+    QFETCH(int, opening);
     const QString target = dir.filePath("fogli_" + layout + ".pdf");
     {
         engine::Document doc = engine::Document::open(source);
@@ -185,6 +228,11 @@ void SheetKeepingTest::kept_on_the_sheets() {
     QCOMPARE(json.fields(), QStringList{field});
     QCOMPARE(json.info("/Title"), QString("Quattro pagine"));
     QVERIFY(json.has_metadata());
+    const QJsonObject catalog = catalog_of(target, json);
+    QCOMPARE(held_destination_sheets(json, catalog), qMakePair(named, opening));
+    // No old page is left in the file, reached from somewhere else than the page tree.
+    static const QRegularExpression page_object(R"(/Type /Page\s*\n)");
+    QCOMPARE(QString::fromLatin1(qpdf_uncompressed(target)).count(page_object), int(annotations.size()));
 
     // The highlight and the widget lie over their words as on the page, scaled with them.
     const QpdfJson original(source);
@@ -199,6 +247,14 @@ void SheetKeepingTest::kept_on_the_sheets() {
             relative_to(annotation_box(json, 0, cover.subtype), word_box(target, 0, cover.word));
         QVERIFY2(near_box(on_sheet, on_page), qPrintable(box_text(on_sheet) + " / " + box_text(on_page)));
     }
+    // The first bookmark, to page 1's upper left corner, leads there on the sheet.
+    const QRectF point_on_page =
+        relative_to(QRectF(first_bookmark_point(original, catalog_of(source, original)), QSizeF()),
+                    word_box(source, 0, "Evidenziato"));
+    const QRectF point_on_sheet = relative_to(QRectF(first_bookmark_point(json, catalog), QSizeF()),
+                                              word_box(target, 0, "Evidenziato"));
+    QVERIFY2(near_box(point_on_sheet, point_on_page),
+             qPrintable(box_text(point_on_sheet) + " / " + box_text(point_on_page)));
 
     // On the turned page the square covers "Ruotato", which runs down the sheet, and its
     // appearance is turned with it: red over the word's first half, the top.
