@@ -247,6 +247,18 @@ void SheetKeepingTest::kept_on_the_sheets() {
             relative_to(annotation_box(json, 0, cover.subtype), word_box(target, 0, cover.word));
         QVERIFY2(near_box(on_sheet, on_page), qPrintable(box_text(on_sheet) + " / " + box_text(on_page)));
     }
+    // The field's text, drawn anew, takes the size of its scaled box: its 10 points scaled as its
+    // 18-point height was.
+    const QJsonArray sheet_annots = json.resolve(json.object(json.pages()[0]).value("/Annots")).toArray();
+    for (const QJsonValue& annot : sheet_annots) {
+        const QJsonObject widget = json.resolve(annot).toObject();
+        if (widget.value("/Subtype") != "/Widget")
+            continue;
+        static const QRegularExpression size(R"(([0-9.]+) Tf)");
+        const double font = size.match(widget.value("/DA").toString()).captured(1).toDouble();
+        const double height = annotation_box(json, 0, "/Widget").height();
+        QVERIFY2(std::abs(font / 10 - height / 18) < 0.01, qPrintable(widget.value("/DA").toString()));
+    }
     // The first bookmark, to page 1's upper left corner, leads there on the sheet.
     const QRectF point_on_page =
         relative_to(QRectF(first_bookmark_point(original, catalog_of(source, original)), QSizeF()),

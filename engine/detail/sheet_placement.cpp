@@ -1,7 +1,9 @@
 #include "engine/detail/sheet_placement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace engine::detail {
 
@@ -72,6 +74,77 @@ void turn_appearance(fz_context* ctx, pdf_document* doc, pdf_obj* holder, pdf_ob
     }
 }
 
+// Fields nest a few levels in real forms; a deeper or looping chain of /Parent stops here.
+constexpr int MAX_FIELD_LEVELS = 32;
+// A default appearance longer than this is left as it is.
+constexpr int MAX_APPEARANCE = 1024;
+
+// The default appearance a reader would draw `annot`'s text with: its own, or for a widget its
+// field's or the form's.
+pdf_obj* default_appearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
+    pdf_obj* da = pdf_dict_get(ctx, annot, PDF_NAME(DA));
+    if (da || !pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+        return da;
+    pdf_obj* node = annot;
+    for (int level = 0; level < MAX_FIELD_LEVELS && !da; ++level) {
+        node = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+        if (!node)
+            break;
+        da = pdf_dict_get(ctx, node, PDF_NAME(DA));
+    }
+    return da ? da : pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/DA");
+}
+
+// Gives `annot` a default appearance of its own whose font size (the operand of its last Tf) is
+// `scale` times the one it draws with, so a reader that draws its text anew fits it in the
+// scaled /Rect. A size of 0 (fitted to the box) and an appearance without one stay as they are.
+void scale_text_size(fz_context* ctx, pdf_document* doc, pdf_obj* annot, float scale) {
+    if (std::fabs(scale - 1) < 1e-4f)
+        return;
+    pdf_obj* da = default_appearance(ctx, doc, annot);
+    if (!pdf_is_string(ctx, da))
+        return;
+    const char* text = pdf_to_str_buf(ctx, da);
+    const int length = int(pdf_to_str_len(ctx, da));
+    if (length >= MAX_APPEARANCE)
+        return;
+    int tf = -1;
+    for (int i = length - 2; i >= 0 && tf < 0; --i)
+        if (text[i] == 'T' && text[i + 1] == 'f' &&
+            (i + 2 == length || text[i + 2] == ' ' || text[i + 2] == '\n') && i > 0 &&
+            (text[i - 1] == ' ' || text[i - 1] == '\n'))
+            tf = i;
+    if (tf < 0)
+        return;
+    int end = tf;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\n'))
+        --end;
+    int start = end;
+    while (start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) ||
+                         text[start - 1] == '.' || text[start - 1] == '-' || text[start - 1] == '+'))
+        --start;
+    if (start == end)
+        return;
+    // MuPDF's own reading and writing of numbers: the locale's decimal comma never enters, and
+    // its %g writes no exponent, which PDF has no syntax for.
+    char number[32];
+    const int digits = std::min(end - start, int(sizeof number) - 1);
+    std::memcpy(number, text + start, size_t(digits));
+    number[digits] = 0;
+    const float size = fz_strtof(number, nullptr);
+    if (!(size > 0))
+        return;
+    char figure[32];
+    const size_t figure_length = std::min(
+        sizeof figure - 1, fz_snprintf(figure, sizeof figure, "%g", std::round(size * scale * 1000) / 1000));
+    char scaled[MAX_APPEARANCE + 64];
+    const size_t written = size_t(start) + figure_length + size_t(length - end);
+    std::memcpy(scaled, text, size_t(start));
+    std::memcpy(scaled + start, figure, figure_length);
+    std::memcpy(scaled + start + figure_length, text + end, size_t(length - end));
+    pdf_dict_put_string(ctx, annot, PDF_NAME(DA), scaled, written);
+}
+
 } // namespace
 
 void place_annotation(fz_context* ctx, pdf_document* doc, pdf_obj* annot, fz_matrix to_sheet) {
@@ -123,6 +196,8 @@ void place_annotation(fz_context* ctx, pdf_document* doc, pdf_obj* annot, fz_mat
     pdf_obj* border = pdf_dict_get(ctx, annot, PDF_NAME(Border));
     if (pdf_array_len(ctx, border) >= 3)
         pdf_array_put_drop(ctx, border, 2, pdf_new_real(ctx, pdf_array_get_real(ctx, border, 2) * scale));
+
+    scale_text_size(ctx, doc, annot, scale);
 
     if (turns(to_sheet) && !(flags & NO_ROTATE)) {
         pdf_obj* appearance = pdf_dict_get(ctx, annot, PDF_NAME(AP));

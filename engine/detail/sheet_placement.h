@@ -9,10 +9,11 @@ namespace engine::detail {
 
 // Moves annotation `annot` (a dictionary of the page, changed in place) by `to_sheet`, the map of
 // its page's space onto the sheet's: /Rect, /QuadPoints, /InkList, /Vertices, /L, /CL and /RD,
-// its border width scaled. An appearance keeps its /BBox and is drawn at the moved /Rect; when the
-// page was turned, each appearance stream is replaced by a copy of its own turned by /Matrix, so
-// it is drawn as the page showed it. An annotation that does not turn with its page (NoRotate)
-// keeps its upper left corner in place, upright.
+// its border width and the font size of its default appearance scaled. An appearance keeps its
+// /BBox and is drawn at the moved /Rect; when the page was turned, each appearance stream is
+// replaced by a copy of its own turned by /Matrix, so it is drawn as the page showed it. An
+// annotation that does not turn with its page (NoRotate) keeps its upper left corner in place,
+// upright.
 void place_annotation(fz_context* ctx, pdf_document* doc, pdf_obj* annot, fz_matrix to_sheet);
 
 // A new explicit destination (the caller owns it) on `sheet` for `dest`, an explicit destination
