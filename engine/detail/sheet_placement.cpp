@@ -205,9 +205,16 @@ void place_annotation(fz_context* ctx, pdf_document* doc, pdf_obj* annot, fz_mat
             pdf_dict_put_drop(ctx, annot, PDF_NAME(AP), pdf_copy_dict(ctx, appearance));
             appearance = pdf_dict_get(ctx, annot, PDF_NAME(AP));
             const fz_matrix turn = turn_of(to_sheet, scale);
-            turn_appearance(ctx, doc, appearance, PDF_NAME(N), turn, 0);
-            turn_appearance(ctx, doc, appearance, PDF_NAME(R), turn, 0);
-            turn_appearance(ctx, doc, appearance, PDF_NAME(D), turn, 0);
+            // A stream that cannot be read stays as it was: drawn unturned in its box, where
+            // failing the whole sheet would lose every page.
+            fz_try(ctx) {
+                turn_appearance(ctx, doc, appearance, PDF_NAME(N), turn, 0);
+                turn_appearance(ctx, doc, appearance, PDF_NAME(R), turn, 0);
+                turn_appearance(ctx, doc, appearance, PDF_NAME(D), turn, 0);
+            }
+            fz_catch(ctx) {
+                fz_warn(ctx, "appearance left unturned: %s", fz_caught_message(ctx));
+            }
         }
     }
 }
