@@ -37,7 +37,8 @@ QByteArray word_at(const char* word) {
 
 // Four pages 200 × 300. Page 1: a highlight over "Evidenziato", the text field "nome" ("Maria")
 // over "Campo", a link to page 3 and a note with its popup; page 2 an ink stroke; page 3, turned
-// a quarter clockwise, a square over "Ruotato" whose appearance is red on its left half only.
+// a quarter clockwise, a square over "Ruotato" whose appearance is red on its left half only and
+// a stamp 40 × 20 that neither turns nor zooms with its page.
 // Bookmarks "Inizio" (page 1), "Terza" (page 3, a GoTo action) and below it "Quarta" (page 4);
 // the named destination "due" (page 2), and the file opens at page 4.
 QByteArray four_pages() {
@@ -51,7 +52,7 @@ QByteArray four_pages() {
             "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
             page("/Contents 7 0 R /Annots [8 0 R 9 0 R 10 0 R 11 0 R 12 0 R]"),
             page("/Contents 13 0 R /Annots [14 0 R]"),
-            page("/Rotate 90 /Contents 15 0 R /Annots [16 0 R]"),
+            page("/Rotate 90 /Contents 15 0 R /Annots [16 0 R 28 0 R]"),
             page("/Contents 17 0 R"),
             // 7
             stream("", "BT /F1 12 Tf 20 250 Td (Evidenziato) Tj ET BT /F1 12 Tf 20 100 Td (Campo) Tj ET"),
@@ -84,6 +85,8 @@ QByteArray four_pages() {
             stream("/Type /Metadata /Subtype /XML", xmp),
             "<< /Title (Quarta) /Parent 23 0 R /Dest [6 0 R /XYZ 0 300 null] >>",
             "<< /Title (Quattro pagine) >>",
+            // 28: a stamp that neither turns nor scales with the page
+            "<< /Type /Annot /Subtype /Stamp /Name /Approved /F 28 /Rect [150 260 190 280] >>",
         },
         "/Info 27 0 R");
 }
@@ -188,14 +191,14 @@ void SheetKeepingTest::kept_on_the_sheets_data() {
     QTest::addColumn<int>("opening");      // the sheet of page 4, from 1
     const QStringList first{"Highlight", "Widget", "Link>%1", "Text", "Popup"};
     const auto with_link = [&](int sheet) { return first.join(' ').arg(sheet).split(' '); };
-    QTest::newRow("2 a sheet") << "2" << Sheets{with_link(2) + QStringList{"Ink"}, {"Square"}}
+    QTest::newRow("2 a sheet") << "2" << Sheets{with_link(2) + QStringList{"Ink"}, {"Square", "Stamp"}}
                                << "Inizio>1 Terza>2 (Quarta>2)"
                                << "nome=Maria@1" << 1 << 1 << 2;
-    QTest::newRow("4 a sheet") << "4" << Sheets{with_link(1) + QStringList{"Ink", "Square"}}
+    QTest::newRow("4 a sheet") << "4" << Sheets{with_link(1) + QStringList{"Ink", "Square", "Stamp"}}
                                << "Inizio>1 Terza>1 (Quarta>1)"
                                << "nome=Maria@1" << 0 << 1 << 1;
     // Sides 4|1 and 2|3.
-    QTest::newRow("booklet") << "booklet" << Sheets{with_link(2), {"Ink", "Square"}}
+    QTest::newRow("booklet") << "booklet" << Sheets{with_link(2), {"Ink", "Square", "Stamp"}}
                              << "Inizio>1 Terza>2 (Quarta>1)"
                              << "nome=Maria@1" << 1 << 2 << 1;
 }
@@ -274,6 +277,10 @@ void SheetKeepingTest::kept_on_the_sheets() {
     const QRectF word = word_box(target, turned_sheet, "Ruotato");
     QVERIFY2(square.contains(word.center()) && square.height() > square.width(),
              qPrintable(box_text(square) + " / " + box_text(word)));
+    // The stamp stays upright and of its own size.
+    const QRectF stamp = annotation_box(json, turned_sheet, "/Stamp");
+    QVERIFY2(std::abs(stamp.width() - 40) < 0.01 && std::abs(stamp.height() - 20) < 0.01,
+             qPrintable(box_text(stamp)));
     const int dpi = 144;
     const QImage drawn = poppler_page(target, turned_sheet + 1, dpi, dir.path());
     QVERIFY(!drawn.isNull());
