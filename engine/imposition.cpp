@@ -176,17 +176,25 @@ void impose_pages(Document& doc, const std::vector<Sheet>& sheets, const WorkPro
                         continue; // leads to a page no sheet holds
                     to_sheet_index = target ? leads->second : -1;
                 }
+                pdf_obj* added = nullptr;
                 detail::guarded(ctx, [&] {
                     detail::place_annotation(ctx, pdf, annot, to_sheet);
                     // A sheet lists its annotations by reference.
-                    if (!number) {
-                        pdf_obj* added = pdf_add_object(ctx, pdf, annot);
-                        annots_kept.keep(ctx, added);
-                        pdf_drop_obj(ctx, added);
-                        annot = annots_kept[annots_kept.size() - 1];
-                    }
+                    if (!number)
+                        added = pdf_add_object(ctx, pdf, annot);
                 });
-                annots_kept.keep(ctx, annot);
+                if (added) {
+                    try {
+                        annots_kept.keep(ctx, added);
+                    } catch (...) {
+                        pdf_drop_obj(ctx, added);
+                        throw;
+                    }
+                    pdf_drop_obj(ctx, added);
+                    annot = added;
+                } else {
+                    annots_kept.keep(ctx, annot);
+                }
                 moved[s].push_back({annot, link, to_sheet_index});
             }
             // Off the old page, whose widgets would otherwise leave the form with it.

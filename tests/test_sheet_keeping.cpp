@@ -36,9 +36,10 @@ QByteArray word_at(const char* word) {
 }
 
 // Four pages 200 × 300. Page 1: a highlight over "Evidenziato", the text field "nome" ("Maria")
-// over "Campo", a link to page 3 and a note with its popup; page 2 an ink stroke; page 3, turned
-// a quarter clockwise, a square over "Ruotato" whose appearance is red on its left half only and
-// a stamp 40 × 20 that neither turns nor zooms with its page.
+// over "Campo", a link to page 3 and a note with its popup; page 2 an ink stroke and a circle
+// written into the page's own list (a direct dictionary); page 3, turned a quarter clockwise, a
+// square over "Ruotato" whose appearance is red on its left half only and a stamp 40 × 20 that
+// neither turns nor zooms with its page.
 // Bookmarks "Inizio" (page 1), "Terza" (page 3, a GoTo action) and below it "Quarta" (page 4);
 // the named destination "due" (page 2), and the file opens at page 4.
 QByteArray four_pages() {
@@ -51,7 +52,8 @@ QByteArray four_pages() {
             " /AcroForm << /Fields [9 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 24 0 R >> >> >> >>",
             "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
             page("/Contents 7 0 R /Annots [8 0 R 9 0 R 10 0 R 11 0 R 12 0 R]"),
-            page("/Contents 13 0 R /Annots [14 0 R]"),
+            page("/Contents 13 0 R /Annots [14 0 R << /Type /Annot /Subtype /Circle /Rect [100 100 150 150] "
+                 ">>]"),
             page("/Rotate 90 /Contents 15 0 R /Annots [16 0 R 28 0 R]"),
             page("/Contents 17 0 R"),
             // 7
@@ -191,14 +193,16 @@ void SheetKeepingTest::kept_on_the_sheets_data() {
     QTest::addColumn<int>("opening");      // the sheet of page 4, from 1
     const QStringList first{"Highlight", "Widget", "Link>%1", "Text", "Popup"};
     const auto with_link = [&](int sheet) { return first.join(' ').arg(sheet).split(' '); };
-    QTest::newRow("2 a sheet") << "2" << Sheets{with_link(2) + QStringList{"Ink"}, {"Square", "Stamp"}}
+    QTest::newRow("2 a sheet") << "2"
+                               << Sheets{with_link(2) + QStringList{"Ink", "Circle"}, {"Square", "Stamp"}}
                                << "Inizio>1 Terza>2 (Quarta>2)"
                                << "nome=Maria@1" << 1 << 1 << 2;
-    QTest::newRow("4 a sheet") << "4" << Sheets{with_link(1) + QStringList{"Ink", "Square", "Stamp"}}
+    QTest::newRow("4 a sheet") << "4"
+                               << Sheets{with_link(1) + QStringList{"Ink", "Circle", "Square", "Stamp"}}
                                << "Inizio>1 Terza>1 (Quarta>1)"
                                << "nome=Maria@1" << 0 << 1 << 1;
     // Sides 4|1 and 2|3.
-    QTest::newRow("booklet") << "booklet" << Sheets{with_link(2), {"Ink", "Square", "Stamp"}}
+    QTest::newRow("booklet") << "booklet" << Sheets{with_link(2), {"Ink", "Circle", "Square", "Stamp"}}
                              << "Inizio>1 Terza>2 (Quarta>1)"
                              << "nome=Maria@1" << 1 << 2 << 1;
 }
