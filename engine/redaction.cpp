@@ -211,6 +211,28 @@ bool pattern_under(fz_context* ctx, pdf_page* page, const std::vector<fz_rect>& 
     return covered;
 }
 
+// Plain C under the caller's fz_try: the page's content, when it is one stream, becomes an array
+// holding it, so that the filters write the page's new content into a stream of its own. MuPDF
+// rewrites a lone stream in place, and a stream other pages draw too (a writer that folds
+// identical objects shares one among every page alike) would take this page's removals and black
+// boxes onto theirs, and grow by a box for each of them.
+void own_contents(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    if (!pdf_is_stream(ctx, contents))
+        return; // an array or none: the filter writes a new stream already
+    pdf_obj* alone = pdf_new_array(ctx, doc, 1);
+    fz_try(ctx) {
+        pdf_array_push(ctx, alone, contents);
+        pdf_dict_put(ctx, page, PDF_NAME(Contents), alone);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, alone);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
 std::string page_refused(int index, const QString& why) {
     return QString("la pagina %1 non si può oscurare: %2").arg(index + 1).arg(why).toStdString();
 }
@@ -293,6 +315,7 @@ int apply_redactions(Document& doc, const WorkProgress& progress) {
                 i, "sotto l'area c'è un motivo a piastrelle, il cui contenuto non si può filtrare"));
         try {
             guarded(ctx, [&] {
+                own_contents(ctx, pdf, p->obj);
                 // MuPDF's own pixel redaction paints them white; ours makes them black.
                 detail::blacken_covered_pixels(ctx, pdf, p, user_marks);
                 pdf_redact_options options{};
