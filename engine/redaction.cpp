@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include <unordered_set>
+#include <vector>
+
 namespace engine {
 
 using detail::guarded;
@@ -211,6 +214,48 @@ bool pattern_under(fz_context* ctx, pdf_page* page, const std::vector<fz_rect>& 
     return covered;
 }
 
+// Objects looked at before may_draw_tiling gives up and the page's content is run.
+constexpr int TILING_LOOK = 4096;
+
+// True when the page's content may fill with a tiling pattern: one is reachable from its
+// resources (through forms, Type 3 fonts, soft masks or other patterns, since its content can name
+// no other), or they hold more than TILING_LOOK objects. A page without one needs no run of its
+// content to look for one under a mark. Throws engine::Error.
+bool may_draw_tiling(fz_context* ctx, pdf_page* page) {
+    std::vector<pdf_obj*> pending;
+    std::unordered_set<int> seen;
+    guarded(ctx, [&] { pending.push_back(pdf_page_resources(ctx, page)); });
+    for (int looked = 0; !pending.empty(); ++looked) {
+        if (looked == TILING_LOOK)
+            return true;
+        pdf_obj* obj = pending.back();
+        pending.pop_back();
+        int number = 0, count = 0;
+        bool dict = false, tiling = false;
+        guarded(ctx, [&] {
+            number = pdf_is_indirect(ctx, obj) ? pdf_to_num(ctx, obj) : 0;
+            dict = pdf_is_dict(ctx, obj);
+            count = dict ? pdf_dict_len(ctx, obj) : pdf_array_len(ctx, obj);
+            tiling = dict && pdf_dict_get_int(ctx, obj, PDF_NAME(PatternType)) == 1;
+        });
+        if (tiling)
+            return true;
+        if (number > 0 && !seen.insert(number).second)
+            continue;
+        for (int i = 0; i < count; ++i) {
+            pdf_obj* value = nullptr;
+            bool container = false;
+            guarded(ctx, [&] {
+                value = dict ? pdf_dict_get_val(ctx, obj, i) : pdf_array_get(ctx, obj, i);
+                container = pdf_is_dict(ctx, value) || pdf_is_array(ctx, value);
+            });
+            if (container)
+                pending.push_back(value);
+        }
+    }
+    return false;
+}
+
 // Plain C under the caller's fz_try: the page's content, when it is one stream, becomes an array
 // holding it, so that the filters write the page's new content into a stream of its own. MuPDF
 // rewrites a lone stream in place, and a stream other pages draw too (a writer that folds
@@ -302,10 +347,11 @@ int apply_redactions(Document& doc, const WorkProgress& progress) {
         std::vector<fz_rect> marks, user_marks;
         bool left = false, patterned = false;
         try {
+            const bool tiling = may_draw_tiling(ctx, p);
             guarded(ctx, [&] {
                 collect_marks(ctx, p, marks);
                 collect_user_marks(ctx, p, user_marks);
-                patterned = pattern_under(ctx, p, marks);
+                patterned = tiling && pattern_under(ctx, p, marks);
             });
         } catch (const Error& e) {
             throw Error(page_refused(i, QString::fromStdString(e.what())));
