@@ -96,6 +96,8 @@ class RedactionSharedTest : public QObject {
 private slots:
     void each_page_loses_only_what_its_marks_cover_data();
     void each_page_loses_only_what_its_marks_cover();
+    void a_picture_drawn_any_way_is_blackened_data();
+    void a_picture_drawn_any_way_is_blackened();
     void a_pattern_reached_through_a_form_is_refused();
     void cancelled_midway_writes_nothing();
 };
@@ -145,6 +147,59 @@ void RedactionSharedTest::each_page_loses_only_what_its_marks_cover() {
 
     // The font every page uses stays one object, not a copy for each page redacted.
     QCOMPARE(qpdf_uncompressed(out).count("/BaseFont /Helvetica"), 1);
+}
+
+void RedactionSharedTest::a_picture_drawn_any_way_is_blackened_data() {
+    const QByteArray samples(100, char(200));
+    const QByteArray inline_picture =
+        "q 100 0 0 100 250 20 cm BI /W 10 /H 10 /CS /G /BPC 8 ID " + samples + " EI Q";
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QByteArray>("form_resources");
+    QTest::newRow("inline, in the page") << inline_picture << QByteArray("") << QByteArray("");
+    QTest::newRow("inline, in a form") << QByteArray("/Fm0 Do") << inline_picture << QByteArray("");
+    QTest::newRow("a form's own picture")
+        << QByteArray("/Fm0 Do") << QByteArray("q 100 0 0 100 250 20 cm /Im0 Do Q")
+        << QByteArray("/Resources << /XObject << /Im0 6 0 R >> >>");
+}
+
+// A picture under a mark has its covered pixels blackened wherever the page draws it from: its
+// content, a form, a form's own resources.
+void RedactionSharedTest::a_picture_drawn_any_way_is_blackened() {
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, form);
+    QFETCH(QByteArray, form_resources);
+    QTemporaryDir dir;
+    const QByteArray samples(100, char(200));
+    const QByteArray pdf = pdf_from_objects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /XObject << /Fm0 7 0 R >> >> "
+         "/Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length " + QByteArray::number(page.size()) + " >>\nstream\n" + page + "\nendstream",
+         "<< /Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+         "/Length 100 >>\nstream\n" +
+             samples + "\nendstream",
+         "<< /Type /XObject /Subtype /Form /BBox [0 0 400 300] " + form_resources + " /Length " +
+             QByteArray::number(form.size()) + " >>\nstream\n" + form + "\nendstream"});
+    const QString in = dir.filePath("figura.pdf");
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+    file.close();
+    const QString out = dir.filePath("oscurato.pdf");
+    ops::RedactOptions options;
+    options.areas = {{0, QRectF(250, 180, 50, 100)}};
+    engine::Document doc = engine::Document::open(in);
+    ops::write_redaction(doc, in, engine::Secret(), options, out);
+    // No picture is left with its covered pixels; a picture of the file's own objects stays with
+    // the rest of its pixels. (MuPDF 1.21 writes back no inline picture made from pixels: a partly
+    // covered one leaves the page whole.)
+    const QList<QImage> pictures = page_pictures(out, dir.path());
+    QCOMPARE_LE(pictures.size(), 1);
+    if (!page.contains("BI") && !form.contains("BI"))
+        QCOMPARE(pictures.size(), 1);
+    for (const QImage& picture : pictures)
+        QVERIFY(black_columns(picture, 0, 5));
 }
 
 // A tiling pattern named only by a form's resources, under a mark: its content is out of the
