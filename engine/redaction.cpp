@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include <unordered_set>
+#include <vector>
+
 namespace engine {
 
 using detail::guarded;
@@ -211,6 +214,148 @@ bool pattern_under(fz_context* ctx, pdf_page* page, const std::vector<fz_rect>& 
     return covered;
 }
 
+// Objects looked at before what_page_may_draw gives up and the page's content is run.
+constexpr int DRAWN_LOOK = 4096;
+
+// What a page's content may draw that costs a run or a filtering of it to deal with.
+struct MayDraw {
+    bool tiling = false;   // a tiling pattern: the content is run to see whether one is under a mark
+    bool pictures = false; // a picture: the content is filtered to blacken its covered pixels
+};
+
+bool pdf_space(unsigned char c) {
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '(' || c == ')' ||
+           c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%';
+}
+
+// True when the decoded stream holds the word BI standing alone, as an inline picture begins (a
+// string holding it counts too), or when it cannot be read, which the filters find out.
+bool may_hold_inline_picture(fz_context* ctx, pdf_obj* stream) {
+    bool found = false;
+    fz_buffer* buffer = nullptr;
+    try {
+        guarded(ctx, [&] {
+            fz_try(ctx) {
+                buffer = pdf_load_stream(ctx, stream);
+                unsigned char* data = nullptr;
+                const size_t size = fz_buffer_storage(ctx, buffer, &data);
+                for (size_t i = 0; i + 1 < size && !found; ++i)
+                    found = data[i] == 'B' && data[i + 1] == 'I' && (i == 0 || pdf_space(data[i - 1])) &&
+                            (i + 2 == size || pdf_space(data[i + 2]));
+            }
+            fz_always(ctx) {
+                fz_drop_buffer(ctx, buffer);
+            }
+            fz_catch(ctx) {
+                fz_rethrow(ctx);
+            }
+        });
+    } catch (const Error&) {
+        return true;
+    }
+    return found;
+}
+
+// What the page's content may draw, read from its resources without running it: a tiling pattern
+// or a picture reachable from them (through forms, Type 3 fonts, soft masks or patterns, since its
+// content can name no other), or an inline picture in its content or in a form's or glyph's.
+// Resources of more than DRAWN_LOOK objects may draw anything. Throws engine::Error.
+MayDraw what_page_may_draw(fz_context* ctx, pdf_page* page) {
+    MayDraw may;
+    // Each object with whether it is a stream of content (a form or a Type 3 glyph).
+    std::vector<std::pair<pdf_obj*, bool>> pending;
+    std::vector<pdf_obj*> contents;
+    std::unordered_set<int> seen;
+    pdf_obj* resources = nullptr;
+    pdf_obj* drawn = nullptr;
+    int parts = 0;
+    bool alone = false;
+    guarded(ctx, [&] {
+        resources = pdf_page_resources(ctx, page);
+        drawn = pdf_page_contents(ctx, page);
+        alone = pdf_is_stream(ctx, drawn);
+        parts = pdf_is_array(ctx, drawn) ? pdf_array_len(ctx, drawn) : 0;
+    });
+    pending.emplace_back(resources, false);
+    if (alone)
+        contents.push_back(drawn);
+    for (int i = 0; i < parts; ++i) {
+        pdf_obj* part = nullptr;
+        guarded(ctx, [&] { part = pdf_array_get(ctx, drawn, i); });
+        contents.push_back(part);
+    }
+    for (pdf_obj* part : contents)
+        may.pictures = may.pictures || may_hold_inline_picture(ctx, part);
+    for (int looked = 0; !pending.empty() && !(may.tiling && may.pictures); ++looked) {
+        if (looked == DRAWN_LOOK)
+            return {true, true};
+        const auto [obj, content] = pending.back();
+        pending.pop_back();
+        int number = 0, count = 0;
+        bool dict = false, glyphs = false, form = false;
+        guarded(ctx, [&] {
+            number = pdf_is_indirect(ctx, obj) ? pdf_to_num(ctx, obj) : 0;
+            dict = pdf_is_dict(ctx, obj);
+            count = dict ? pdf_dict_len(ctx, obj) : pdf_array_len(ctx, obj);
+            pdf_obj* subtype = dict ? pdf_dict_get(ctx, obj, PDF_NAME(Subtype)) : nullptr;
+            may.tiling = may.tiling || (dict && pdf_dict_get_int(ctx, obj, PDF_NAME(PatternType)) == 1);
+            may.pictures = may.pictures || subtype == PDF_NAME(Image);
+            form = subtype == PDF_NAME(Form) && pdf_is_stream(ctx, obj);
+        });
+        // Met again, an object is looked at again only when it is met as content the first time.
+        if (number > 0 && !seen.insert(number * 2 + (content ? 1 : 0)).second)
+            continue;
+        if ((content || form) && !may.pictures)
+            may.pictures = may_hold_inline_picture(ctx, obj);
+        for (int i = 0; i < count; ++i) {
+            pdf_obj* value = nullptr;
+            bool container = false;
+            guarded(ctx, [&] {
+                value = dict ? pdf_dict_get_val(ctx, obj, i) : pdf_array_get(ctx, obj, i);
+                container = pdf_is_dict(ctx, value) || pdf_is_array(ctx, value);
+                glyphs = dict && pdf_dict_get_key(ctx, obj, i) == PDF_NAME(CharProcs);
+            });
+            if (!container)
+                continue;
+            if (glyphs) {
+                // The glyphs' streams are content: each is looked at as a form is.
+                int n = 0;
+                guarded(ctx, [&] { n = pdf_dict_len(ctx, value); });
+                for (int g = 0; g < n; ++g) {
+                    pdf_obj* glyph = nullptr;
+                    guarded(ctx, [&] { glyph = pdf_dict_get_val(ctx, value, g); });
+                    pending.emplace_back(glyph, true);
+                }
+            } else {
+                pending.emplace_back(value, false);
+            }
+        }
+    }
+    return may;
+}
+
+// Plain C under the caller's fz_try: the page's content, when it is one stream, becomes an array
+// holding it, so that the filters write the page's new content into a stream of its own. MuPDF
+// rewrites a lone stream in place, and a stream other pages draw too (a writer that folds
+// identical objects shares one among every page alike) would take this page's removals and black
+// boxes onto theirs, and grow by a box for each of them.
+void own_contents(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    if (!pdf_is_stream(ctx, contents))
+        return; // an array or none: the filter writes a new stream already
+    pdf_obj* alone = pdf_new_array(ctx, doc, 1);
+    fz_try(ctx) {
+        pdf_array_push(ctx, alone, contents);
+        pdf_dict_put(ctx, page, PDF_NAME(Contents), alone);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, alone);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
 std::string page_refused(int index, const QString& why) {
     return QString("la pagina %1 non si può oscurare: %2").arg(index + 1).arg(why).toStdString();
 }
@@ -279,11 +424,13 @@ int apply_redactions(Document& doc, const WorkProgress& progress) {
         pdf_page* p = page.get();
         std::vector<fz_rect> marks, user_marks;
         bool left = false, patterned = false;
+        MayDraw may;
         try {
+            may = what_page_may_draw(ctx, p);
             guarded(ctx, [&] {
                 collect_marks(ctx, p, marks);
                 collect_user_marks(ctx, p, user_marks);
-                patterned = pattern_under(ctx, p, marks);
+                patterned = may.tiling && pattern_under(ctx, p, marks);
             });
         } catch (const Error& e) {
             throw Error(page_refused(i, QString::fromStdString(e.what())));
@@ -293,8 +440,10 @@ int apply_redactions(Document& doc, const WorkProgress& progress) {
                 i, "sotto l'area c'è un motivo a piastrelle, il cui contenuto non si può filtrare"));
         try {
             guarded(ctx, [&] {
+                own_contents(ctx, pdf, p->obj);
                 // MuPDF's own pixel redaction paints them white; ours makes them black.
-                detail::blacken_covered_pixels(ctx, pdf, p, user_marks);
+                if (may.pictures)
+                    detail::blacken_covered_pixels(ctx, pdf, p, user_marks);
                 pdf_redact_options options{};
                 options.black_boxes = 1;
                 options.image_method = PDF_REDACT_IMAGE_NONE;

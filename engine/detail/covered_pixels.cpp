@@ -72,25 +72,29 @@ fz_image* filter_picture(fz_context* ctx, void* opaque, fz_matrix ctm, const cha
         return std::strcmp(name, "<inline>") == 0 ? fz_keep_image(ctx, image) : image;
 
     fz_pixmap* pix = fz_get_unscaled_pixmap_from_image(ctx, image);
-    fz_pixmap* converted = nullptr;
+    fz_pixmap* own = nullptr;
     fz_image* blanked = nullptr;
-    fz_var(converted);
+    fz_var(own);
     fz_try(ctx) {
         fz_colorspace* cs = pix->colorspace;
         // Pictures of other colours (indexed, separations, Lab) are blackened as RGB.
         if (cs && !fz_colorspace_is_gray(ctx, cs) && !fz_colorspace_is_rgb(ctx, cs) &&
             !fz_colorspace_is_cmyk(ctx, cs))
-            converted =
+            own =
                 fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, fz_default_color_params, 1);
-        fz_pixmap* target = converted ? converted : pix;
-        const bool subtractive = target->colorspace && fz_colorspace_is_cmyk(ctx, target->colorspace);
+        else
+            // The decoded picture may be the one MuPDF keeps in its store for every later use of
+            // the same picture: blackened in place, another page drawing it would show this
+            // page's black too, and its own copy would be made from it.
+            own = fz_clone_pixmap(ctx, pix);
+        const bool subtractive = own->colorspace && fz_colorspace_is_cmyk(ctx, own->colorspace);
         for (const fz_rect& mark : marks)
             if (covered_area(ctm, mark, image, area))
-                blacken(target, area, subtractive);
-        blanked = fz_new_image_from_pixmap(ctx, target, image->mask);
+                blacken(own, area, subtractive);
+        blanked = fz_new_image_from_pixmap(ctx, own, image->mask);
     }
     fz_always(ctx) {
-        fz_drop_pixmap(ctx, converted);
+        fz_drop_pixmap(ctx, own);
         fz_drop_pixmap(ctx, pix);
     }
     fz_catch(ctx) {
