@@ -93,7 +93,12 @@ public:
     // A work file becomes current, modified, and is shown. Like new_base, it is first opened again
     // with the kept password (engine::verify_written); a file that fails, or cannot be shown, throws
     // engine::Error and leaves the state and the document on show as they were.
-    void set_modified(const QString& path);
+    // `step`, when given, is the copy of the work file for undo that keep_step already made.
+    void set_modified(const QString& path, QString step = {});
+    // Copies the completed work file at `path` to a step file of the undo history and gives its
+    // path, on any thread (the history's folder is fixed while the window lives). Throws as
+    // EditHistory::keep does.
+    QString keep_step(const QString& path) const;
     // The new-base step: a file an operation produced on request becomes current and base, not
     // modified, and is shown. `password` unlocks it when it is protected; it is kept, in memory
     // only, while that document family is current. Throws engine::Error when it does not open
