@@ -88,7 +88,7 @@ void MainWindow::set_modified(const QString& path, QString step) {
     if (step.isEmpty())
         view::wait_off_thread(this, [&] { step = history_.keep(path); });
     try {
-        adopt_written(path, original_pdf, true, password_);
+        adopt_written(path, original_pdf, true, password_, before);
     } catch (...) {
         EditHistory::forget(step);
         throw;
@@ -106,11 +106,16 @@ void MainWindow::new_base(const QString& path, const engine::Secret& password) {
 }
 
 void MainWindow::adopt_written(const QString& path, const QString& original, bool is_dirty,
-                               const engine::Secret& password) {
+                               const engine::Secret& password, const QString& base) {
     // A file that does not open again is never shown, kept as the base or saved from; the
-    // document on show stays current.
+    // document on show stays current. An update of the file on show is checked in what it adds.
     // Reading the page tree of a long document takes a while: on a thread of its own.
-    view::wait_off_thread(this, [&] { engine::verify_written(path, password); });
+    view::wait_off_thread(this, [&] {
+        if (base.isEmpty() || base == path)
+            engine::verify_written(path, password);
+        else
+            engine::verify_written_after(path, base, password);
+    });
     // The caller's password may be the one kept: copy it before the old one is replaced.
     engine::Secret kept = password.copy();
     // A failed load leaves the view as it was: the change puts back the fields naming the

@@ -368,9 +368,10 @@ private:
     QString signature_consent_;
     // What set_modified and new_base share: checks the written file at `path` opens with
     // `password`, then makes it current with `original` as base and shows it; puts the state back
-    // and throws when either fails.
+    // and throws when either fails. `base`, when given, is the file on show that `path` was
+    // written from: an update of it is checked in what it adds (engine::verify_written_after).
     void adopt_written(const QString& path, const QString& original, bool is_dirty,
-                       const engine::Secret& password);
+                       const engine::Secret& password, const QString& base = {});
 
     // Passwords (app/document_passwords.cpp).
     // Learns the password that opens `path`: `known` when that is its password, otherwise one

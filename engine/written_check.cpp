@@ -8,6 +8,13 @@
 #include "engine/error_text.h"
 #include "engine/replace_file.h"
 
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace engine {
@@ -127,12 +134,11 @@ void read_changed_object(fz_context* ctx, pdf_document* pdf, int num) {
 
 } // namespace
 
-void verify_update(const ReplacementFile& out, const Secret& password) {
-    const QString shown = QString("/proc/self/fd/%1").arg(out.descriptor());
-    if (before_verify())
-        before_verify()(shown);
+namespace {
+
+// verify_update's reading of the file open as `fd`.
+void verify_update_of(int fd, const Secret& password) {
     fz_context* ctx = detail::context();
-    const int fd = out.descriptor();
     const char* secret = password.utf8();
     bool unlocked = false;
     try {
@@ -172,6 +178,60 @@ void verify_update(const ReplacementFile& out, const Secret& password) {
     }
     if (!unlocked)
         fail("la password con cui è stato scritto non lo apre");
+}
+
+// True when the open file `fd` holds every byte of the open file `base` first, and more.
+bool extends(int fd, int base) {
+    struct stat mine {
+    }, theirs{};
+    if (::fstat(fd, &mine) != 0 || ::fstat(base, &theirs) != 0 || mine.st_size <= theirs.st_size)
+        return false;
+    std::vector<char> a(1 << 20), b(1 << 20);
+    for (off_t at = 0; at < theirs.st_size;) {
+        const size_t want = size_t(std::min<off_t>(off_t(a.size()), theirs.st_size - at));
+        if (::pread(fd, a.data(), want, at) != ssize_t(want) ||
+            ::pread(base, b.data(), want, at) != ssize_t(want))
+            return false;
+        if (std::memcmp(a.data(), b.data(), want) != 0)
+            return false;
+        at += off_t(want);
+    }
+    return true;
+}
+
+struct OpenFile {
+    int fd = -1;
+    explicit OpenFile(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+};
+
+} // namespace
+
+void verify_update(const ReplacementFile& out, const Secret& password) {
+    const QString shown = QString("/proc/self/fd/%1").arg(out.descriptor());
+    if (before_verify())
+        before_verify()(shown);
+    verify_update_of(out.descriptor(), password);
+}
+
+void verify_written_after(const QString& path, const QString& base, const Secret& password) {
+    {
+        const OpenFile file(path);
+        const OpenFile earlier(base);
+        if (file.fd >= 0 && earlier.fd >= 0 && extends(file.fd, earlier.fd)) {
+            if (before_verify())
+                before_verify()(path);
+            verify_update_of(file.fd, password);
+            return;
+        }
+    }
+    verify_written(path, password);
 }
 
 void testing::set_before_verify(std::function<void(const QString& path)> hook) {

@@ -28,6 +28,12 @@ int verify_written(const ReplacementFile& out, const Secret& password);
 // opens repaired.
 void verify_update(const ReplacementFile& out, const Secret& password);
 
+// The check of the file at `path` before it becomes current, after `base` (the file on show,
+// already checked): when the file holds every byte of `base` and more, it is an update of it and
+// is checked as verify_update checks one; otherwise as verify_written checks a whole file.
+// Throws engine::Error as verify_written does.
+void verify_written_after(const QString& path, const QString& base, const Secret& password);
+
 namespace testing {
 // Called with every path verify_written is about to open, so a test can damage the file there and
 // see the failed check handled. None by default; an empty function removes it.

@@ -10,6 +10,7 @@
 #include "engine/incremental_save.h"
 #include "engine/replace_file.h"
 #include "engine/signing.h"
+#include "engine/written_check.h"
 #include "ops/annotate.h"
 #include "ops/form_fill.h"
 #include "overlay/stamping.h"
@@ -216,6 +217,23 @@ private slots:
             QCOMPARE(new_json.annotations(page), QStringList{});
         if (edit == "form")
             QVERIFY(new_json.fields().contains("nome=Anna@1"));
+    }
+
+    void a_damaged_update_is_refused() {
+        const QString source = plain("checked.pdf");
+        const QString target = path("checked_out.pdf");
+        // The update's table and trailer overwritten before the check reads them.
+        engine::testing::set_before_verify([](const QString& written) {
+            QFile file(written);
+            if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() - 200))
+                return;
+            file.write(QByteArray(150, 'x'));
+        });
+        engine::Document doc = engine::Document::open(source);
+        engine::add_annotation(doc, square(1));
+        QVERIFY_THROWS_EXCEPTION(engine::Error, engine::save_changes(doc, target));
+        engine::testing::set_before_verify({});
+        QVERIFY(!QFile::exists(target));
     }
 
     void a_repaired_file_is_written_whole() {
