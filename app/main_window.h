@@ -398,6 +398,9 @@ private:
     void _build_find_bar();
     // The menu's entries follow the history: enabled when there is a step, named after it.
     void update_edit_actions();
-    // Shows `state` of the history; true when it is current.
-    bool show_history_state(const EditHistory::State& state, const QString& error_title);
+    // Shows `state` of the history, its step file copied back under a progress display titled
+    // `title`; true when it is current, false after a failure (reported) or "Annulla" (nothing
+    // changed).
+    bool show_history_state(const EditHistory::State& state, const QString& title,
+                            const QString& error_title);
 };

@@ -323,6 +323,17 @@ private slots:
         QVERIFY(contents(w().current_pdf).startsWith(first_bytes));
         QCOMPARE(annotations(w().current_pdf, 1), (QStringList{"Square", "Circle"}));
 
+        // "Annulla" on the undo's copy: the state on show stays, and so does its history.
+        const QString second = w().current_pdf;
+        prompt().progress_titles.clear();
+        prompt().cancel_at_update = prompt().progress_updates.size();
+        w().undo_edit();
+        prompt().cancel_at_update.reset();
+        QCOMPARE(prompt().progress_titles, QStringList{"Annulla ellisse"});
+        QCOMPARE(w().current_pdf, second);
+        QCOMPARE(annotations(w().current_pdf, 1), (QStringList{"Square", "Circle"}));
+        QVERIFY(w().history().can_undo());
+
         w().undo_edit();
         QCOMPARE(w().current_pdf, first);
         QCOMPARE(contents(w().current_pdf), first_bytes);
