@@ -20,6 +20,7 @@
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/qpdf_json.h"
+#include "tests/support/raw_pdf.h"
 #include "tests/support/signing_identities.h"
 #include "tests/support/tool_run.h"
 #include "tests/support/window_steps.h"
@@ -78,6 +79,27 @@ QString write_picture(const QString& path) {
     painter.end();
     picture.save(path, "PNG");
     return path;
+}
+
+// A hybrid file: a classic cross-reference table whose trailer also names, in /XRefStm, a
+// cross-reference stream (here listing only itself), as files written for older and newer readers
+// alike are.
+QByteArray hybrid_pdf() {
+    const QByteArray entry(7, '\0');
+    QByteArray bytes = pdf_from_objects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+         blank_page(300), blank_page(400),
+         "<< /Type /XRef /Size 6 /W [1 4 2] /Index [5 1] /Length 7 >>\nstream\n" + entry + "\nendstream"},
+        "/XRefStm 0000000000");
+    const qsizetype at = bytes.indexOf("5 0 obj");
+    const QByteArray offset = QByteArray::number(at).rightJustified(10, '0');
+    bytes.replace(bytes.indexOf("/XRefStm 0000000000") + 9, 10, offset);
+    // Its one entry: in use, at its own offset, generation 0.
+    const qsizetype data = bytes.indexOf("stream\n", at) + 7;
+    bytes[data] = 1;
+    for (int i = 0; i < 4; ++i)
+        bytes[data + 1 + i] = char((at >> (8 * (3 - i))) & 0xff);
+    return bytes;
 }
 
 // How many cross-reference sections a file ends with: one per revision.
@@ -236,11 +258,20 @@ private slots:
         QVERIFY(!QFile::exists(target));
     }
 
-    void a_repaired_file_is_written_whole() {
-        const QString damaged = write_file(dir.path(), "damaged.pdf", damaged_pdf("bad xref offset"));
-        const QString target = path("repaired_out.pdf");
-        engine::Document doc = engine::Document::open(damaged);
-        engine::add_annotation(doc, square(1));
+    // Where an update would not be read as the document, the edit is written whole.
+    void unsound_updates_are_written_whole_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("repaired") << damaged_pdf("bad xref offset");
+        QTest::newRow("hybrid") << hybrid_pdf();
+    }
+    void unsound_updates_are_written_whole() {
+        QFETCH(QByteArray, bytes);
+        const QString source = write_file(dir.path(), "unsound.pdf", bytes);
+        if (QTest::currentDataTag() == QString("hybrid"))
+            QCOMPARE(qpdf_report(source), QString());
+        const QString target = path("unsound_out.pdf");
+        engine::Document doc = engine::Document::open(source);
+        engine::add_annotation(doc, square(1, QRectF(10, 10, 50, 40)));
         QCOMPARE(engine::save_changes(doc, target), engine::WrittenAs::Rewrite);
         QCOMPARE(revisions(contents(target)), 1);
         QCOMPARE(qpdf_report(target), QString());
