@@ -131,7 +131,14 @@ int main(int argc, char** argv) {
         prompt.path = long_source;
         prompt.page_index = LONG_PAGE_INDEX;
         prompt.save_path = dir.filePath("saved_20000.pdf");
-        window.open_pdf();
+        // Right after opening, while the view still reads and measures the document.
+        prompt.elapsed_ms = -1;
+        const double loading_gap = bench::longest_ui_gap_ms([&] {
+            window.open_pdf();
+            window.simple_edit_pdf();
+        });
+        bench::figure("text_box_20000_right_after_opening_accept_to_shown_ms", prompt.elapsed_ms);
+        bench::figure("text_box_20000_right_after_opening_longest_ui_gap_ms", loading_gap);
         std::printf("long_pages: %d\n", window.viewer->page_count());
         double longest_gap = 0;
         const double long_edit = bench::best_of(RUNS, [&] {
