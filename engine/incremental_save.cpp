@@ -9,6 +9,8 @@
 #include "engine/save.h"
 #include "engine/written_check.h"
 
+#include <QFile>
+
 namespace engine {
 
 namespace {
@@ -44,7 +46,10 @@ WrittenAs save_changes(Document& doc, const QString& target) {
     ReplacementFile out(target);
     // The very bytes MuPDF read the document from, through the descriptor it reads them by: a
     // file put in its name meanwhile is not the one the update is made against.
-    detail::copy_descriptor(detail::descriptor_of(pdf->file), target, out.descriptor(), target);
+    const int source = detail::descriptor_of(pdf->file);
+    // The name the source has now, for a message about reading it.
+    const QString source_name = QFile::symLinkTarget(QString("/proc/self/fd/%1").arg(source));
+    detail::copy_descriptor(source, source_name.isEmpty() ? target : source_name, out.descriptor(), target);
     const int repairs = pdf->repair_attempted;
     pdf_write_options options = pdf_default_write_options;
     options.do_incremental = 1;

@@ -29,7 +29,8 @@ enum class WrittenAs {
 WrittenAs save_changes(Document& doc, const QString& target);
 
 // True when the file `doc` was read from holds more than one revision: incremental updates after
-// its first cross-reference section (a linearized file's first-page section counts as one).
+// its first cross-reference section (a linearized file's first-page section counts as one). Asked
+// of a document as it was read, before any change: a change opens a section of its own.
 bool has_updates(const Document& doc);
 
 } // namespace engine
