@@ -11,6 +11,9 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/error_details.h"
+#include "engine/incremental_save.h"
+#include "engine/save.h"
+#include "engine/signature_fields.h"
 #include "engine/written_check.h"
 #include "prompt/error_titles.h"
 #include "prompt/prompt.h"
@@ -28,6 +31,26 @@
 
 #include <stdexcept>
 #include <utility>
+
+namespace {
+
+// The file "Salva con nome" writes from the document on show. An edited work file whose edits
+// were written as incremental updates is written compacted, by a full rewrite that sweeps out
+// the objects the updates replaced (what an edit took away is then gone from the file, not only
+// from its last revision); a signed one is copied as it is, since its signatures vouch for the
+// bytes up to their own revisions. Any other file is copied as it is.
+void write_saved_copy(const DocumentSource& source, bool edited, const QString& target) {
+    if (edited) {
+        engine::Document doc = source.open();
+        if (engine::has_updates(doc) && !engine::has_signed_signature(doc)) {
+            engine::save_document(doc, target);
+            return;
+        }
+    }
+    copy_file_safely(source.path(), target);
+}
+
+} // namespace
 
 bool MainWindow::require_pdf() {
     if (!current_pdf.isEmpty())
@@ -54,14 +77,18 @@ bool MainWindow::run_work(const QString& title, WorkCount count,
     return run_in_background(prompt(), this, title, count, work);
 }
 
-void MainWindow::set_modified(const QString& path) {
+QString MainWindow::keep_step(const QString& path) const {
+    return history_.keep(path);
+}
+
+void MainWindow::set_modified(const QString& path, QString step) {
     // The next edit of this kind replaces the work file: its bytes are kept for undo first.
     const QString before = current_pdf;
     // A copy of a long document's work file: on a thread of its own.
-    QString step;
-    view::wait_off_thread(this, [&] { step = history_.keep(path); });
+    if (step.isEmpty())
+        view::wait_off_thread(this, [&] { step = history_.keep(path); });
     try {
-        adopt_written(path, original_pdf, true, password_);
+        adopt_written(path, original_pdf, true, password_, before);
     } catch (...) {
         EditHistory::forget(step);
         throw;
@@ -79,11 +106,16 @@ void MainWindow::new_base(const QString& path, const engine::Secret& password) {
 }
 
 void MainWindow::adopt_written(const QString& path, const QString& original, bool is_dirty,
-                               const engine::Secret& password) {
+                               const engine::Secret& password, const QString& base) {
     // A file that does not open again is never shown, kept as the base or saved from; the
-    // document on show stays current.
+    // document on show stays current. An update of the file on show is checked in what it adds.
     // Reading the page tree of a long document takes a while: on a thread of its own.
-    view::wait_off_thread(this, [&] { engine::verify_written(path, password); });
+    view::wait_off_thread(this, [&] {
+        if (base.isEmpty() || base == path)
+            engine::verify_written(path, password);
+        else
+            engine::verify_written_after(path, base, password);
+    });
     // The caller's password may be the one kept: copy it before the old one is replaced.
     engine::Secret kept = password.copy();
     // A failed load leaves the view as it was: the change puts back the fields naming the
@@ -218,9 +250,10 @@ bool MainWindow::save_as() {
     try {
         confirm_current_file();
         // A long document's copy takes a while: on a thread of its own, with "Annulla".
-        const QString source = current_pdf;
+        const DocumentSource source(current_pdf, password_.copy());
+        const bool edited = dirty;
         if (!run_in_background(prompt(), this, "Salva con nome", WorkCount::Pages,
-                               [&](const engine::WorkProgress&) { copy_file_safely(source, path); }))
+                               [&](const engine::WorkProgress&) { write_saved_copy(source, edited, path); }))
             return false;
     } catch (const std::exception& failure) {
         show_error(prompt(), this, SAVE_ERROR_TITLE, failure);

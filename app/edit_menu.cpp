@@ -61,18 +61,21 @@ void MainWindow::update_edit_actions() {
 }
 
 void MainWindow::undo_edit() {
-    if (history_.can_undo() && show_history_state(history_.previous(), UNDO_ERROR_TITLE))
+    if (history_.can_undo() &&
+        show_history_state(history_.previous(), "Annulla " + history_.undo_name(), UNDO_ERROR_TITLE))
         history_.moved_back();
     update_edit_actions();
 }
 
 void MainWindow::redo_edit() {
-    if (history_.can_redo() && show_history_state(history_.next(), REDO_ERROR_TITLE))
+    if (history_.can_redo() &&
+        show_history_state(history_.next(), "Ripeti " + history_.redo_name(), REDO_ERROR_TITLE))
         history_.moved_forward();
     update_edit_actions();
 }
 
-bool MainWindow::show_history_state(const EditHistory::State& state, const QString& error_title) {
+bool MainWindow::show_history_state(const EditHistory::State& state, const QString& title,
+                                    const QString& error_title) {
     // Undo and redo show another version of the same document: the page in view stays.
     keep_view_ = true;
     const EditHistory::State* shown = history_.current();
@@ -82,8 +85,13 @@ bool MainWindow::show_history_state(const EditHistory::State& state, const QStri
         } else {
             // A state is shown under the name of its work file, as when its edit made it; the
             // work file's present bytes are those of another state, kept in its own step file.
-            // A long document's state is megabytes: copied on a thread of its own.
-            view::wait_off_thread(this, [&] { copy_file_safely(state.file, state.work); });
+            // A long document's state is megabytes: copied on the worker, with the progress
+            // display and "Annulla", which leaves the state on show as it is.
+            if (!run_work(title, WorkCount::Pages,
+                          [&](const engine::WorkProgress&) { copy_file_safely(state.file, state.work); })) {
+                keep_view_ = false;
+                return false;
+            }
             try {
                 adopt_written(state.work, original_pdf, true, password_);
             } catch (...) {

@@ -93,7 +93,12 @@ public:
     // A work file becomes current, modified, and is shown. Like new_base, it is first opened again
     // with the kept password (engine::verify_written); a file that fails, or cannot be shown, throws
     // engine::Error and leaves the state and the document on show as they were.
-    void set_modified(const QString& path);
+    // `step`, when given, is the copy of the work file for undo that keep_step already made.
+    void set_modified(const QString& path, QString step = {});
+    // Copies the completed work file at `path` to a step file of the undo history and gives its
+    // path, on any thread (the history's folder is fixed while the window lives). Throws as
+    // EditHistory::keep does.
+    QString keep_step(const QString& path) const;
     // The new-base step: a file an operation produced on request becomes current and base, not
     // modified, and is shown. `password` unlocks it when it is protected; it is kept, in memory
     // only, while that document family is current. Throws engine::Error when it does not open
@@ -363,9 +368,10 @@ private:
     QString signature_consent_;
     // What set_modified and new_base share: checks the written file at `path` opens with
     // `password`, then makes it current with `original` as base and shows it; puts the state back
-    // and throws when either fails.
+    // and throws when either fails. `base`, when given, is the file on show that `path` was
+    // written from: an update of it is checked in what it adds (engine::verify_written_after).
     void adopt_written(const QString& path, const QString& original, bool is_dirty,
-                       const engine::Secret& password);
+                       const engine::Secret& password, const QString& base = {});
 
     // Passwords (app/document_passwords.cpp).
     // Learns the password that opens `path`: `known` when that is its password, otherwise one
@@ -392,6 +398,9 @@ private:
     void _build_find_bar();
     // The menu's entries follow the history: enabled when there is a step, named after it.
     void update_edit_actions();
-    // Shows `state` of the history; true when it is current.
-    bool show_history_state(const EditHistory::State& state, const QString& error_title);
+    // Shows `state` of the history, its step file copied back under a progress display titled
+    // `title`; true when it is current, false after a failure (reported) or "Annulla" (nothing
+    // changed).
+    bool show_history_state(const EditHistory::State& state, const QString& title,
+                            const QString& error_title);
 };

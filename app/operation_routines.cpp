@@ -29,13 +29,22 @@ bool MainWindow::edit_document(const QString& kind, const QString& name, const Q
     return reported(*this, error_title, [&] {
         const QString target = temp_pdf(kind);
         const DocumentSource source = current_source();
-        // The work's copy is closed before the work file is shown.
-        if (!run_work(name, WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+        QString step;
+        const bool done = run_work(name, WorkCount::Pages, [&](const engine::WorkProgress& progress) {
+            {
+                // The work's copy is closed before the work file is shown.
                 engine::Document doc = source.open();
                 work(doc, target, progress);
-            }))
+            }
+            // The next edit of this kind replaces the work file: its bytes are kept for undo
+            // as part of the edit's work, under its progress display and its "Annulla".
+            step = keep_step(target);
+        });
+        if (!done) {
+            EditHistory::forget(step);
             return false; // "Annulla": nothing changed, nothing to report
-        set_modified(target);
+        }
+        set_modified(target, step);
         return true;
     });
 }

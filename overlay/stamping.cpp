@@ -1,6 +1,6 @@
 #include "overlay/stamping.h"
 
-#include "engine/save.h"
+#include "engine/incremental_save.h"
 #include "engine/stamp.h"
 
 namespace overlay {
@@ -11,7 +11,7 @@ void write_stamped(engine::Document& doc, const QList<Stamp>& stamps, const QStr
     for (const Stamp& stamp : stamps)
         pictures.push_back(engine::ImageStamp{stamp.page, stamp.rect, stamp.image_path});
     engine::stamp_images(doc, pictures);
-    engine::save_document(doc, target);
+    engine::save_changes(doc, target);
 }
 
 void apply_text_boxes(engine::Document& doc, const QList<Modification>& records, const QString& target) {

@@ -104,6 +104,12 @@ fz_stream* adopt_descriptor_stream(fz_context* ctx, int fd) {
     return new_stream(ctx, fd, true);
 }
 
+int descriptor_of(fz_stream* stream) {
+    if (!stream || stream->next != next)
+        return -1;
+    return static_cast<Reader*>(stream->state)->fd;
+}
+
 pdf_document* open_pdf_taking(fz_context* ctx, fz_stream* stream) {
     pdf_document* doc = nullptr;
     fz_var(doc);

@@ -17,6 +17,9 @@ fz_stream* open_descriptor_stream(fz_context* ctx, int fd);
 // when the stream cannot be made.
 fz_stream* adopt_descriptor_stream(fz_context* ctx, int fd);
 
+// The descriptor a stream of this file reads, borrowed; -1 for any other stream.
+int descriptor_of(fz_stream* stream);
+
 // Opens the PDF `stream` holds and drops the caller's reference to the stream, whether or not it
 // opens (the document keeps its own). Throws a MuPDF error (call inside fz_try).
 pdf_document* open_pdf_taking(fz_context* ctx, fz_stream* stream);
