@@ -3,12 +3,14 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/form_fields.h"
+#include "engine/incremental_save.h"
 #include "engine/outline.h"
 #include "engine/outline_edit.h"
 #include "engine/page_lookup.h"
 #include "engine/redaction.h"
 #include "engine/save.h"
 #include "engine/text_hits.h"
+#include "ops/page_hits.h"
 
 #include <algorithm>
 
@@ -105,21 +107,22 @@ std::vector<QRectF> line_marks(const QList<QRectF>& boxes) {
 
 int mark_text(engine::Document& doc, const QString& path, const engine::Secret& password, const QString& text,
               const engine::WorkProgress& progress) {
-    // The find bar's own search, so a mark lands on each place the find bar shows.
-    engine::TextHitSession session;
-    session.open(path, password);
-    const int total = session.page_count();
+    // The find bar's own matching, so a mark lands on each place the find bar shows, on every core.
+    const std::vector<std::vector<engine::TextHit>> found =
+        find_hits_on_pages(path, password, text, progress);
+    const int total = int(found.size());
     if (total != doc.page_count())
         throw engine::Error("il documento è cambiato durante la ricerca");
     int marked = 0;
     // Each page found by its number: a walk of a long flat tree for every page is quadratic.
     const engine::PagesByNumber numbered(doc);
     for (int i = 0; i < total; ++i) {
-        progress.step(i + 1, total);
-        for (const engine::TextHit& hit : session.hits(i, text)) {
+        for (const engine::TextHit& hit : found[size_t(i)]) {
             engine::add_redaction_mark(doc, i, line_marks(hit.boxes));
             ++marked;
         }
+        if (i % 256 == 0)
+            progress.check();
     }
     marked += mark_fields(doc, text);
     if (marked > 0)
@@ -129,7 +132,9 @@ int mark_text(engine::Document& doc, const QString& path, const engine::Secret& 
 
 void write_area_mark(engine::Document& doc, const RedactionArea& area, const QString& target) {
     engine::add_redaction_mark(doc, area.page, {area.rect});
-    engine::save_document(doc, target);
+    // Marks are annotations: an update of the file they were made on, as other annotations are.
+    // Applying them writes the whole file anew, earlier revisions gone.
+    engine::save_changes(doc, target);
 }
 
 int write_text_marks(engine::Document& doc, const QString& path, const engine::Secret& password,
@@ -138,6 +143,8 @@ int write_text_marks(engine::Document& doc, const QString& path, const engine::S
     if (marked == 0)
         throw engine::Error(QString("testo non trovato: «%1»").arg(text).toStdString());
     progress.check();
+    // A text is marked on any number of pages: an update holding most of the pages again would
+    // be slower to write, and to read, than the file written anew.
     engine::save_document(doc, target);
     return marked;
 }

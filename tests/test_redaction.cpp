@@ -53,6 +53,7 @@ private slots:
     void nothing_marked_is_refused();
     void a_page_that_cannot_be_filtered_is_refused();
     void marks_can_be_counted_before_they_are_applied();
+    void marks_on_a_long_document_land_on_their_pages();
 };
 
 void RedactionTest::applied_marks_remove_what_they_cover_data() {
@@ -198,6 +199,61 @@ void RedactionTest::marks_can_be_counted_before_they_are_applied() {
     // Until applied, a mark hides nothing: the text is still there for every reader.
     QVERIFY(poppler_text(marked).contains("Rossi"));
     QVERIFY(qpdf_uncompressed(marked).contains("/Redact"));
+}
+
+// A document long enough to be searched on several threads: each place is marked on its own page
+// and at its own line, so a mark landing on another page would take letters of a line there.
+void RedactionTest::marks_on_a_long_document_land_on_their_pages() {
+    constexpr int PAGES = 400;
+    constexpr int LINES = 20;
+    const auto holds_word = [](int page) { return page % 7 == 3; };
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray kids;
+    for (int page = 0; page < PAGES; ++page) {
+        QByteArray content = "BT /F1 11 Tf";
+        for (int line = 0; line < LINES; ++line) {
+            const QByteArray words = holds_word(page) && line == page % LINES ? " Segreto" : "";
+            content += " 1 0 0 1 72 " + QByteArray::number(740 - line * 24) + " Tm (Linea " +
+                       QByteArray::number(line) + words + " pagina " + QByteArray::number(page + 1) + ") Tj";
+        }
+        content += " ET";
+        const int page_object = int(objects.size()) + 1;
+        objects.append(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+            ">> >> /Contents " +
+            QByteArray::number(page_object + 1) + " 0 R >>");
+        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                       "\nendstream");
+        kids += QByteArray::number(page_object) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(PAGES) + " >>";
+    QTemporaryDir dir;
+    const QString in = dir.filePath("lungo.pdf");
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pdf_from_objects(objects));
+    file.close();
+
+    const QString marked = dir.filePath("segnato.pdf");
+    engine::Document doc = engine::Document::open(in);
+    int expected = 0;
+    for (int page = 0; page < PAGES; ++page)
+        expected += holds_word(page) ? 1 : 0;
+    QCOMPARE(ops::write_text_marks(doc, in, engine::Secret(), "segreto", marked), expected);
+    engine::Document again = engine::Document::open(marked);
+    const QString out = dir.filePath("oscurato.pdf");
+    ops::write_redactions(again, false, out);
+
+    const QString text = poppler_text(out);
+    QVERIFY(!text.contains("Segreto"));
+    for (int page = 0; page < PAGES; ++page)
+        for (int line = 0; line < LINES; ++line) {
+            const QString rest = holds_word(page) && line == page % LINES
+                                     ? QString("pagina %1").arg(page + 1)
+                                     : QString("Linea %1 pagina %2").arg(line).arg(page + 1);
+            QVERIFY2(text.contains(rest), qPrintable(QString("page %1 line %2").arg(page + 1).arg(line)));
+        }
 }
 
 // Text drawn by a tiling pattern under a mark: MuPDF's filter cannot reach into the pattern, so
