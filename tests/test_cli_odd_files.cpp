@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -90,6 +91,26 @@ QByteArray missing_objects(const QByteArray& resources, const QByteArray& conten
 }
 
 // An object no page uses that cannot be parsed: an array the file never closes.
+// The objects qpdf warns about in the file at `path`.
+QStringList warnings_of(const QString& path) {
+    QStringList objects;
+    const ToolRun check = run_tool("qpdf", {"--check", path});
+    const QRegularExpression object(R"(^WARNING: .*\((object \d+ \d+))");
+    for (const QString& line : check.output.split('\n'))
+        if (const QRegularExpressionMatch found = object.match(line); found.hasMatch())
+            objects << found.captured(1);
+        else if (line.startsWith("WARNING: "))
+            objects << line; // a warning about no object: never in the input's list
+    return objects;
+}
+
+bool in_warnings(const QStringList& some, const QStringList& all) {
+    for (const QString& warning : some)
+        if (!all.contains(warning))
+            return false;
+    return true;
+}
+
 QByteArray unreadable_object() {
     return pdf_from_objects({
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -270,7 +291,11 @@ private slots:
             const bool locked = row.startsWith("protect");
             QCOMPARE(requires_password(path), locked);
             const ToolRun check = run_tool("qpdf", {"--password=" + PASSWORD, "--check", path});
-            QVERIFY2(check.exit_code == 0, qPrintable(name + ": " + check.output));
+            // An edit of one page is an update appended to the input's own bytes, which keep what
+            // qpdf finds wrong in them: the written file may warn of no object the input did not.
+            QVERIFY2(check.exit_code == 0 || (row.startsWith("stamp") && warnings_of(path).size() > 0 &&
+                                              in_warnings(warnings_of(path), warnings_of(in))),
+                     qPrintable(name + ": " + check.output));
             QCOMPARE(poppler_text(path, locked ? PASSWORD : QString()).contains("Pagina letta"), shows_text);
         }
     }
