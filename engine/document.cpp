@@ -198,6 +198,43 @@ void Document::take_pages(const std::vector<int>& numbers) {
     owners_->pages_read = true;
 }
 
+std::optional<FirstPage> Document::first_page() const {
+    if (needs_password())
+        throw PasswordRequired("il PDF è protetto da una password di apertura");
+    fz_context* ctx = context();
+    pdf_document* pdf = owners_->doc.get();
+    detail::KeptObjects found;
+    const detail::KeptObjects* pages = &owners_->pages;
+    if (!owners_->pages_read) {
+        found = detail::first_page_listing(ctx, pdf);
+        pages = &found;
+    }
+    if (pages->size() == 0)
+        return std::nullopt;
+    pdf_obj* listed = (*pages)[0];
+    FirstPage first;
+    int claimed = 0;
+    int objects = 0;
+    fz_rect rect = fz_empty_rect;
+    guarded(ctx, [&] {
+        first.number = pdf_is_indirect(ctx, listed) ? pdf_to_num(ctx, listed) : 0;
+        claimed = pdf_count_pages(ctx, pdf);
+        objects = pdf_xref_len(ctx, pdf);
+        fz_rect mediabox;
+        fz_matrix ctm;
+        pdf_page_obj_transform(ctx, pdf_resolve_indirect(ctx, listed), &mediabox, &ctm);
+        rect = fz_transform_rect(mediabox, ctm);
+    });
+    if (first.number <= 0 || claimed < 1)
+        return std::nullopt;
+    first.bounds = QRectF(QPointF(rect.x0, rect.y0), QPointF(rect.x1, rect.y1));
+    // A page is an object of its own: a /Count beyond the objects the file holds is a lie whose
+    // layout would only cost memory.
+    first.claimed_pages =
+        owners_->pages_read ? int(owners_->pages.size()) : std::clamp(claimed, 1, std::max(1, objects));
+    return first;
+}
+
 std::vector<int> page_object_numbers(const Document& doc) {
     if (doc.page_tree_rewritten())
         return {};

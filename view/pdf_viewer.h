@@ -23,8 +23,9 @@ class QTimer;
 class PageMeasurer;
 class RenderWorker;
 namespace engine {
+struct FirstPage;
 struct TextSelection;
-}
+} // namespace engine
 namespace view {
 class PageLinkReader;
 class TextSelector;
@@ -70,6 +71,11 @@ public:
     // Whether the document on show holds a signed signature field, as its reading found; none
     // when it could not tell.
     std::optional<bool> holds_signature() const { return signed_; }
+
+    // For tests: called on the opening thread once a new document's first page has been handed to
+    // the view and before the rest of its page tree is read, so a test can hold the reading there.
+    // Null for none.
+    static void set_before_tree_reading(std::function<void()> hook);
 
     // Lays the column out again at the current zoom and draws the pages in view again.
     void render_pages();
@@ -202,6 +208,14 @@ private:
     Place place_in_view() const;
     qint64 y_of(const Place& place) const;
     void open_document(const QString& path, const engine::Secret& password, bool keep_place);
+    std::unique_ptr<RenderWorker> new_worker(const QString& path, const engine::Secret& password);
+    // A new document's first page takes the place of what was shown while its tree is read, laid
+    // out with the pages its root claims at the first page's size; put back if the reading fails.
+    void show_first_page(const QString& path, const engine::Secret& password, const engine::FirstPage& first);
+    void put_back_shown();
+    struct Shown;
+    std::unique_ptr<Shown> before_first_;
+    bool first_only_ = false; // only the first page of the document being opened is known
     void complete_geometry();
     bool view_drawn() const;
     void build_column();

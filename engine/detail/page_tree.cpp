@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/work_progress.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -115,7 +116,9 @@ bool try_read_root(fz_context* ctx, pdf_document* doc, Root& root) {
     return ok;
 }
 
-PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
+// Ends once `wanted` pages are found: the walk up to them is that of the whole tree, so they are
+// the whole walk's first pages.
+PageTreeScan scan_once(fz_context* ctx, pdf_document* doc, size_t wanted = SIZE_MAX) {
     PageTreeScan scan;
     scan.agrees_with_mupdf = true;
     Root root;
@@ -176,6 +179,8 @@ PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
             if (kid.number && !seen_pages.insert(kid.number).second)
                 scan.repeats.push_back({scan.pages.size(), frame.node, frame.kids, index});
             scan.pages.keep(ctx, kid.obj);
+            if (scan.pages.size() >= wanted)
+                break;
         }
     }
     return scan;
@@ -267,6 +272,18 @@ PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
 }
 
 } // namespace
+
+KeptObjects first_page_listing(fz_context* ctx, pdf_document* doc) {
+    try {
+        const int repairs_before = doc->repair_attempted;
+        PageTreeScan scan = scan_once(ctx, doc, 1);
+        if (doc->repair_attempted != repairs_before)
+            scan = scan_once(ctx, doc, 1);
+        return std::move(scan.pages);
+    } catch (const std::bad_alloc&) {
+        throw Error("memoria insufficiente per leggere l'albero delle pagine");
+    }
+}
 
 KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc, bool* rewritten) {
     PageTreeScan scan = scan_page_tree(ctx, doc);

@@ -54,6 +54,11 @@ private:
 // whether the tree in memory was changed from the file's (repeats separated or the tree rebuilt).
 KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc, bool* rewritten = nullptr);
 
+// The first page listing the scan of normalize_page_tree reaches, found by descending the tree
+// from its root without walking the rest of it, and without changing anything; none when the
+// descent finds no page (a tree only the whole scan, or its repair of the file, makes sense of).
+KeptObjects first_page_listing(fz_context* ctx, pdf_document* doc);
+
 // The pages another copy of the same file found (normalize_page_tree), named by their object
 // numbers: a copy that only reads takes them instead of scanning the tree again.
 KeptObjects pages_by_number(fz_context* ctx, pdf_document* doc, const std::vector<int>& numbers);
