@@ -39,6 +39,9 @@ struct Document::Owners {
     bool pages_read = false;
     bool tree_rewritten = false; // the page tree in memory is not the file's (engine/page_tree.h)
     int repairs_at_reading = 0;  // MuPDF's repairs of the file when the pages were read
+    // Opened while its thread's documents only read (ReadingOnly): what it loads may be dropped
+    // from MuPDF's cache again, since no save needs it there.
+    bool reading_only = false;
     // The password that unlocked it, for writing its protection anew when MuPDF cannot keep it
     // (engine/rewritten_protection.h); wiped with the document.
     Secret password;
@@ -83,6 +86,7 @@ Document Document::open(const QString& path) {
     }
     owners->ctx = ctx;
     owners->doc.reset(doc);
+    owners->reading_only = !detail::loading_every_object();
     int needs = 0;
     guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
     owners->locked = needs != 0;
@@ -179,7 +183,7 @@ void Document::read_page_tree() const {
     // Reading the tree may rebuild it in memory, and every edit of the document comes after:
     // the repair MuPDF makes of a damaged file, which would drop both, happens first.
     detail::load_every_object(ctx, pdf);
-    owners_->pages = detail::normalize_page_tree(ctx, pdf, &owners_->tree_rewritten);
+    owners_->pages = detail::normalize_page_tree(ctx, pdf, &owners_->tree_rewritten, owners_->reading_only);
     owners_->repairs_at_reading = pdf->repair_attempted;
     owners_->pages_read = true;
     // A file with nothing MuPDF can recognise still "opens" after repair, with no pages at all:
@@ -264,6 +268,9 @@ std::vector<QRectF> Document::page_bounds() const {
     for (size_t i = 0; i < pages; ++i) {
         if (i % 1024 == 1023)
             work.check();
+        // A copy that only reads keeps a few thousand of the pages it measured in memory.
+        if (owners_->reading_only && i % 4096 == 4095)
+            detail::shed_loaded_objects(ctx, owners_->doc.get());
         fz_rect rect = fz_empty_rect;
         pdf_obj* page = found[i];
         guarded(ctx, [&] {
