@@ -228,6 +228,20 @@ void open_until_page_one(const QTemporaryDir& dir) {
             bench::figure((prefix + "_mutool_page1_ms").c_str(), median(theirs));
             bench::figure((prefix + "_ratio").c_str(), median(shown) / median(theirs));
         }
+        // Once more, for the longest the window goes without handling events from the opening
+        // until every page is measured and the window's other readers have started.
+        auto owned = std::make_unique<ReadingPrompt>();
+        owned->path = path;
+        MainWindow window(std::move(owned));
+        window.show();
+        settle(100);
+        const double gap = bench::longest_ui_gap_ms([&] {
+            window.open_pdf();
+            pump_until([&] { return window.viewer->page_drawn(0) && window.viewer->geometry_complete(); });
+            settle(200);
+        });
+        bench::figure((prefix + "_longest_ui_gap_ms").c_str(), gap);
+        settle(300);
     }
 }
 

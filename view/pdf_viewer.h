@@ -54,6 +54,9 @@ public:
     // page at the current zoom. Throws engine::Error (PasswordRequired for a protected file
     // without its password); the document on show then stays as it was. The password unlocks the
     // view's copy and the render worker's, each of which holds a copy of its own until it has.
+    // The first page shows as soon as it is found, while the rest of the page tree is read (the
+    // window's events are handled meanwhile, its input held); a failure after that puts back what
+    // was shown before.
     void load_pdf(const QString& path, const engine::Secret& password = {});
     // The same for a new version of the document on show (an edit): the page in view stays.
     void reload_pdf(const QString& path, const engine::Secret& password = {});
