@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -136,12 +137,16 @@ void MainWindow::refresh() {
     // the page in view and the page list stay where they were. Any other document starts at its
     // first page, the list at its top.
     const int list_top = thumbs->verticalScrollBar()->value();
-    // Taken before the view reads the file, so a change made while it loads is caught later.
-    // Its digest reads up to 16 MB: on a thread of its own.
-    std::optional<FileIdentity> identity;
-    const QString shown = current_pdf;
-    view::wait_off_thread(this, [&] { identity = file_identity(shown); });
-    current_identity = identity;
+    // Taken before the view reads the file, so a change made while it loads is caught later. Its
+    // digest reads up to 16 MB: on a thread of its own, while the view opens the file.
+    std::optional<FileIdentity> identity = file_identity_facts(current_pdf);
+    std::thread digest;
+    if (identity)
+        digest = std::thread([&identity] { add_digest(*identity); });
+    const auto digested = [&] {
+        if (digest.joinable())
+            view::wait_off_thread(this, [&] { digest.join(); });
+    };
     const bool keep_place = dirty || keep_view_;
     if (!keep_place)
         keep_document_place();
@@ -151,9 +156,15 @@ void MainWindow::refresh() {
         else
             viewer->load_pdf(current_pdf, password_);
     } catch (engine::Error& failure) {
+        digested();
         name_document(failure, current_pdf);
         throw;
+    } catch (...) {
+        digested();
+        throw;
     }
+    digested();
+    current_identity = identity;
     if (!keep_place)
         show_document_place();
     // What the find bar found was in the document shown before.

@@ -59,6 +59,19 @@ std::optional<FileIdentity> file_identity(const QString& path) {
     return identity;
 }
 
+std::optional<FileIdentity> file_identity_facts(const QString& path) {
+    return stat_identity(path);
+}
+
+void add_digest(FileIdentity& identity) {
+    QByteArray digest = content_digest(identity.path);
+    const std::optional<FileIdentity> after = stat_identity(identity.path);
+    if (after && after->device == identity.device && after->inode == identity.inode &&
+        after->size == identity.size && after->modified_ns == identity.modified_ns &&
+        after->changed_ns == identity.changed_ns)
+        identity.digest = std::move(digest);
+}
+
 bool file_replaced(const FileIdentity& then) {
     const std::optional<FileIdentity> now = stat_identity(then.path);
     if (!now)

@@ -22,6 +22,13 @@ struct FileIdentity {
 // cannot be read.
 std::optional<FileIdentity> file_identity(const QString& path);
 
+// The same in two steps, for a file another thread reads meanwhile: its facts at once, without
+// the digest; then the digest, added when the facts are still those of the file once it has been
+// read (a file that changed meanwhile keeps an empty digest, so any later change of it counts as a
+// replacement).
+std::optional<FileIdentity> file_identity_facts(const QString& path);
+void add_digest(FileIdentity& identity);
+
 // A digest of the file's bytes: all of them up to 16 MB, beyond that 64 KB blocks spread evenly
 // through the file, its first and last included. Empty when the file cannot be read.
 QByteArray content_digest(const QString& path);

@@ -22,11 +22,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -119,6 +122,65 @@ double median(std::vector<double> values) {
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
+// The peak resident memory in MiB of `program` with `arguments`, run to its end with its output
+// dropped, as GNU time measures it (a process's own figure after a fork from this big one would
+// start from this one's); -1 when it cannot be run or fails.
+double peak_mib(const QString& time, const QString& program, const QStringList& arguments) {
+    QTemporaryDir dir;
+    const QString report = dir.filePath("peak");
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(time, QStringList{"-f", "%M", "-o", report, program} + arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(WAIT_LIMIT_MS) ||
+        process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1;
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double kib = file.readAll().trimmed().split('\n').last().toDouble(&ok);
+    return ok ? kib / 1024 : -1;
+}
+
+// In a process of its own (the benchmark started again with --peak-open): opens `path` in a new
+// window until page 1 is drawn and every page measured, then lets the window's other readers
+// (thumbnails, links, outline, text) run for a second.
+int open_for_peak(const QString& path) {
+    auto owned = std::make_unique<ReadingPrompt>();
+    owned->path = path;
+    MainWindow window(std::move(owned));
+    window.show();
+    window.open_pdf();
+    if (!pump_until([&] { return window.viewer->page_drawn(0) && window.viewer->geometry_complete(); }))
+        return 1;
+    settle(1000);
+    return 0;
+}
+
+// The peak memory of opening the longest document in the window, beside qpdf reading it: its page
+// count (--show-npages reads the cross-reference table and the page tree, as opening does) and its
+// whole check (--check reads every object and stream), and beside mutool drawing page 1.
+void peak_memory(const QString& path) {
+    const QString time = bench::reference_tool("time", "time");
+    if (time.isEmpty())
+        return;
+    const double ours = peak_mib(time, QCoreApplication::applicationFilePath(), {"--peak-open", path});
+    bench::figure("window_open_100000_pages_peak_mib", ours);
+    const QString qpdf = bench::reference_tool("qpdf", "qpdf");
+    if (!qpdf.isEmpty()) {
+        const double npages = peak_mib(time, qpdf, {"--show-npages", path});
+        bench::figure("qpdf_show_npages_100000_pages_peak_mib", npages);
+        bench::figure("qpdf_check_100000_pages_peak_mib", peak_mib(time, qpdf, {"--check", path}));
+        if (ours > 0 && npages > 0)
+            bench::figure("window_open_100000_pages_peak_ratio_to_qpdf_show_npages", ours / npages);
+    }
+    const QString mutool = bench::reference_tool("mutool", "mupdf-tools");
+    if (!mutool.isEmpty())
+        bench::figure("mutool_draw_page1_100000_pages_peak_mib",
+                      peak_mib(time, mutool, {"draw", "-r", "82.8", "-o", "/dev/null", path, "1"}));
+}
+
 // Each length opened in a new window three times until page 1 is drawn, beside mutool.
 void open_until_page_one(const QTemporaryDir& dir) {
     const QString mutool = bench::reference_tool("mutool", "mupdf-tools");
@@ -132,11 +194,25 @@ void open_until_page_one(const QTemporaryDir& dir) {
             MainWindow window(std::move(owned));
             window.show();
             settle(100);
+            // Page 1 shows while the rest of the page tree is read, before open_pdf returns: looked
+            // for every millisecond from the event loop the opening runs.
+            double drawn_ms = -1;
+            QTimer look;
+            look.setTimerType(Qt::PreciseTimer);
+            look.setInterval(1);
             QElapsedTimer clock;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (drawn_ms < 0 && window.viewer->page_drawn(0))
+                    drawn_ms = bench::elapsed_ms(clock);
+            });
             clock.start();
+            look.start();
             window.open_pdf();
-            if (pump_until([&] { return window.viewer->page_drawn(0); }))
-                shown.push_back(bench::elapsed_ms(clock));
+            if (drawn_ms < 0 && pump_until([&] { return window.viewer->page_drawn(0); }))
+                drawn_ms = bench::elapsed_ms(clock);
+            look.stop();
+            if (drawn_ms >= 0)
+                shown.push_back(drawn_ms);
             // The window's other readers end before the next run begins.
             settle(300);
             if (!mutool.isEmpty()) {
@@ -152,14 +228,31 @@ void open_until_page_one(const QTemporaryDir& dir) {
             bench::figure((prefix + "_mutool_page1_ms").c_str(), median(theirs));
             bench::figure((prefix + "_ratio").c_str(), median(shown) / median(theirs));
         }
+        // Once more, for the longest the window goes without handling events from the opening
+        // until every page is measured and the window's other readers have started.
+        auto owned = std::make_unique<ReadingPrompt>();
+        owned->path = path;
+        MainWindow window(std::move(owned));
+        window.show();
+        settle(100);
+        const double gap = bench::longest_ui_gap_ms([&] {
+            window.open_pdf();
+            pump_until([&] { return window.viewer->page_drawn(0) && window.viewer->geometry_complete(); });
+            settle(200);
+        });
+        bench::figure((prefix + "_longest_ui_gap_ms").c_str(), gap);
+        settle(300);
     }
 }
 
 int main(int argc, char** argv) {
     bench::use_offscreen_without_display();
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--peak-open") == 0)
+        return open_for_peak(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dir;
     open_until_page_one(dir);
+    peak_memory(dir.filePath("pagine_100000.pdf"));
     const QString path = dir.filePath("lungo.pdf");
     {
         QFile file(path);

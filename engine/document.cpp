@@ -39,6 +39,9 @@ struct Document::Owners {
     bool pages_read = false;
     bool tree_rewritten = false; // the page tree in memory is not the file's (engine/page_tree.h)
     int repairs_at_reading = 0;  // MuPDF's repairs of the file when the pages were read
+    // Opened while its thread's documents only read (ReadingOnly): what it loads may be dropped
+    // from MuPDF's cache again, since no save needs it there.
+    bool reading_only = false;
     // The password that unlocked it, for writing its protection anew when MuPDF cannot keep it
     // (engine/rewritten_protection.h); wiped with the document.
     Secret password;
@@ -83,6 +86,7 @@ Document Document::open(const QString& path) {
     }
     owners->ctx = ctx;
     owners->doc.reset(doc);
+    owners->reading_only = !detail::loading_every_object();
     int needs = 0;
     guarded(ctx, [&] { needs = pdf_needs_password(ctx, doc); });
     owners->locked = needs != 0;
@@ -179,7 +183,7 @@ void Document::read_page_tree() const {
     // Reading the tree may rebuild it in memory, and every edit of the document comes after:
     // the repair MuPDF makes of a damaged file, which would drop both, happens first.
     detail::load_every_object(ctx, pdf);
-    owners_->pages = detail::normalize_page_tree(ctx, pdf, &owners_->tree_rewritten);
+    owners_->pages = detail::normalize_page_tree(ctx, pdf, &owners_->tree_rewritten, owners_->reading_only);
     owners_->repairs_at_reading = pdf->repair_attempted;
     owners_->pages_read = true;
     // A file with nothing MuPDF can recognise still "opens" after repair, with no pages at all:
@@ -196,6 +200,43 @@ void Document::take_pages(const std::vector<int>& numbers) {
     owners_->pages = detail::pages_by_number(context(), pdf, numbers);
     owners_->repairs_at_reading = pdf->repair_attempted;
     owners_->pages_read = true;
+}
+
+std::optional<FirstPage> Document::first_page() const {
+    if (needs_password())
+        throw PasswordRequired("il PDF è protetto da una password di apertura");
+    fz_context* ctx = context();
+    pdf_document* pdf = owners_->doc.get();
+    detail::KeptObjects found;
+    const detail::KeptObjects* pages = &owners_->pages;
+    if (!owners_->pages_read) {
+        found = detail::first_page_listing(ctx, pdf);
+        pages = &found;
+    }
+    if (pages->size() == 0)
+        return std::nullopt;
+    pdf_obj* listed = (*pages)[0];
+    FirstPage first;
+    int claimed = 0;
+    int objects = 0;
+    fz_rect rect = fz_empty_rect;
+    guarded(ctx, [&] {
+        first.number = pdf_is_indirect(ctx, listed) ? pdf_to_num(ctx, listed) : 0;
+        claimed = pdf_count_pages(ctx, pdf);
+        objects = pdf_xref_len(ctx, pdf);
+        fz_rect mediabox;
+        fz_matrix ctm;
+        pdf_page_obj_transform(ctx, pdf_resolve_indirect(ctx, listed), &mediabox, &ctm);
+        rect = fz_transform_rect(mediabox, ctm);
+    });
+    if (first.number <= 0 || claimed < 1)
+        return std::nullopt;
+    first.bounds = QRectF(QPointF(rect.x0, rect.y0), QPointF(rect.x1, rect.y1));
+    // A page is an object of its own: a /Count beyond the objects the file holds is a lie whose
+    // layout would only cost memory.
+    first.claimed_pages =
+        owners_->pages_read ? int(owners_->pages.size()) : std::clamp(claimed, 1, std::max(1, objects));
+    return first;
 }
 
 std::vector<int> page_object_numbers(const Document& doc) {
@@ -227,6 +268,9 @@ std::vector<QRectF> Document::page_bounds() const {
     for (size_t i = 0; i < pages; ++i) {
         if (i % 1024 == 1023)
             work.check();
+        // A copy that only reads keeps a few thousand of the pages it measured in memory.
+        if (owners_->reading_only && i % 4096 == 4095)
+            detail::shed_loaded_objects(ctx, owners_->doc.get());
         fz_rect rect = fz_empty_rect;
         pdf_obj* page = found[i];
         guarded(ctx, [&] {

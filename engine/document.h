@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct pdf_document;
@@ -30,6 +31,16 @@ public:
 
 private:
     bool loading_before_;
+};
+
+// What the top of a document's page tree tells without walking the rest of it: enough to show its
+// first page while the whole tree is read.
+struct FirstPage {
+    int number = 0; // the first page's object number, for RenderSession::open_first
+    QRectF bounds;  // its rectangle, as page_bounds gives it
+    // The page count the root claims (its /Count), kept within 1 and the file's object count: what
+    // the pages are laid out as until page_count() has read them.
+    int claimed_pages = 1;
 };
 
 class Document;
@@ -75,6 +86,11 @@ public:
     // (page_object_numbers) instead of reading the page tree again, which for a long document
     // costs far more than the opening. Nothing when `numbers` is empty, or once the pages are read.
     void take_pages(const std::vector<int>& numbers);
+    // The first page, found by descending the page tree from its root (it is the page page_count()
+    // counts first), before the tree is read; once it is, from that reading. Nothing when the
+    // descent finds no page with an object number of its own, or the root claims no page (MuPDF
+    // would then not draw it without the whole reading). Throws PasswordRequired while locked.
+    std::optional<FirstPage> first_page() const;
 
     // The rectangle of every page in points, the page's rotation applied (MuPDF's page bounds),
     // read from the page tree without loading page contents: cheap even for thousands of pages.

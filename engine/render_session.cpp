@@ -79,6 +79,7 @@ struct RenderSession::State {
     // The pages as the program's copies read them, each found by its number at once.
     detail::KeptObjects kept;
     bool numbered = false;
+    bool partial = false; // only the first page is known, from another copy's descent
 
     ~State() {
         if (!ctx)
@@ -172,6 +173,69 @@ RenderSession::RenderSession(const WorkBudget& page_budget) : state_(std::make_u
 RenderSession::~RenderSession() = default;
 
 void RenderSession::open(const QString& path, const Secret& password, const std::vector<int>& numbers) {
+    open_file(path, password);
+    state_->partial = true;
+    take_pages(numbers);
+}
+
+void RenderSession::open_first(const QString& path, const Secret& password, int first) {
+    open_file(path, password);
+    state_->partial = true;
+    if (first <= 0)
+        return;
+    fz_context* ctx = state_->ctx;
+    pdf_document* doc = state_->doc;
+    // MuPDF finds no page 0 in a document whose root claims none, whatever the table says.
+    int claimed = 0;
+    guarded(ctx, [&] { claimed = pdf_count_pages(ctx, doc); });
+    if (claimed < 1)
+        return;
+    state_->kept = detail::pages_by_number(ctx, doc, {first});
+    detail::number_pages_from(ctx, doc, state_->kept);
+    state_->numbered = doc->fwd_page_map != nullptr;
+    if (!state_->numbered)
+        state_->kept = detail::KeptObjects();
+}
+
+void RenderSession::take_pages(const std::vector<int>& numbers) {
+    State& s = *state_;
+    if (!s.doc)
+        throw Error("nessun documento aperto per il disegno");
+    if (!s.partial)
+        return;
+    fz_context* ctx = s.ctx;
+    pdf_document* doc = s.doc;
+    int first = 0;
+    if (s.kept.size() == 1)
+        guarded(ctx, [&] { first = pdf_to_num(ctx, s.kept[0]); });
+    s.forget_pages();
+    // The page tree is read as the program's own copies read it, so the session's page numbers
+    // name the same pages even in a file whose tree lies about them; or taken from such a copy.
+    s.kept =
+        numbers.empty() ? detail::normalize_page_tree(ctx, doc) : detail::pages_by_number(ctx, doc, numbers);
+    if (s.kept.size() == 0)
+        throw Error("il file non contiene pagine PDF leggibili");
+    detail::number_pages_from(ctx, doc, s.kept);
+    s.numbered = doc->fwd_page_map != nullptr;
+    s.partial = false;
+    int now_first = 0;
+    guarded(ctx, [&] { now_first = pdf_is_indirect(ctx, s.kept[0]) ? pdf_to_num(ctx, s.kept[0]) : 0; });
+    // What was drawn of page 0 stays only when the whole reading starts with the same page.
+    if (first == 0 || now_first != first) {
+        for (PageList& page : s.lists)
+            fz_drop_display_list(ctx, page.list);
+        s.lists.clear();
+        s.over_budget.clear();
+    }
+}
+
+bool RenderSession::can_draw(int index) const {
+    if (!state_->partial)
+        return true;
+    return index == 0 && state_->kept.size() == 1;
+}
+
+void RenderSession::open_file(const QString& path, const Secret& password) {
     fz_context* ctx = state_->ctx;
     const QByteArray name = QFile::encodeName(path);
     pdf_document* doc = nullptr;
@@ -183,16 +247,8 @@ void RenderSession::open(const QString& path, const Secret& password, const std:
     state_->forget_pages();
     pdf_drop_document(ctx, state_->doc);
     state_->doc = doc;
-
+    state_->partial = false;
     detail::unlock_or_throw(ctx, doc, password);
-    // The page tree is read as the program's own copies read it, so the session's page numbers
-    // name the same pages even in a file whose tree lies about them; or taken from such a copy.
-    state_->kept =
-        numbers.empty() ? detail::normalize_page_tree(ctx, doc) : detail::pages_by_number(ctx, doc, numbers);
-    if (state_->kept.size() == 0)
-        throw Error("il file non contiene pagine PDF leggibili");
-    detail::number_pages_from(ctx, doc, state_->kept);
-    state_->numbered = doc->fwd_page_map != nullptr;
 }
 
 WorkBudget RenderSession::default_page_budget() {
@@ -203,6 +259,8 @@ QImage RenderSession::render_area(int index, double scale, const QRect& area, co
     if (!state_->doc)
         throw Error("nessun documento aperto per il disegno");
     fz_context* ctx = state_->ctx;
+    if (!can_draw(index))
+        throw Error("pagina " + std::to_string(index + 1) + " non ancora letta");
     const PageList& page = state_->list_of(index, cancel);
 
     const float s = float(scale);

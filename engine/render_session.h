@@ -32,6 +32,16 @@ public:
     // the pages as another copy of the same file read them (page_object_numbers): the session
     // takes them instead of reading the page tree again.
     void open(const QString& path, const Secret& password, const std::vector<int>& numbers = {});
+    // The same before another copy has read the whole page tree: `first` is the object number of
+    // the first page as that copy found it (Document::first_page), or 0 when it found none. Page 0
+    // can be drawn at once (with a first page); every other page waits for take_pages.
+    void open_first(const QString& path, const Secret& password, int first);
+    // The pages, once that copy has read them (open's `numbers`; when empty, the session reads
+    // the tree itself). Nothing when they are known already.
+    void take_pages(const std::vector<int>& numbers);
+    // Whether page `index` can be drawn now: every page once the pages are known, before that
+    // page 0 alone when a first page was given.
+    bool can_draw(int index) const;
 
     // The part `area` of page `index` drawn at `scale` pixels per point, where `area` is in the
     // pixels of the whole page's raster (origin at its top-left corner, the size raster_size
@@ -46,6 +56,7 @@ public:
     static WorkBudget default_page_budget();
 
 private:
+    void open_file(const QString& path, const Secret& password);
     struct State;
     std::unique_ptr<State> state_;
 };

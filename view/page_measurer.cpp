@@ -16,6 +16,8 @@ PageMeasurer::PageMeasurer(const QString& path, engine::Secret password, Measure
         work.cancel = &shared->stop;
         const engine::WorkScope scope(work);
         std::vector<QRectF> bounds;
+        // The copy only measures: it reads no more than the page objects, a few thousand at a time.
+        const engine::ReadingOnly reading;
         try {
             engine::Document doc = engine::Document::open(own_path);
             if (doc.needs_password())

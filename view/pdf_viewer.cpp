@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -58,6 +59,55 @@ QRect area_of(Span x, Span y) {
 
 } // namespace
 
+namespace {
+
+// A test's hook on the opening thread between the first page and the whole tree.
+std::mutex before_tree_lock;
+std::function<void()> before_tree_hook;
+
+void before_tree_reading() {
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(before_tree_lock);
+        hook = before_tree_hook;
+    }
+    if (hook)
+        hook();
+}
+
+} // namespace
+
+void PDFViewer::set_before_tree_reading(std::function<void()> hook) {
+    const std::lock_guard lock(before_tree_lock);
+    before_tree_hook = std::move(hook);
+}
+
+// What the view showed before the first page of a document being opened took its place.
+struct PDFViewer::Shown {
+    std::unique_ptr<RenderWorker> worker;
+    bool open = false;
+    bool copy_allowed = true;
+    std::shared_ptr<const std::vector<int>> numbers;
+    std::optional<bool> holds_signature;
+    std::vector<QRectF> bounds;
+    QString path;
+    std::map<int, PageLabel> labels;
+    quint64 document_serial = 0;
+    qint64 y = 0;
+    int x = 0;
+};
+
+namespace {
+
+// Handed from the opening thread to the view once the first page is known.
+struct FirstPageNews {
+    std::mutex lock;
+    std::optional<engine::FirstPage> first;
+    bool wanted = true; // the opening is still waiting
+};
+
+} // namespace
+
 PDFViewer::PDFViewer(QWidget* parent)
     : QScrollArea(parent), page_budget_(engine::RenderSession::default_page_budget()) {
     setWidgetResizable(true);
@@ -78,6 +128,8 @@ PDFViewer::~PDFViewer() {
     // goes. The worker is not waited for, since a hostile page may keep it drawing.
     link_reader_.reset();
     text_.reset();
+    if (before_first_)
+        RenderWorker::retire(std::move(before_first_->worker));
     RenderWorker::retire(std::move(worker_));
     measurer_.reset();
 }
@@ -90,14 +142,30 @@ void PDFViewer::reload_pdf(const QString& path, const engine::Secret& password) 
     open_document(path, password, true);
 }
 
+std::unique_ptr<RenderWorker> PDFViewer::new_worker(const QString& path, const engine::Secret& password) {
+    return std::make_unique<RenderWorker>(
+        path, password.copy(),
+        [this](RenderedTile tile) {
+            QMetaObject::invokeMethod(
+                this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); },
+                Qt::QueuedConnection);
+        },
+        page_budget_);
+}
+
 void PDFViewer::open_document(const QString& path, const engine::Secret& password, bool keep_place) {
     // Opening reads the page tree, and measuring a long document takes a while: both run on a
-    // thread of their own, so the window goes on painting meanwhile.
+    // thread of their own, so the window goes on painting meanwhile. A new document's first page
+    // is shown as soon as it is found, drawn by the worker's copy while the view's copy reads the
+    // rest of the tree; a new version of the one on show stays as it was until it is all read.
+    // While the document on show is still being measured, its measuring is not interrupted.
+    const bool first_early = !keep_place && !geometry_pending_;
     int count = 0;
     std::vector<QRectF> bounds;
     bool copyable = true;
     auto numbers = std::make_shared<std::vector<int>>();
     std::optional<bool> holds_signature;
+    auto news = std::make_shared<FirstPageNews>();
     // Events are handled while it waits: the document on show is not measured meanwhile, since
     // the page count it would announce may be replaced at once.
     loading_ = true;
@@ -108,6 +176,30 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
             engine::Document opened = engine::Document::open(path);
             if (opened.needs_password() && !password.empty())
                 opened.authenticate(password);
+            if (first_early) {
+                // A protected document that is still locked throws PasswordRequired here.
+                std::optional<engine::FirstPage> first = opened.first_page();
+                if (first) {
+                    {
+                        const std::lock_guard lock(news->lock);
+                        news->first = first;
+                    }
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, news, path, &password] {
+                            std::optional<engine::FirstPage> found;
+                            {
+                                const std::lock_guard lock(news->lock);
+                                if (!news->wanted)
+                                    return;
+                                found = news->first;
+                            }
+                            show_first_page(path, password, *found);
+                        },
+                        Qt::QueuedConnection);
+                    before_tree_reading();
+                }
+            }
             // A protected document that is still locked throws PasswordRequired here.
             count = opened.page_count();
             copyable = engine::copy_allowed(opened);
@@ -123,42 +215,58 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
                          : opened.page_bounds();
         });
     } catch (...) {
+        {
+            const std::lock_guard lock(news->lock);
+            news->wanted = false;
+        }
+        put_back_shown();
         loading_ = false;
         if (geometry_pending_)
             geometry_timer_->start(0);
         throw;
     }
+    {
+        const std::lock_guard lock(news->lock);
+        news->wanted = false;
+    }
     loading_ = false;
     const bool measure_later = count > MEASURED_AT_OPEN;
-    // The worker opens its own copy, on its own thread.
-    auto worker = std::make_unique<RenderWorker>(
-        path, password.copy(),
-        [this](RenderedTile tile) {
-            QMetaObject::invokeMethod(
-                this, [this, tile = std::move(tile)]() mutable { accept(std::move(tile)); },
-                Qt::QueuedConnection);
-        },
-        page_budget_);
-    worker->take_pages(numbers);
-    worker->start();
+    const bool shown_first = first_only_;
+    std::optional<engine::FirstPage> first;
+    {
+        const std::lock_guard lock(news->lock);
+        first = news->first;
+    }
     const Place place = keep_place ? place_in_view() : Place{};
     const int x = keep_place ? horizontalScrollBar()->value() : 0;
-
-    // Only a document that opened and could be measured replaces the one on show, so a failed
-    // load leaves the previous document and its pages in place.
-    // The old worker may be busy with a page that never ends: it is let go, not waited for.
-    RenderWorker::retire(std::exchange(worker_, std::move(worker)));
+    if (shown_first) {
+        // The worker drawing the first page goes on with the rest; the document it replaced goes.
+        first_only_ = false;
+        RenderWorker::retire(std::move(before_first_->worker));
+        before_first_.reset();
+        worker_->pages_read(numbers);
+    } else {
+        // The worker opens its own copy, on its own thread.
+        auto worker = new_worker(path, password);
+        worker->take_pages(numbers);
+        worker->start();
+        // Only a document that opened and could be measured replaces the one on show, so a failed
+        // load leaves the previous document and its pages in place.
+        // The old worker may be busy with a page that never ends: it is let go, not waited for.
+        RenderWorker::retire(std::exchange(worker_, std::move(worker)));
+        labels_.clear();
+        ++document_serial_;
+    }
     open_ = true;
     copy_allowed_ = copyable;
     page_numbers_ = numbers;
     signed_ = holds_signature;
+    const PageColumn before = column_;
     bounds_ = std::move(bounds);
     current_path_ = path;
-    labels_.clear();
     geometry_pending_ = measure_later;
     measured_.reset();
     measurer_.reset();
-    ++document_serial_;
     if (measure_later) {
         const quint64 serial = document_serial_;
         measurer_ = std::make_unique<PageMeasurer>(
@@ -179,8 +287,71 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     start_text_selection(path, password);
 
     build_column();
+    if (shown_first) {
+        // The first page stays as drawn when the whole reading begins with it at the size it was
+        // shown at; the pages after it are laid out anew.
+        const bool same_first = !numbers->empty() && first && numbers->front() == first->number;
+        for (auto it = labels_.begin(); it != labels_.end();) {
+            const int i = it->first;
+            if (!same_first || i >= column_.count() || before.image_size(i) != column_.image_size(i))
+                it = labels_.erase(it);
+            else
+                ++it;
+        }
+    }
     show_at(y_of(place), x);
     emit document_shown(keep_place);
+}
+
+void PDFViewer::show_first_page(const QString& path, const engine::Secret& password,
+                                const engine::FirstPage& first) {
+    // Called from the event loop: a worker that cannot be prepared leaves the first page to the
+    // end of the reading.
+    std::unique_ptr<RenderWorker> worker;
+    std::unique_ptr<Shown> shown;
+    try {
+        worker = new_worker(path, password);
+        shown = std::make_unique<Shown>();
+        shown->bounds.reserve(size_t(first.claimed_pages));
+    } catch (const std::exception&) {
+        return;
+    }
+    shown->y = scroll_position();
+    shown->x = horizontalScrollBar()->value();
+    worker->take_first_page(first.number);
+    worker->start();
+    shown->worker = std::exchange(worker_, std::move(worker));
+    shown->open = std::exchange(open_, true);
+    shown->copy_allowed = copy_allowed_;
+    shown->numbers = std::exchange(page_numbers_, nullptr);
+    shown->holds_signature = std::exchange(signed_, std::nullopt);
+    std::swap(shown->bounds, bounds_);
+    bounds_.assign(size_t(first.claimed_pages), first.bounds);
+    shown->path = std::exchange(current_path_, path);
+    shown->labels = std::exchange(labels_, {});
+    shown->document_serial = document_serial_++;
+    before_first_ = std::move(shown);
+    first_only_ = true;
+    build_column();
+    show_at(0, 0);
+}
+
+void PDFViewer::put_back_shown() {
+    if (!first_only_)
+        return;
+    first_only_ = false;
+    std::unique_ptr<Shown> shown = std::move(before_first_);
+    RenderWorker::retire(std::exchange(worker_, std::move(shown->worker)));
+    open_ = shown->open;
+    copy_allowed_ = shown->copy_allowed;
+    page_numbers_ = std::move(shown->numbers);
+    signed_ = shown->holds_signature;
+    bounds_ = std::move(shown->bounds);
+    current_path_ = std::move(shown->path);
+    labels_ = std::move(shown->labels);
+    document_serial_ = shown->document_serial;
+    build_column();
+    show_at(shown->y, shown->x);
 }
 
 void PDFViewer::take_measured(quint64 serial, std::vector<QRectF> bounds) {
@@ -505,6 +676,9 @@ void PDFViewer::update_pages() {
     for (Wanted& w : wanted)
         requests.push_back(w.request);
     worker_->request(std::move(requests));
+    // Until a new document's tree is read, the readers are still those of the one it replaces.
+    if (first_only_)
+        return;
     update_links();
     update_selectable_text();
 }
@@ -549,6 +723,9 @@ void PDFViewer::paintEvent(QPaintEvent* event) {
             found->second.paint(painter, label, zoom_, ratio_);
         else
             PageLabel::paint_frame(painter, label);
+        // What is painted over the pages belongs to the document before, until the tree is read.
+        if (first_only_)
+            continue;
         highlights_.paint(
             painter, i, label.topLeft() + QPoint(PageColumn::IMAGE_OFFSET, PageColumn::IMAGE_OFFSET), zoom_);
         paint_selection(painter, i,

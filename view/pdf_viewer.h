@@ -23,8 +23,9 @@ class QTimer;
 class PageMeasurer;
 class RenderWorker;
 namespace engine {
+struct FirstPage;
 struct TextSelection;
-}
+} // namespace engine
 namespace view {
 class PageLinkReader;
 class TextSelector;
@@ -53,6 +54,9 @@ public:
     // page at the current zoom. Throws engine::Error (PasswordRequired for a protected file
     // without its password); the document on show then stays as it was. The password unlocks the
     // view's copy and the render worker's, each of which holds a copy of its own until it has.
+    // The first page shows as soon as it is found, while the rest of the page tree is read (the
+    // window's events are handled meanwhile, its input held); a failure after that puts back what
+    // was shown before.
     void load_pdf(const QString& path, const engine::Secret& password = {});
     // The same for a new version of the document on show (an edit): the page in view stays.
     void reload_pdf(const QString& path, const engine::Secret& password = {});
@@ -70,6 +74,11 @@ public:
     // Whether the document on show holds a signed signature field, as its reading found; none
     // when it could not tell.
     std::optional<bool> holds_signature() const { return signed_; }
+
+    // For tests: called on the opening thread once a new document's first page has been handed to
+    // the view and before the rest of its page tree is read, so a test can hold the reading there.
+    // Null for none.
+    static void set_before_tree_reading(std::function<void()> hook);
 
     // Lays the column out again at the current zoom and draws the pages in view again.
     void render_pages();
@@ -202,6 +211,14 @@ private:
     Place place_in_view() const;
     qint64 y_of(const Place& place) const;
     void open_document(const QString& path, const engine::Secret& password, bool keep_place);
+    std::unique_ptr<RenderWorker> new_worker(const QString& path, const engine::Secret& password);
+    // A new document's first page takes the place of what was shown while its tree is read, laid
+    // out with the pages its root claims at the first page's size; put back if the reading fails.
+    void show_first_page(const QString& path, const engine::Secret& password, const engine::FirstPage& first);
+    void put_back_shown();
+    struct Shown;
+    std::unique_ptr<Shown> before_first_;
+    bool first_only_ = false; // only the first page of the document being opened is known
     void complete_geometry();
     bool view_drawn() const;
     void build_column();

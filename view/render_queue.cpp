@@ -20,11 +20,16 @@ void RenderQueue::replace(std::vector<TileRequest> wanted) {
 std::optional<TileRequest> RenderQueue::take() {
     std::unique_lock lock(mutex_);
     drawing_.reset();
-    ready_.wait(lock, [this] { return stopped_ || !waiting_.empty(); });
+    const auto next = [this] {
+        return std::find_if(waiting_.begin(), waiting_.end(),
+                            [this](const TileRequest& r) { return r.page < held_from_; });
+    };
+    ready_.wait(lock, [&] { return stopped_ || next() != waiting_.end(); });
     if (stopped_)
         return std::nullopt;
-    TileRequest request = waiting_.front();
-    waiting_.pop_front();
+    const auto found = next();
+    TileRequest request = *found;
+    waiting_.erase(found);
     taken_.push_back(request);
     drawing_ = request;
     cancel_.store(0);
@@ -36,6 +41,14 @@ void RenderQueue::received(const TileRequest& request) {
     const auto found = std::find(taken_.begin(), taken_.end(), request);
     if (found != taken_.end())
         taken_.erase(found);
+}
+
+void RenderQueue::hold_from(int first) {
+    {
+        const std::lock_guard lock(mutex_);
+        held_from_ = first;
+    }
+    ready_.notify_all();
 }
 
 void RenderQueue::stop() {

@@ -4,6 +4,8 @@
 
 #include <QRect>
 
+#include <climits>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -40,6 +42,9 @@ public:
     std::optional<TileRequest> take();
     // The result of `request` has reached the view (or it was cancelled and none will).
     void received(const TileRequest& request);
+    // Requests for pages from `first` on wait, passed over by take(), until hold_from is called
+    // again (INT_MAX holds nothing, as at the start): the pages the worker cannot draw yet.
+    void hold_from(int first);
     // Wakes the worker for good and cancels its drawing; everything waiting is dropped.
     void stop();
 
@@ -56,4 +61,5 @@ private:
     std::optional<TileRequest> drawing_;
     engine::CancelFlag cancel_{0};
     bool stopped_ = false;
+    int held_from_ = INT_MAX;
 };

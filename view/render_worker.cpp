@@ -53,6 +53,43 @@ void RenderWorker::start() {
         thread_ = std::thread([this] { run(); });
 }
 
+void RenderWorker::take_first_page(int number) {
+    first_only_ = true;
+    first_ = number;
+    // Until the view has read the whole tree, only the first page can be drawn, if any.
+    queue_.hold_from(number > 0 ? 1 : 0);
+}
+
+void RenderWorker::pages_read(std::shared_ptr<const std::vector<int>> numbers) {
+    {
+        const std::lock_guard lock(pages_mutex_);
+        read_numbers_ = std::move(numbers);
+        pages_ready_ = true;
+    }
+    // Only now: a page taken from the queue from here on finds the pages handed over.
+    queue_.hold_from(INT_MAX);
+}
+
+void RenderWorker::take_read_pages(QString& failure) {
+    if (!first_only_ || pages_taken_)
+        return;
+    std::shared_ptr<const std::vector<int>> numbers;
+    {
+        const std::lock_guard lock(pages_mutex_);
+        if (!pages_ready_)
+            return;
+        numbers = std::move(read_numbers_);
+    }
+    pages_taken_ = true;
+    if (!failure.isEmpty())
+        return;
+    try {
+        session_->take_pages(numbers ? *numbers : std::vector<int>{});
+    } catch (const std::exception& e) {
+        failure = frame_text(e);
+    }
+}
+
 void RenderWorker::deliver(RenderedTile tile) {
     const std::lock_guard lock(deliver_mutex_);
     if (deliver_)
@@ -62,13 +99,22 @@ void RenderWorker::deliver(RenderedTile tile) {
 void RenderWorker::run() {
     QString failure;
     try {
-        session_->open(path_, password_, numbers_ ? *numbers_ : std::vector<int>{});
+        if (first_only_)
+            session_->open_first(path_, password_, first_);
+        else
+            session_->open(path_, password_, numbers_ ? *numbers_ : std::vector<int>{});
     } catch (const std::exception& e) {
         failure = frame_text(e);
     }
     password_.clear();
 
     while (std::optional<TileRequest> request = queue_.take()) {
+        take_read_pages(failure);
+        if (failure.isEmpty() && !session_->can_draw(request->page)) {
+            // The first page this copy could not find alone: asked for again once the pages are read.
+            queue_.received(*request);
+            continue;
+        }
         RenderedTile tile{*request, {}, failure};
         if (failure.isEmpty()) {
             try {

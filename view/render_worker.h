@@ -51,6 +51,13 @@ public:
     // The object numbers of the pages as the view's copy read them (engine::page_object_numbers),
     // so the worker's copy need not read the page tree again; before start().
     void take_pages(std::shared_ptr<const std::vector<int>> numbers) { numbers_ = std::move(numbers); }
+    // Instead, before the view's copy has read the whole tree: `number` is its first page as that
+    // copy found it (engine::Document::first_page, 0 for none), which the worker draws as soon as
+    // its own copy is open; the other pages wait for pages_read. Before start().
+    void take_first_page(int number);
+    // The pages, once the view's copy has read them, after take_first_page (the worker's copy
+    // reads the tree itself when `numbers` is null or empty); the pages waiting are drawn then.
+    void pages_read(std::shared_ptr<const std::vector<int>> numbers);
     // Opens the worker's copy of the document on its thread and starts serving requests.
     void start();
     // What the view wants drawn now, first first; requests no longer wanted are dropped, and the
@@ -70,12 +77,21 @@ public:
 
 private:
     void run();
+    // Takes the pages pages_read handed over, once; an Italian sentence when they cannot be.
+    void take_read_pages(QString& failure);
+    bool pages_taken_ = false; // by the worker's thread
     void deliver(RenderedTile tile);
 
     std::unique_ptr<engine::RenderSession> session_;
     QString path_;
     engine::Secret password_;
     std::shared_ptr<const std::vector<int>> numbers_;
+    bool first_only_ = false; // opened from the first page alone (take_first_page)
+    int first_ = 0;
+    // What pages_read handed over, taken by the worker's thread before its next drawing.
+    std::mutex pages_mutex_;
+    bool pages_ready_ = false;
+    std::shared_ptr<const std::vector<int>> read_numbers_;
     std::mutex deliver_mutex_;
     Deliver deliver_;
     RenderQueue queue_;

@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/work_progress.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -18,6 +19,13 @@ void KeptObjects::keep(fz_context* ctx, pdf_obj* obj) {
     ctx_ = ctx;
     objects_.push_back(nullptr); // may throw before MuPDF is touched
     objects_.back() = pdf_keep_obj(ctx, obj);
+}
+
+void shed_loaded_objects(fz_context* ctx, pdf_document* doc) {
+    guarded(ctx, [&] {
+        if (!pdf_has_unsaved_changes(ctx, doc))
+            pdf_clear_xref(ctx, doc);
+    });
 }
 
 namespace {
@@ -38,6 +46,8 @@ struct PageTreeScan {
 };
 
 constexpr size_t MAX_INHERITANCE_DEPTH = 64;
+// Pages read between two sheddings of the objects loaded.
+constexpr size_t SHED_EVERY = 4096;
 
 // One intermediate node being walked.
 struct Frame {
@@ -53,6 +63,7 @@ struct Frame {
 struct Kid {
     pdf_obj* obj = nullptr;  // as found in the array: a reference or a direct object
     pdf_obj* kids = nullptr; // its /Kids array when it is an intermediate node
+    pdf_obj* dict = nullptr; // the node itself, resolved
     int kids_length = 0;
     int claimed = 0;   // its /Count when it is an intermediate node
     int number = 0;    // object number, 0 for a direct object
@@ -72,6 +83,7 @@ void read_kid(fz_context* ctx, pdf_obj* array, int index, Kid* out) {
     out->node = type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
                      : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
     if (out->node) {
+        out->dict = pdf_resolve_indirect(ctx, kid);
         out->kids = pdf_dict_get(ctx, kid, PDF_NAME(Kids));
         out->kids_length = pdf_array_len(ctx, out->kids);
         out->claimed = pdf_dict_get_int(ctx, kid, PDF_NAME(Count));
@@ -93,6 +105,7 @@ bool try_read_kid(fz_context* ctx, pdf_obj* array, int index, Kid& kid) {
 
 struct Root {
     pdf_obj* node = nullptr;
+    pdf_obj* dict = nullptr; // resolved
     pdf_obj* kids = nullptr;
     int length = 0;
     int claimed = 0;
@@ -104,6 +117,7 @@ bool try_read_root(fz_context* ctx, pdf_document* doc, Root& root) {
     fz_try(ctx) {
         root.node = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
         root.number = pdf_is_indirect(ctx, root.node) ? pdf_to_num(ctx, root.node) : 0;
+        root.dict = pdf_resolve_indirect(ctx, root.node);
         root.kids = pdf_dict_get(ctx, root.node, PDF_NAME(Kids));
         root.length = pdf_array_len(ctx, root.kids);
         // MuPDF's page count is this entry read as a plain int.
@@ -115,7 +129,11 @@ bool try_read_root(fz_context* ctx, pdf_document* doc, Root& root) {
     return ok;
 }
 
-PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
+// Ends once `wanted` pages are found: the walk up to them is that of the whole tree, so they are
+// the whole walk's first pages. With `shed`, the objects it loaded and nothing holds are dropped
+// from MuPDF's cache as it goes (shed_loaded_objects); the nodes it walks are held, so the /Kids
+// arrays it holds stay those of the nodes in the cache.
+PageTreeScan scan_once(fz_context* ctx, pdf_document* doc, size_t wanted = SIZE_MAX, bool shed = false) {
     PageTreeScan scan;
     scan.agrees_with_mupdf = true;
     Root root;
@@ -131,6 +149,7 @@ PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
     if (root.number)
         seen.insert(root.number);
     held.keep(ctx, root.node);
+    held.keep(ctx, root.dict);
     held.keep(ctx, root.kids);
     std::vector<Frame> path{{root.node, root.kids, root.length, 0, 0, root.claimed}};
     // A long document's walk is most of its opening, which "Annulla" (WorkScope) stops between
@@ -170,12 +189,17 @@ PageTreeScan scan_once(fz_context* ctx, pdf_document* doc) {
             if (path.size() >= MAX_INHERITANCE_DEPTH)
                 scan.agrees_with_mupdf = false;
             held.keep(ctx, kid.obj);
+            held.keep(ctx, kid.dict);
             held.keep(ctx, kid.kids);
             path.push_back({kid.obj, kid.kids, kid.kids_length, 0, scan.pages.size(), kid.claimed});
         } else {
             if (kid.number && !seen_pages.insert(kid.number).second)
                 scan.repeats.push_back({scan.pages.size(), frame.node, frame.kids, index});
             scan.pages.keep(ctx, kid.obj);
+            if (scan.pages.size() >= wanted)
+                break;
+            if (shed && scan.pages.size() % SHED_EVERY == 0)
+                shed_loaded_objects(ctx, doc);
         }
     }
     return scan;
@@ -249,17 +273,17 @@ bool rebuild_xref(fz_context* ctx, pdf_document* doc) {
 // Walks the page tree from Root/Pages. Never throws on a damaged tree: what cannot be read is left
 // out. Throws engine::Error only when memory runs out, engine::Cancelled when the work of the
 // calling thread is cancelled.
-PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
+PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc, bool shed) {
     try {
         // MuPDF repairs a damaged file at most once, the first time it fails to load an object,
         // and may then rebuild what the walk has read so far: a walk during which that happened is
         // done again on the repaired file.
         const int repairs_before = doc->repair_attempted;
-        PageTreeScan scan = scan_once(ctx, doc);
+        PageTreeScan scan = scan_once(ctx, doc, SIZE_MAX, shed);
         if (doc->repair_attempted != repairs_before || scan.pages.size() == 0)
-            scan = scan_once(ctx, doc);
+            scan = scan_once(ctx, doc, SIZE_MAX, shed);
         if (scan.pages.size() == 0 && !doc->repair_attempted && rebuild_xref(ctx, doc))
-            scan = scan_once(ctx, doc);
+            scan = scan_once(ctx, doc, SIZE_MAX, shed);
         return scan;
     } catch (const std::bad_alloc&) {
         throw Error("memoria insufficiente per leggere l'albero delle pagine");
@@ -268,8 +292,20 @@ PageTreeScan scan_page_tree(fz_context* ctx, pdf_document* doc) {
 
 } // namespace
 
-KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc, bool* rewritten) {
-    PageTreeScan scan = scan_page_tree(ctx, doc);
+KeptObjects first_page_listing(fz_context* ctx, pdf_document* doc) {
+    try {
+        const int repairs_before = doc->repair_attempted;
+        PageTreeScan scan = scan_once(ctx, doc, 1);
+        if (doc->repair_attempted != repairs_before)
+            scan = scan_once(ctx, doc, 1);
+        return std::move(scan.pages);
+    } catch (const std::bad_alloc&) {
+        throw Error("memoria insufficiente per leggere l'albero delle pagine");
+    }
+}
+
+KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc, bool* rewritten, bool shed) {
+    PageTreeScan scan = scan_page_tree(ctx, doc, shed);
     const int count = int(scan.pages.size());
     if (rewritten)
         *rewritten = !scan.repeats.empty() || (!scan.agrees_with_mupdf && count > 0);

@@ -52,7 +52,21 @@ private:
 // numbers then follow too. Throws engine::Cancelled, nothing changed, when the work of the
 // calling thread (WorkScope) is cancelled during the scan. `rewritten`, when given, is set to
 // whether the tree in memory was changed from the file's (repeats separated or the tree rebuilt).
-KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc, bool* rewritten = nullptr);
+// With `shed` (a document that only reads), the page objects read are dropped from MuPDF's cache
+// every few thousand pages (shed_loaded_objects), so a long tree costs memory for its nodes only.
+KeptObjects normalize_page_tree(fz_context* ctx, pdf_document* doc, bool* rewritten = nullptr,
+                                bool shed = false);
+
+// Drops from `doc`'s cache the objects loaded that nothing else holds (they are read from the file
+// again when next needed), so reading every page of a long document keeps a few thousand pages in
+// memory, not all of them. Only for a document that only reads, none of whose objects were loaded
+// for a save's sake (engine/detail/repair_first.h): nothing is dropped once anything in it has changed.
+void shed_loaded_objects(fz_context* ctx, pdf_document* doc);
+
+// The first page listing the scan of normalize_page_tree reaches, found by descending the tree
+// from its root without walking the rest of it, and without changing anything; none when the
+// descent finds no page (a tree only the whole scan, or its repair of the file, makes sense of).
+KeptObjects first_page_listing(fz_context* ctx, pdf_document* doc);
 
 // The pages another copy of the same file found (normalize_page_tree), named by their object
 // numbers: a copy that only reads takes them instead of scanning the tree again.

@@ -39,6 +39,10 @@ bool load_every_object(fz_context* ctx, pdf_document* doc) {
     return doc->repair_attempted != repairs_before;
 }
 
+bool loading_every_object() {
+    return loading_on;
+}
+
 bool set_loading_every_object(bool on) {
     const bool before = loading_on;
     loading_on = on;

@@ -19,6 +19,8 @@ bool load_every_object(fz_context* ctx, pdf_document* doc);
 
 // Whether the calling thread's documents load every object; gives the setting it replaces.
 bool set_loading_every_object(bool on);
+// The calling thread's setting.
+bool loading_every_object();
 
 } // namespace engine::detail
 
