@@ -50,7 +50,7 @@ std::vector<PictureJob> jobs_for(const std::map<int, detail::PictureUse>& uses, 
 class PictureThreads {
 public:
     PictureThreads(const QString& source, const Secret& password, const std::vector<PictureJob>& jobs,
-                   int quality)
+                   const detail::QualityRange& quality)
         : source_(source), password_(password), jobs_(jobs), quality_(quality), results_(jobs.size()),
           ready_(jobs.size(), false) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -111,7 +111,7 @@ private:
     const QString source_;
     const Secret& password_;
     const std::vector<PictureJob>& jobs_;
-    const int quality_;
+    const detail::QualityRange quality_;
     std::vector<ShrunkPicture> results_;
     std::vector<bool> ready_;
     std::mutex mutex_;
@@ -172,7 +172,10 @@ ShrinkOutcome shrink_pictures(Document& doc, const QString& source, const Pictur
         return outcome;
     fz_context* ctx = detail::context();
     pdf_document* pdf = detail::pdf_of(doc);
-    const int quality = std::clamp(level.quality, 1, 100);
+    detail::QualityRange quality;
+    quality.most = std::clamp(level.quality, 1, 100);
+    quality.least = std::clamp(level.least_quality, 1, quality.most);
+    quality.most_visible = level.most_visible;
     PictureThreads threads(source, detail::unlocking_password(doc), jobs, quality);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         progress.step(int(i) + 1, int(jobs.size()));

@@ -10,10 +10,14 @@ namespace engine {
 class Document;
 
 // How far pictures are brought down: to `dpi` samples an inch where they are drawn largest, in
-// JPEG of `quality` (1–100).
+// JPEG of `quality` (1–100) at most: each picture takes the lowest quality from `least_quality`
+// up whose loss stays within `most_visible` (engine/detail/jpeg_fidelity.h), so grain and edges
+// that hide the loss are not paid for. `least_quality` at `quality` or above writes `quality`.
 struct PictureLevel {
     int dpi = 150;
     int quality = 80;
+    int least_quality = 80;
+    double most_visible = 1;
 };
 
 struct ShrinkOutcome {
@@ -22,7 +26,7 @@ struct ShrinkOutcome {
 };
 
 // Replaces in `doc` (opened from the file `source`) every picture whose largest use on the pages
-// is above `level.dpi` with a baseline JPEG of that resolution and `level.quality`, where the new
+// is above `level.dpi` with a baseline JPEG of that resolution and the level's quality, where the new
 // stream is smaller than the old one (engine/detail/image_uses.h says which pictures may change,
 // engine/detail/shrunk_picture.h how). A picture that cannot be read, or whose use is not
 // known, stays as it was; text, vector art, fonts and masks are not touched. The pictures are

@@ -1,7 +1,6 @@
 #include "engine/detail/shrunk_picture.h"
 
 #include "engine/detail/image_bombs.h"
-#include "engine/detail/jpeg_writer.h"
 #include "engine/detail/resample.h"
 #include "engine/error.h"
 
@@ -129,7 +128,8 @@ PixmapOwner decode(fz_context* ctx, pdf_document* pdf, const PictureJob& job) {
 
 } // namespace
 
-ShrunkPicture shrink_picture(fz_context* ctx, pdf_document* pdf, const PictureJob& job, int quality) {
+ShrunkPicture shrink_picture(fz_context* ctx, pdf_document* pdf, const PictureJob& job,
+                             const QualityRange& quality) {
     PixmapOwner pixmap = decode(ctx, pdf, job);
     if (!pixmap)
         return {};
@@ -144,13 +144,13 @@ ShrunkPicture shrink_picture(fz_context* ctx, pdf_document* pdf, const PictureJo
     shrunk.width = job.to_width;
     shrunk.height = job.to_height;
     if (width == job.to_width && height == job.to_height) {
-        shrunk.jpeg = baseline_jpeg(samples, width, height, components, stride, quality);
+        shrunk.jpeg = jpeg_of_fidelity(samples, width, height, components, stride, quality);
     } else {
         const std::vector<std::uint8_t> resampled =
             lanczos_resample(samples, width, height, components, stride, job.to_width, job.to_height);
         pixmap.reset();
-        shrunk.jpeg = baseline_jpeg(resampled.data(), job.to_width, job.to_height, components,
-                                    std::ptrdiff_t(job.to_width) * components, quality);
+        shrunk.jpeg = jpeg_of_fidelity(resampled.data(), job.to_width, job.to_height, components,
+                                       std::ptrdiff_t(job.to_width) * components, quality);
     }
     return shrunk;
 }
