@@ -1,5 +1,6 @@
 #include "engine/image_shrink.h"
 
+#include "engine/detail/bilevel_pictures.h"
 #include "engine/detail/document_access.h"
 #include "engine/detail/image_uses.h"
 #include "engine/detail/shrunk_picture.h"
@@ -168,10 +169,11 @@ ShrinkOutcome shrink_pictures(Document& doc, const QString& source, const Pictur
     const std::vector<PictureJob> jobs = jobs_for(detail::picture_uses(doc, progress), level.dpi);
     ShrinkOutcome outcome;
     outcome.pictures = int(jobs.size());
-    if (jobs.empty())
-        return outcome;
     fz_context* ctx = detail::context();
     pdf_document* pdf = detail::pdf_of(doc);
+    outcome.bilevel = detail::recompress_bilevel_pictures(ctx, pdf, progress);
+    if (jobs.empty())
+        return outcome;
     detail::QualityRange quality;
     quality.most = std::clamp(level.quality, 1, 100);
     quality.least = std::clamp(level.least_quality, 1, quality.most);

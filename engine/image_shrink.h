@@ -23,13 +23,16 @@ struct PictureLevel {
 struct ShrinkOutcome {
     int pictures = 0; // pictures drawn above the level's resolution
     int replaced = 0; // those written anew, smaller than they were
+    int bilevel = 0;  // 1-bit pictures written anew in G4 or Flate, losslessly
 };
 
 // Replaces in `doc` (opened from the file `source`) every picture whose largest use on the pages
 // is above `level.dpi` with a baseline JPEG of that resolution and the level's quality, where the new
 // stream is smaller than the old one (engine/detail/image_uses.h says which pictures may change,
 // engine/detail/shrunk_picture.h how). A picture that cannot be read, or whose use is not
-// known, stays as it was; text, vector art, fonts and masks are not touched. The pictures are
+// known, stays as it was; text, vector art and fonts are not touched, nor are masks but for 1-bit
+// ones, which, as every 1-bit picture, are only written anew losslessly where that is smaller
+// (engine/detail/bilevel_pictures.h), never resampled. The pictures are
 // decoded and written on as many threads as the machine has cores, each with a context and an open
 // copy of `source` of its own; `doc` itself changes only on the calling thread. Calls
 // progress.step first for each page walked, then for each picture, and throws Cancelled when

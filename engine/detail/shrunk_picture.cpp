@@ -2,6 +2,7 @@
 
 #include "engine/detail/image_bombs.h"
 #include "engine/detail/resample.h"
+#include "engine/detail/warning_watch.h"
 #include "engine/error.h"
 
 #include <cstdint>
@@ -65,29 +66,6 @@ fz_pixmap* decode_near(fz_context* ctx, pdf_document* pdf, const PictureJob& job
     }
     return pixmap;
 }
-
-// While it lives, every warning MuPDF gives on `ctx` sets `warned` (and goes nowhere else).
-class WarningWatch {
-public:
-    WarningWatch(fz_context* ctx, bool& warned) : ctx_(ctx) {
-        fz_flush_warnings(ctx_);
-        previous_ = fz_warning_callback(ctx_, &previous_user_);
-        fz_set_warning_callback(ctx_, on_warning, &warned);
-    }
-    ~WarningWatch() {
-        fz_flush_warnings(ctx_);
-        fz_set_warning_callback(ctx_, previous_, previous_user_);
-    }
-    WarningWatch(const WarningWatch&) = delete;
-    WarningWatch& operator=(const WarningWatch&) = delete;
-
-private:
-    static void on_warning(void* user, const char*) { *static_cast<bool*>(user) = true; }
-
-    fz_context* ctx_;
-    fz_warning_cb* previous_ = nullptr;
-    void* previous_user_ = nullptr;
-};
 
 // The picture decoded, grey or RGB without alpha; null when it is to be kept as it was.
 PixmapOwner decode(fz_context* ctx, pdf_document* pdf, const PictureJob& job) {
