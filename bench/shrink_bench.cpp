@@ -1,6 +1,6 @@
 // Measures "Riduci dimensione…" beside Ghostscript's pdfwrite on the same files, in one run: a file
-// of five 300-dpi photographs and a 300-dpi scan of text pages (then, as a check on kinds the
-// levels were not tuned on, screenshots and noisy photographs), each at "Media" beside
+// of five 300-dpi photographs and a 300-dpi scan of text pages, in grey and in 1 bit (then, as a check on
+// kinds the levels were not tuned on, screenshots and noisy photographs), each at "Media" beside
 // -dPDFSETTINGS=/ebook and at "Bassa" beside /screen (and "Alta qualità" alone): the size written,
 // the fidelity (mean PSNR over the pages drawn by poppler at 100 dpi, against the input drawn the
 // same way) and the wall time. Prints one `name: value` line per figure on standard output;
@@ -199,6 +199,27 @@ QByteArray noisy_pdf() {
     return pictures_pdf(photos, 92);
 }
 
+// The scan's pages thresholded to 1 bit a sample, as a fax or a black-and-white scanner writes
+// them, held raw as many scanning programs do.
+QByteArray bilevel_pdf() {
+    PicturePdf pdf;
+    for (int i = 0; i < SCAN_PAGES; ++i) {
+        const QImage scan = scanned_page(i);
+        const int row = (scan.width() + 7) / 8;
+        QByteArray bits(row * scan.height(), '\0');
+        for (int y = 0; y < scan.height(); ++y) {
+            const uchar* line = scan.constScanLine(y);
+            for (int x = 0; x < scan.width(); ++x)
+                if (line[x] >= 128)
+                    bits[y * row + x / 8] = char(bits[y * row + x / 8] | (0x80 >> (x % 8)));
+        }
+        const int picture =
+            pdf.picture("/Width 2480 /Height 3508 /ColorSpace /DeviceGray /BitsPerComponent 1", bits);
+        pdf.page("q 595.2 0 0 841.92 0 0 cm /Im0 Do Q\n", {picture}, 595.2, 841.92);
+    }
+    return pdf.bytes();
+}
+
 QByteArray scan_pdf() {
     PicturePdf pdf;
     for (int i = 0; i < SCAN_PAGES; ++i) {
@@ -313,6 +334,9 @@ int main(int argc, char** argv) {
         std::printf("photographs: %d\nscan_pages: %d\n", PHOTOS, SCAN_PAGES);
         measure("photos", photographs, gs, dir.filePath("photos"));
         measure("scan", scan, gs, dir.filePath("scan"));
+        const QString bilevel = dir.filePath("scansione_1bit.pdf");
+        write(bilevel, bilevel_pdf());
+        measure("bilevel", bilevel, gs, dir.filePath("bilevel"));
         const QString screens = dir.filePath("schermate.pdf");
         write(screens, screens_pdf());
         measure("screens", screens, gs, dir.filePath("screens"));

@@ -94,8 +94,11 @@ private:
             ShrunkPicture picture;
             if (copy && !stop_) {
                 try {
-                    picture = detail::shrink_picture(detail::context(), detail::pdf_of(*copy), jobs_[index],
-                                                     quality_);
+                    const PictureJob& job = jobs_[index];
+                    picture =
+                        job.bilevel
+                            ? detail::shrink_bilevel(detail::context(), detail::pdf_of(*copy), job)
+                            : detail::shrink_picture(detail::context(), detail::pdf_of(*copy), job, quality_);
                 } catch (const std::exception&) {
                     picture = {};
                 }
@@ -131,22 +134,39 @@ bool replace_picture(fz_context* ctx, pdf_document* pdf, int number, const Shrun
         fz_try(ctx) {
             object = pdf_new_indirect(ctx, pdf, number, 0);
             const int length = pdf_dict_get_int(ctx, object, PDF_NAME(Length));
-            if (pdf_is_stream(ctx, object) && length > 0 && picture.jpeg.size() < length) {
+            if (pdf_is_stream(ctx, object) && length > 0 && picture.stream.size() < length) {
                 buffer = fz_new_buffer_from_copied_data(
-                    ctx, reinterpret_cast<const unsigned char*>(picture.jpeg.data()),
-                    size_t(picture.jpeg.size()));
+                    ctx, reinterpret_cast<const unsigned char*>(picture.stream.data()),
+                    size_t(picture.stream.size()));
                 pdf_update_stream(ctx, pdf, object, buffer, 1);
-                pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(DCTDecode));
-                pdf_dict_del(ctx, object, PDF_NAME(DecodeParms));
-                pdf_dict_del(ctx, object, PDF_NAME(Decode));
-                pdf_dict_dels(ctx, object, "Alternates");
                 pdf_dict_dels(ctx, object, "DL"); // the old stream's decoded length
-                pdf_dict_del(ctx, object, PDF_NAME(SMaskInData));
-                pdf_dict_put_int(ctx, object, PDF_NAME(Width), picture.width);
-                pdf_dict_put_int(ctx, object, PDF_NAME(Height), picture.height);
-                pdf_dict_put_int(ctx, object, PDF_NAME(BitsPerComponent), 8);
-                pdf_dict_put(ctx, object, PDF_NAME(ColorSpace),
-                             picture.grey ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB));
+                switch (picture.encoding) {
+                case detail::PictureEncoding::Jpeg:
+                    pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(DCTDecode));
+                    pdf_dict_del(ctx, object, PDF_NAME(DecodeParms));
+                    pdf_dict_del(ctx, object, PDF_NAME(Decode));
+                    pdf_dict_dels(ctx, object, "Alternates");
+                    pdf_dict_del(ctx, object, PDF_NAME(SMaskInData));
+                    pdf_dict_put_int(ctx, object, PDF_NAME(Width), picture.width);
+                    pdf_dict_put_int(ctx, object, PDF_NAME(Height), picture.height);
+                    pdf_dict_put_int(ctx, object, PDF_NAME(BitsPerComponent), 8);
+                    pdf_dict_put(ctx, object, PDF_NAME(ColorSpace),
+                                 picture.grey ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB));
+                    break;
+                case detail::PictureEncoding::CcittG4: {
+                    // The same samples: size, colour space and /Decode stay.
+                    pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(CCITTFaxDecode));
+                    pdf_obj* parms = pdf_dict_put_dict(ctx, object, PDF_NAME(DecodeParms), 3);
+                    pdf_dict_put_int(ctx, parms, PDF_NAME(K), -1);
+                    pdf_dict_put_int(ctx, parms, PDF_NAME(Columns), picture.width);
+                    pdf_dict_put_int(ctx, parms, PDF_NAME(Rows), picture.height);
+                    break;
+                }
+                case detail::PictureEncoding::Flate:
+                    pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+                    pdf_dict_del(ctx, object, PDF_NAME(DecodeParms));
+                    break;
+                }
                 replaced = true;
             }
         }
@@ -166,12 +186,14 @@ bool replace_picture(fz_context* ctx, pdf_document* pdf, int number, const Shrun
 ShrinkOutcome shrink_pictures(Document& doc, const QString& source, const PictureLevel& level,
                               const WorkProgress& progress) {
     const WorkScope scope(progress);
-    const std::vector<PictureJob> jobs = jobs_for(detail::picture_uses(doc, progress), level.dpi);
-    ShrinkOutcome outcome;
-    outcome.pictures = int(jobs.size());
     fz_context* ctx = detail::context();
     pdf_document* pdf = detail::pdf_of(doc);
-    outcome.bilevel = detail::recompress_bilevel_pictures(ctx, pdf, progress);
+    std::vector<PictureJob> jobs = jobs_for(detail::picture_uses(doc, progress), level.dpi);
+    ShrinkOutcome outcome;
+    outcome.pictures = int(jobs.size());
+    // After the pictures brought down, which take longer: the threads then end together.
+    for (const PictureJob& job : detail::bilevel_jobs(ctx, pdf))
+        jobs.push_back(job);
     if (jobs.empty())
         return outcome;
     detail::QualityRange quality;
@@ -182,8 +204,8 @@ ShrinkOutcome shrink_pictures(Document& doc, const QString& source, const Pictur
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         progress.step(int(i) + 1, int(jobs.size()));
         const ShrunkPicture picture = threads.take(i);
-        if (!picture.jpeg.isEmpty() && replace_picture(ctx, pdf, jobs[i].number, picture))
-            ++outcome.replaced;
+        if (!picture.stream.isEmpty() && replace_picture(ctx, pdf, jobs[i].number, picture))
+            ++(jobs[i].bilevel ? outcome.bilevel : outcome.replaced);
     }
     return outcome;
 }

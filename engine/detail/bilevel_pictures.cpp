@@ -3,9 +3,10 @@
 #include "engine/detail/warning_watch.h"
 #include "engine/error.h"
 
+#include <QByteArray>
+
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace engine::detail {
 namespace {
@@ -13,13 +14,6 @@ namespace {
 // Past this many samples a 1-bit picture is left alone: its decoded rows alone would take
 // more than 128 MB.
 constexpr long long MOST_SAMPLES = 1LL << 30;
-
-struct BilevelPicture {
-    int number = 0;
-    int width = 0;
-    int height = 0;
-    int length = 0; // of the stream as it is held
-};
 
 // Whether the filter (a name or an array of names) is one a 1-bit picture can be held under
 // more compactly in G4 or Flate: no filter, or only general-purpose ones.
@@ -53,8 +47,8 @@ bool one_component(fz_context* ctx, pdf_obj* space) {
 }
 
 // Plain C under the caller's fz_try: object `number` as a picture to rewrite, or width 0.
-BilevelPicture candidate(fz_context* ctx, pdf_document* pdf, int number) {
-    BilevelPicture picture;
+PictureJob candidate(fz_context* ctx, pdf_document* pdf, int number) {
+    PictureJob picture;
     pdf_obj* object = pdf_new_indirect(ctx, pdf, number, 0);
     fz_try(ctx) {
         if (pdf_is_stream(ctx, object) &&
@@ -72,7 +66,9 @@ BilevelPicture candidate(fz_context* ctx, pdf_document* pdf, int number) {
                 picture.number = number;
                 picture.width = width;
                 picture.height = height;
-                picture.length = length;
+                picture.to_width = width;
+                picture.to_height = height;
+                picture.bilevel = true;
             }
         }
     }
@@ -93,7 +89,7 @@ using BufferOwner = std::unique_ptr<fz_buffer, DropBuffer>;
 
 // The picture's rows as its stream decodes them, exactly `height` rows of whole bytes; null when
 // they are short or decode with a warning.
-BufferOwner decoded_rows(fz_context* ctx, pdf_document* pdf, const BilevelPicture& picture) {
+BufferOwner decoded_rows(fz_context* ctx, pdf_document* pdf, const PictureJob& picture) {
     fz_buffer* buffer = nullptr;
     bool warned = false;
     {
@@ -111,7 +107,7 @@ BufferOwner decoded_rows(fz_context* ctx, pdf_document* pdf, const BilevelPictur
 }
 
 // `rows` in G4 when MuPDF decodes it back to the same rows; null otherwise.
-BufferOwner g4_of(fz_context* ctx, fz_buffer* rows, const BilevelPicture& picture) {
+BufferOwner g4_of(fz_context* ctx, fz_buffer* rows, const PictureJob& picture) {
     unsigned char* data = nullptr;
     const std::size_t size = fz_buffer_storage(ctx, rows, &data);
     fz_buffer* g4 = nullptr;
@@ -152,13 +148,15 @@ BufferOwner g4_of(fz_context* ctx, fz_buffer* rows, const BilevelPicture& pictur
     return encoded;
 }
 
+// `rows` deflated at zlib's usual level: its best takes several times as long on a page of
+// 1-bit rows, for a percent or two.
 BufferOwner flate_of(fz_context* ctx, fz_buffer* rows) {
     fz_buffer* flate = nullptr;
     guarded(ctx, [&] {
         unsigned char* data = nullptr;
         const std::size_t size = fz_buffer_storage(ctx, rows, &data);
         std::size_t length = 0;
-        unsigned char* deflated = fz_new_deflated_data(ctx, &length, data, size, FZ_DEFLATE_BEST);
+        unsigned char* deflated = fz_new_deflated_data(ctx, &length, data, size, FZ_DEFLATE_DEFAULT);
         fz_try(ctx) {
             flate = fz_new_buffer_from_data(ctx, deflated, length);
         }
@@ -170,72 +168,53 @@ BufferOwner flate_of(fz_context* ctx, fz_buffer* rows) {
     return BufferOwner(flate, DropBuffer{ctx});
 }
 
-// The picture's stream replaced by `stream`, in G4 or Flate.
-void replace(fz_context* ctx, pdf_document* pdf, const BilevelPicture& picture, fz_buffer* stream, bool g4) {
-    guarded(ctx, [&] {
-        pdf_obj* object = pdf_new_indirect(ctx, pdf, picture.number, 0);
-        fz_try(ctx) {
-            pdf_update_stream(ctx, pdf, object, stream, 1);
-            pdf_dict_dels(ctx, object, "DL"); // the old stream's decoded length
-            if (g4) {
-                pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(CCITTFaxDecode));
-                pdf_obj* parms = pdf_dict_put_dict(ctx, object, PDF_NAME(DecodeParms), 3);
-                pdf_dict_put_int(ctx, parms, PDF_NAME(K), -1);
-                pdf_dict_put_int(ctx, parms, PDF_NAME(Columns), picture.width);
-                pdf_dict_put_int(ctx, parms, PDF_NAME(Rows), picture.height);
-            } else {
-                pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(FlateDecode));
-                pdf_dict_del(ctx, object, PDF_NAME(DecodeParms));
-            }
-        }
-        fz_always(ctx) {
-            pdf_drop_obj(ctx, object);
-        }
-        fz_catch(ctx) {
-            fz_rethrow(ctx);
-        }
-    });
+QByteArray bytes_of(fz_context* ctx, fz_buffer* buffer) {
+    unsigned char* data = nullptr;
+    const std::size_t size = fz_buffer_storage(ctx, buffer, &data);
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
 } // namespace
 
-int recompress_bilevel_pictures(fz_context* ctx, pdf_document* pdf, const WorkProgress& progress) {
+std::vector<PictureJob> bilevel_jobs(fz_context* ctx, pdf_document* pdf) {
     int objects = 0;
     guarded(ctx, [&] { objects = pdf_xref_len(ctx, pdf); });
-    std::vector<BilevelPicture> pictures;
+    std::vector<PictureJob> jobs;
     for (int number = 1; number < objects; ++number) {
-        BilevelPicture picture;
+        PictureJob job;
         try {
-            guarded(ctx, [&] { picture = candidate(ctx, pdf, number); });
+            guarded(ctx, [&] { job = candidate(ctx, pdf, number); });
         } catch (const Error&) {
-            continue; // an object that cannot be read is not rewritten
+            continue;
         }
-        if (picture.width > 0)
-            pictures.push_back(picture);
+        if (job.width > 0)
+            jobs.push_back(job);
     }
-    int rewritten = 0;
-    for (const BilevelPicture& picture : pictures) {
-        progress.check();
-        try {
-            const BufferOwner rows = decoded_rows(ctx, pdf, picture);
-            if (!rows)
-                continue;
-            const BufferOwner g4 = g4_of(ctx, rows.get(), picture);
-            const BufferOwner flate = flate_of(ctx, rows.get());
-            const std::size_t g4_size = g4 ? fz_buffer_storage(ctx, g4.get(), nullptr) : SIZE_MAX;
-            const std::size_t flate_size = fz_buffer_storage(ctx, flate.get(), nullptr);
-            const bool use_g4 = g4_size <= flate_size;
-            if (std::min(g4_size, flate_size) >= std::size_t(picture.length))
-                continue;
-            replace(ctx, pdf, picture, use_g4 ? g4.get() : flate.get(), use_g4);
-            ++rewritten;
-        } catch (const Cancelled&) {
-            throw;
-        } catch (const Error&) {
-            // kept as it was
-        }
+    return jobs;
+}
+
+ShrunkPicture shrink_bilevel(fz_context* ctx, pdf_document* pdf, const PictureJob& job) {
+    try {
+        PictureJob now;
+        guarded(ctx, [&] { now = candidate(ctx, pdf, job.number); });
+        if (now.width != job.width || now.height != job.height)
+            return {};
+        const BufferOwner rows = decoded_rows(ctx, pdf, job);
+        if (!rows)
+            return {};
+        const BufferOwner g4 = g4_of(ctx, rows.get(), job);
+        const BufferOwner flate = flate_of(ctx, rows.get());
+        ShrunkPicture shrunk;
+        shrunk.width = job.width;
+        shrunk.height = job.height;
+        const bool use_g4 =
+            g4 && fz_buffer_storage(ctx, g4.get(), nullptr) <= fz_buffer_storage(ctx, flate.get(), nullptr);
+        shrunk.encoding = use_g4 ? PictureEncoding::CcittG4 : PictureEncoding::Flate;
+        shrunk.stream = bytes_of(ctx, use_g4 ? g4.get() : flate.get());
+        return shrunk;
+    } catch (const Error&) {
+        return {};
     }
-    return rewritten;
 }
 
 } // namespace engine::detail

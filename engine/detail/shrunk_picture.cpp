@@ -122,13 +122,13 @@ ShrunkPicture shrink_picture(fz_context* ctx, pdf_document* pdf, const PictureJo
     shrunk.width = job.to_width;
     shrunk.height = job.to_height;
     if (width == job.to_width && height == job.to_height) {
-        shrunk.jpeg = jpeg_of_fidelity(samples, width, height, components, stride, quality);
+        shrunk.stream = jpeg_of_fidelity(samples, width, height, components, stride, quality);
     } else {
         const std::vector<std::uint8_t> resampled =
             lanczos_resample(samples, width, height, components, stride, job.to_width, job.to_height);
         pixmap.reset();
-        shrunk.jpeg = jpeg_of_fidelity(resampled.data(), job.to_width, job.to_height, components,
-                                       std::ptrdiff_t(job.to_width) * components, quality);
+        shrunk.stream = jpeg_of_fidelity(resampled.data(), job.to_width, job.to_height, components,
+                                         std::ptrdiff_t(job.to_width) * components, quality);
     }
     return shrunk;
 }

@@ -16,11 +16,18 @@ struct PictureJob {
     int height = 0;
     int to_width = 0;
     int to_height = 0;
+    // A 1-bit picture, written anew losslessly at its own size (engine/detail/bilevel_pictures.h).
+    bool bilevel = false;
 };
 
-// The new picture: a baseline JPEG, grey or RGB. `jpeg` is empty when the picture is kept as it was.
+// How a new picture's stream is encoded.
+enum class PictureEncoding { Jpeg, CcittG4, Flate };
+
+// The new picture: a baseline JPEG, grey or RGB, or a 1-bit picture's same samples in G4 or
+// Flate. `stream` is empty when the picture is kept as it was.
 struct ShrunkPicture {
-    QByteArray jpeg;
+    QByteArray stream;
+    PictureEncoding encoding = PictureEncoding::Jpeg;
     int width = 0;
     int height = 0;
     bool grey = false;
