@@ -3,6 +3,7 @@
 #include "engine/detail/bilevel_pictures.h"
 #include "engine/detail/document_access.h"
 #include "engine/detail/image_uses.h"
+#include "engine/detail/inline_pictures.h"
 #include "engine/detail/shrunk_picture.h"
 #include "engine/document.h"
 
@@ -92,7 +93,7 @@ private:
             if (index >= jobs_.size())
                 return;
             ShrunkPicture picture;
-            if (copy && !stop_) {
+            if (copy && !stop_ && !jobs_[index].in_memory) {
                 try {
                     const PictureJob& job = jobs_[index];
                     picture =
@@ -188,12 +189,17 @@ ShrinkOutcome shrink_pictures(Document& doc, const QString& source, const Pictur
     const WorkScope scope(progress);
     fz_context* ctx = detail::context();
     pdf_document* pdf = detail::pdf_of(doc);
-    std::vector<PictureJob> jobs = jobs_for(detail::picture_uses(doc, progress), level.dpi);
+    int first_new = 0;
+    detail::guarded(ctx, [&] { first_new = pdf_xref_len(ctx, pdf); });
     ShrinkOutcome outcome;
+    outcome.inline_pictures = detail::take_out_inline_pictures(doc, progress);
+    std::vector<PictureJob> jobs = jobs_for(detail::picture_uses(doc, progress), level.dpi);
     outcome.pictures = int(jobs.size());
     // After the pictures brought down, which take longer: the threads then end together.
     for (const PictureJob& job : detail::bilevel_jobs(ctx, pdf))
         jobs.push_back(job);
+    for (PictureJob& job : jobs)
+        job.in_memory = job.number >= first_new;
     if (jobs.empty())
         return outcome;
     detail::QualityRange quality;
@@ -203,7 +209,11 @@ ShrinkOutcome shrink_pictures(Document& doc, const QString& source, const Pictur
     PictureThreads threads(source, detail::unlocking_password(doc), jobs, quality);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         progress.step(int(i) + 1, int(jobs.size()));
-        const ShrunkPicture picture = threads.take(i);
+        ShrunkPicture picture = threads.take(i);
+        // The threads' copies of the file do not hold it: made here, on this document.
+        if (jobs[i].in_memory)
+            picture = jobs[i].bilevel ? detail::shrink_bilevel(ctx, pdf, jobs[i])
+                                      : detail::shrink_picture(ctx, pdf, jobs[i], quality);
         if (!picture.stream.isEmpty() && replace_picture(ctx, pdf, jobs[i].number, picture))
             ++(jobs[i].bilevel ? outcome.bilevel : outcome.replaced);
     }

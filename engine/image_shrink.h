@@ -21,12 +21,14 @@ struct PictureLevel {
 };
 
 struct ShrinkOutcome {
-    int pictures = 0; // pictures drawn above the level's resolution
-    int replaced = 0; // those written anew, smaller than they were
-    int bilevel = 0;  // 1-bit pictures written anew in G4 or Flate, losslessly
+    int pictures = 0;        // pictures drawn above the level's resolution
+    int replaced = 0;        // those written anew, smaller than they were
+    int bilevel = 0;         // 1-bit pictures written anew in G4 or Flate, losslessly
+    int inline_pictures = 0; // large inline pictures taken out into objects of their own first
 };
 
-// Replaces in `doc` (opened from the file `source`) every picture whose largest use on the pages
+// Takes the pages' large inline pictures out into picture objects (engine/detail/inline_pictures.h),
+// then replaces in `doc` (opened from the file `source`) every picture whose largest use on the pages
 // is above `level.dpi` with a baseline JPEG of that resolution and the level's quality, where the new
 // stream is smaller than the old one (engine/detail/image_uses.h says which pictures may change,
 // engine/detail/shrunk_picture.h how). A picture that cannot be read, or whose use is not

@@ -18,6 +18,9 @@ struct PictureJob {
     int to_height = 0;
     // A 1-bit picture, written anew losslessly at its own size (engine/detail/bilevel_pictures.h).
     bool bilevel = false;
+    // Only the document in memory holds it (an inline picture taken out into an object), not the
+    // file it was opened from.
+    bool in_memory = false;
 };
 
 // How a new picture's stream is encoded.
