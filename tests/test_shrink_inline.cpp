@@ -144,6 +144,24 @@ private slots:
         if (expected.endsWith("jpeg") || expected.endsWith("ccitt"))
             QVERIFY(QFileInfo(out).size() < QFileInfo(source).size());
     }
+
+    // An inline picture that declares 100,000 × 100,000 samples in a few bytes is not read: the
+    // page keeps its contents as they were, and the file written opens.
+    void declared_too_large() {
+        PicturePdf pdf;
+        pdf.page(drawing("/W 100000 /H 100000 /CS /RGB /BPC 8 /F /Fl",
+                         qCompress(QByteArray(1000, '\0'), 9).mid(4), 54, 40.5),
+                 {});
+        const QString source = write_file(dir.path(), "enorme.pdf", pdf.bytes());
+        const QString out = dir.filePath("enorme_ridotto.pdf");
+        {
+            engine::Document doc = engine::Document::open(source);
+            ops::shrink_document(doc, source, out, ops::ShrinkLevel::Medium);
+        }
+        QVERIFY(qpdf_check(out));
+        QVERIFY(qpdf_uncompressed(out).contains("BI /W 100000 /H 100000"));
+        QCOMPARE(poppler_text(out), poppler_text(source));
+    }
 };
 
 QTEST_MAIN(ShrinkInlineTest)

@@ -12,6 +12,9 @@
 namespace engine::detail {
 namespace {
 
+// Past this many samples an inline picture is not read: the page keeps its contents.
+constexpr long long MOST_SAMPLES = 1LL << 28;
+
 // An inline picture found in a page's contents: its bytes from "BI" to just past "EI", and from
 // the first byte of its data to the "EI" that ends it.
 struct InlinePicture {
@@ -51,6 +54,11 @@ bool next_inline(fz_context* ctx, pdf_document* pdf, pdf_obj* resources, fz_stre
                 continue;
             picture->start = std::size_t(fz_tell(ctx, stm)) - 2;
             dict = pdf_parse_dict(ctx, pdf, stm, lex);
+            // A few bytes may declare gigabytes: such a picture is not loaded here at all.
+            const long long width = pdf_to_int(ctx, pdf_dict_geta(ctx, dict, PDF_NAME(W), PDF_NAME(Width)));
+            const long long height = pdf_to_int(ctx, pdf_dict_geta(ctx, dict, PDF_NAME(H), PDF_NAME(Height)));
+            if (width <= 0 || height <= 0 || width * height > MOST_SAMPLES)
+                fz_throw(ctx, FZ_ERROR_SYNTAX, "inline picture of a size it cannot have");
             int c = fz_read_byte(ctx, stm);
             if (c == '\r' && fz_peek_byte(ctx, stm) == '\n')
                 fz_read_byte(ctx, stm);
