@@ -1,5 +1,6 @@
 // Measures "Riduci dimensione…" beside Ghostscript's pdfwrite on the same files, in one run: a file
-// of five 300-dpi photographs and a 300-dpi scan of text pages, each at "Media" beside
+// of five 300-dpi photographs and a 300-dpi scan of text pages, in grey and in 1 bit (then, as a check on
+// kinds the levels were not tuned on, screenshots and noisy photographs), each at "Media" beside
 // -dPDFSETTINGS=/ebook and at "Bassa" beside /screen (and "Alta qualità" alone): the size written,
 // the fidelity (mean PSNR over the pages drawn by poppler at 100 dpi, against the input drawn the
 // same way) and the wall time. Prints one `name: value` line per figure on standard output;
@@ -115,6 +116,38 @@ QImage scanned_page(int page) {
     return image;
 }
 
+// A screenshot of a window at 300 dpi, 8 × 5 inches: flat panels, thin rules, buttons and lines of
+// text drawn sharp, the kind of picture where JPEG's loss shows first.
+QImage screenshot(int seed) {
+    QRandomGenerator random(quint32(seed * 6271 + 5));
+    QImage image(8 * DPI, 5 * DPI, QImage::Format_RGB888);
+    image.fill(QColor(246, 246, 248));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, image.width(), 90, QColor(45, 85, 150));
+    painter.fillRect(0, 90, 520, image.height() - 90, QColor(228, 231, 236));
+    painter.setPen(QColor(200, 204, 210));
+    for (int y = 160; y < image.height(); y += 70)
+        painter.drawLine(560, y, image.width() - 40, y);
+    QFont font("Liberation Sans");
+    font.setPixelSize(34);
+    painter.setFont(font);
+    const QString words = "Fattura Cliente Importo Scadenza Stato Pagata In attesa Totale Documento Data";
+    for (int line = 0; line < 18; ++line) {
+        painter.setPen(line % 5 == 0 ? QColor(180, 40, 40) : QColor(30, 30, 30));
+        painter.drawText(QPointF(580, 145 + line * 70), words.mid((line * 9 + seed) % 30, 44));
+        painter.setPen(QColor(60, 60, 70));
+        painter.drawText(QPointF(40, 160 + line * 70), words.mid((line * 4) % 50, 14));
+    }
+    for (int b = 0; b < 4; ++b) {
+        const QRect button(600 + b * 420, image.height() - 140, 380, 90);
+        painter.fillRect(button, QColor::fromHsv(int(random.bounded(360)), 160, 200));
+        painter.setPen(Qt::white);
+        painter.drawText(button, Qt::AlignCenter, "Conferma");
+    }
+    painter.end();
+    return image;
+}
+
 // The photographs, each on a page of its own size at 300 dpi.
 QByteArray photographs_pdf() {
     PicturePdf pdf;
@@ -129,6 +162,60 @@ QByteArray photographs_pdf() {
         pdf.page("q " + QByteArray::number(width) + " 0 0 " + QByteArray::number(height) +
                      " 0 0 cm /Im0 Do Q\n",
                  {picture}, width, height);
+    }
+    return pdf.bytes();
+}
+
+// Pictures of `width` × `height` inches on pages of their size, at 300 dpi.
+QByteArray pictures_pdf(const QList<QImage>& images, int quality) {
+    PicturePdf pdf;
+    for (const QImage& image : images) {
+        const double width = image.width() * 72.0 / DPI;
+        const double height = image.height() * 72.0 / DPI;
+        const int picture = pdf.picture("/Width " + QByteArray::number(image.width()) + " /Height " +
+                                            QByteArray::number(image.height()) +
+                                            " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                                        jpeg_bytes(image, quality));
+        pdf.page("q " + QByteArray::number(width) + " 0 0 " + QByteArray::number(height) +
+                     " 0 0 cm /Im0 Do Q\n",
+                 {picture}, width, height);
+    }
+    return pdf.bytes();
+}
+
+// Two screenshots and two photographs with heavy sensor noise: kinds the levels are not tuned on.
+QByteArray screens_pdf() {
+    return pictures_pdf({screenshot(0), screenshot(1)}, 95);
+}
+
+QByteArray noisy_pdf() {
+    QList<QImage> photos;
+    for (int i = 0; i < 2; ++i) {
+        QImage photo = photograph(10 + i);
+        QRandomGenerator random(quint32(i + 77));
+        add_grain(photo, random, 24);
+        photos << photo;
+    }
+    return pictures_pdf(photos, 92);
+}
+
+// The scan's pages thresholded to 1 bit a sample, as a fax or a black-and-white scanner writes
+// them, held raw as many scanning programs do.
+QByteArray bilevel_pdf() {
+    PicturePdf pdf;
+    for (int i = 0; i < SCAN_PAGES; ++i) {
+        const QImage scan = scanned_page(i);
+        const int row = (scan.width() + 7) / 8;
+        QByteArray bits(row * scan.height(), '\0');
+        for (int y = 0; y < scan.height(); ++y) {
+            const uchar* line = scan.constScanLine(y);
+            for (int x = 0; x < scan.width(); ++x)
+                if (line[x] >= 128)
+                    bits[y * row + x / 8] = char(bits[y * row + x / 8] | (0x80 >> (x % 8)));
+        }
+        const int picture =
+            pdf.picture("/Width 2480 /Height 3508 /ColorSpace /DeviceGray /BitsPerComponent 1", bits);
+        pdf.page("q 595.2 0 0 841.92 0 0 cm /Im0 Do Q\n", {picture}, 595.2, 841.92);
     }
     return pdf.bytes();
 }
@@ -247,6 +334,15 @@ int main(int argc, char** argv) {
         std::printf("photographs: %d\nscan_pages: %d\n", PHOTOS, SCAN_PAGES);
         measure("photos", photographs, gs, dir.filePath("photos"));
         measure("scan", scan, gs, dir.filePath("scan"));
+        const QString bilevel = dir.filePath("scansione_1bit.pdf");
+        write(bilevel, bilevel_pdf());
+        measure("bilevel", bilevel, gs, dir.filePath("bilevel"));
+        const QString screens = dir.filePath("schermate.pdf");
+        write(screens, screens_pdf());
+        measure("screens", screens, gs, dir.filePath("screens"));
+        const QString noisy = dir.filePath("rumorose.pdf");
+        write(noisy, noisy_pdf());
+        measure("noisy", noisy, gs, dir.filePath("noisy"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "shrink_bench: %s\n", e.what());
         return 1;

@@ -1,7 +1,9 @@
 #include "engine/image_shrink.h"
 
+#include "engine/detail/bilevel_pictures.h"
 #include "engine/detail/document_access.h"
 #include "engine/detail/image_uses.h"
+#include "engine/detail/inline_pictures.h"
 #include "engine/detail/shrunk_picture.h"
 #include "engine/document.h"
 
@@ -50,7 +52,7 @@ std::vector<PictureJob> jobs_for(const std::map<int, detail::PictureUse>& uses, 
 class PictureThreads {
 public:
     PictureThreads(const QString& source, const Secret& password, const std::vector<PictureJob>& jobs,
-                   int quality)
+                   const detail::QualityRange& quality)
         : source_(source), password_(password), jobs_(jobs), quality_(quality), results_(jobs.size()),
           ready_(jobs.size(), false) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -91,10 +93,13 @@ private:
             if (index >= jobs_.size())
                 return;
             ShrunkPicture picture;
-            if (copy && !stop_) {
+            if (copy && !stop_ && !jobs_[index].in_memory) {
                 try {
-                    picture = detail::shrink_picture(detail::context(), detail::pdf_of(*copy), jobs_[index],
-                                                     quality_);
+                    const PictureJob& job = jobs_[index];
+                    picture =
+                        job.bilevel
+                            ? detail::shrink_bilevel(detail::context(), detail::pdf_of(*copy), job)
+                            : detail::shrink_picture(detail::context(), detail::pdf_of(*copy), job, quality_);
                 } catch (const std::exception&) {
                     picture = {};
                 }
@@ -111,7 +116,7 @@ private:
     const QString source_;
     const Secret& password_;
     const std::vector<PictureJob>& jobs_;
-    const int quality_;
+    const detail::QualityRange quality_;
     std::vector<ShrunkPicture> results_;
     std::vector<bool> ready_;
     std::mutex mutex_;
@@ -130,22 +135,39 @@ bool replace_picture(fz_context* ctx, pdf_document* pdf, int number, const Shrun
         fz_try(ctx) {
             object = pdf_new_indirect(ctx, pdf, number, 0);
             const int length = pdf_dict_get_int(ctx, object, PDF_NAME(Length));
-            if (pdf_is_stream(ctx, object) && length > 0 && picture.jpeg.size() < length) {
+            if (pdf_is_stream(ctx, object) && length > 0 && picture.stream.size() < length) {
                 buffer = fz_new_buffer_from_copied_data(
-                    ctx, reinterpret_cast<const unsigned char*>(picture.jpeg.data()),
-                    size_t(picture.jpeg.size()));
+                    ctx, reinterpret_cast<const unsigned char*>(picture.stream.data()),
+                    size_t(picture.stream.size()));
                 pdf_update_stream(ctx, pdf, object, buffer, 1);
-                pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(DCTDecode));
-                pdf_dict_del(ctx, object, PDF_NAME(DecodeParms));
-                pdf_dict_del(ctx, object, PDF_NAME(Decode));
-                pdf_dict_dels(ctx, object, "Alternates");
                 pdf_dict_dels(ctx, object, "DL"); // the old stream's decoded length
-                pdf_dict_del(ctx, object, PDF_NAME(SMaskInData));
-                pdf_dict_put_int(ctx, object, PDF_NAME(Width), picture.width);
-                pdf_dict_put_int(ctx, object, PDF_NAME(Height), picture.height);
-                pdf_dict_put_int(ctx, object, PDF_NAME(BitsPerComponent), 8);
-                pdf_dict_put(ctx, object, PDF_NAME(ColorSpace),
-                             picture.grey ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB));
+                switch (picture.encoding) {
+                case detail::PictureEncoding::Jpeg:
+                    pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(DCTDecode));
+                    pdf_dict_del(ctx, object, PDF_NAME(DecodeParms));
+                    pdf_dict_del(ctx, object, PDF_NAME(Decode));
+                    pdf_dict_dels(ctx, object, "Alternates");
+                    pdf_dict_del(ctx, object, PDF_NAME(SMaskInData));
+                    pdf_dict_put_int(ctx, object, PDF_NAME(Width), picture.width);
+                    pdf_dict_put_int(ctx, object, PDF_NAME(Height), picture.height);
+                    pdf_dict_put_int(ctx, object, PDF_NAME(BitsPerComponent), 8);
+                    pdf_dict_put(ctx, object, PDF_NAME(ColorSpace),
+                                 picture.grey ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB));
+                    break;
+                case detail::PictureEncoding::CcittG4: {
+                    // The same samples: size, colour space and /Decode stay.
+                    pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(CCITTFaxDecode));
+                    pdf_obj* parms = pdf_dict_put_dict(ctx, object, PDF_NAME(DecodeParms), 3);
+                    pdf_dict_put_int(ctx, parms, PDF_NAME(K), -1);
+                    pdf_dict_put_int(ctx, parms, PDF_NAME(Columns), picture.width);
+                    pdf_dict_put_int(ctx, parms, PDF_NAME(Rows), picture.height);
+                    break;
+                }
+                case detail::PictureEncoding::Flate:
+                    pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+                    pdf_dict_del(ctx, object, PDF_NAME(DecodeParms));
+                    break;
+                }
                 replaced = true;
             }
         }
@@ -165,20 +187,35 @@ bool replace_picture(fz_context* ctx, pdf_document* pdf, int number, const Shrun
 ShrinkOutcome shrink_pictures(Document& doc, const QString& source, const PictureLevel& level,
                               const WorkProgress& progress) {
     const WorkScope scope(progress);
-    const std::vector<PictureJob> jobs = jobs_for(detail::picture_uses(doc, progress), level.dpi);
-    ShrinkOutcome outcome;
-    outcome.pictures = int(jobs.size());
-    if (jobs.empty())
-        return outcome;
     fz_context* ctx = detail::context();
     pdf_document* pdf = detail::pdf_of(doc);
-    const int quality = std::clamp(level.quality, 1, 100);
+    int first_new = 0;
+    detail::guarded(ctx, [&] { first_new = pdf_xref_len(ctx, pdf); });
+    ShrinkOutcome outcome;
+    outcome.inline_pictures = detail::take_out_inline_pictures(doc, progress);
+    std::vector<PictureJob> jobs = jobs_for(detail::picture_uses(doc, progress), level.dpi);
+    outcome.pictures = int(jobs.size());
+    // After the pictures brought down, which take longer: the threads then end together.
+    for (const PictureJob& job : detail::bilevel_jobs(ctx, pdf))
+        jobs.push_back(job);
+    for (PictureJob& job : jobs)
+        job.in_memory = job.number >= first_new;
+    if (jobs.empty())
+        return outcome;
+    detail::QualityRange quality;
+    quality.most = std::clamp(level.quality, 1, 100);
+    quality.least = std::clamp(level.least_quality, 1, quality.most);
+    quality.most_visible = level.most_visible;
     PictureThreads threads(source, detail::unlocking_password(doc), jobs, quality);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         progress.step(int(i) + 1, int(jobs.size()));
-        const ShrunkPicture picture = threads.take(i);
-        if (!picture.jpeg.isEmpty() && replace_picture(ctx, pdf, jobs[i].number, picture))
-            ++outcome.replaced;
+        ShrunkPicture picture = threads.take(i);
+        // The threads' copies of the file do not hold it: made here, on this document.
+        if (jobs[i].in_memory)
+            picture = jobs[i].bilevel ? detail::shrink_bilevel(ctx, pdf, jobs[i])
+                                      : detail::shrink_picture(ctx, pdf, jobs[i], quality);
+        if (!picture.stream.isEmpty() && replace_picture(ctx, pdf, jobs[i].number, picture))
+            ++(jobs[i].bilevel ? outcome.bilevel : outcome.replaced);
     }
     return outcome;
 }

@@ -10,16 +10,25 @@
 
 namespace ops {
 
+namespace {
+
+// The loss a picture may show at "Media" and "Bassa" (engine::detail::visible_loss): a
+// photograph at 150 dpi with film grain reaches it near quality 65, a scan on grainy paper at 60
+// or below, a flat screenshot only near the ceiling. "Alta qualità" is not searched: it keeps 90.
+constexpr double MOST_VISIBLE = 0.9;
+
+} // namespace
+
 engine::PictureLevel picture_level(ShrinkLevel level) {
     switch (level) {
     case ShrinkLevel::High:
-        return {300, 90};
+        return {300, 90, 90, 0};
     case ShrinkLevel::Medium:
-        return {150, 80};
+        return {150, 80, 60, MOST_VISIBLE};
     case ShrinkLevel::Low:
         break;
     }
-    return {72, 60};
+    return {72, 60, 40, MOST_VISIBLE};
 }
 
 QString reduced_name(const QString& path) {

@@ -26,7 +26,8 @@ struct ShrinkOptions {
     static constexpr std::array<const char*, 3> LEVEL_NAMES{"alta", "media", "bassa"};
 };
 
-// The resolution and JPEG quality of a level: 300 dpi at 90, 150 at 80, 72 at 60.
+// The resolution and JPEG quality of a level: 300 dpi at 90; 150 at 80 at most, down to 60 where
+// the picture's grain and edges hide the loss; 72 at 60 at most, down to 40.
 engine::PictureLevel picture_level(ShrinkLevel level);
 
 // Proposed for a reduced copy of the document at `path`: its stem with "_ridotto.pdf".

@@ -70,3 +70,45 @@ QByteArray baseline_jpeg(const unsigned char* samples, int width, int height, in
 }
 
 } // namespace engine::detail
+
+namespace engine::detail {
+namespace {
+
+// Plain C from setjmp to the end, as encode is.
+bool decode_into(const unsigned char* jpeg, unsigned long size, int components, unsigned char* out,
+                 std::size_t capacity) {
+    ErrorState state;
+    jpeg_decompress_struct info;
+    info.err = jpeg_std_error(&state.manager);
+    state.manager.error_exit = on_error;
+    state.manager.output_message = [](j_common_ptr) {};
+    jpeg_create_decompress(&info);
+    if (setjmp(state.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, jpeg, size);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    const std::size_t row = std::size_t(info.output_width) * std::size_t(info.output_components);
+    bool fits = info.output_components == components && row * info.output_height <= capacity;
+    while (fits && info.output_scanline < info.output_height) {
+        JSAMPROW line = out + std::size_t(info.output_scanline) * row;
+        jpeg_read_scanlines(&info, &line, 1);
+    }
+    if (fits)
+        jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return fits;
+}
+
+} // namespace
+
+bool decoded_jpeg(const QByteArray& jpeg, int components, std::vector<std::uint8_t>& out) {
+    return decode_into(reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size(),
+                       components, out.data(), out.size());
+}
+
+} // namespace engine::detail

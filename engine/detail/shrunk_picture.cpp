@@ -1,8 +1,8 @@
 #include "engine/detail/shrunk_picture.h"
 
 #include "engine/detail/image_bombs.h"
-#include "engine/detail/jpeg_writer.h"
 #include "engine/detail/resample.h"
+#include "engine/detail/warning_watch.h"
 #include "engine/error.h"
 
 #include <cstdint>
@@ -67,29 +67,6 @@ fz_pixmap* decode_near(fz_context* ctx, pdf_document* pdf, const PictureJob& job
     return pixmap;
 }
 
-// While it lives, every warning MuPDF gives on `ctx` sets `warned` (and goes nowhere else).
-class WarningWatch {
-public:
-    WarningWatch(fz_context* ctx, bool& warned) : ctx_(ctx) {
-        fz_flush_warnings(ctx_);
-        previous_ = fz_warning_callback(ctx_, &previous_user_);
-        fz_set_warning_callback(ctx_, on_warning, &warned);
-    }
-    ~WarningWatch() {
-        fz_flush_warnings(ctx_);
-        fz_set_warning_callback(ctx_, previous_, previous_user_);
-    }
-    WarningWatch(const WarningWatch&) = delete;
-    WarningWatch& operator=(const WarningWatch&) = delete;
-
-private:
-    static void on_warning(void* user, const char*) { *static_cast<bool*>(user) = true; }
-
-    fz_context* ctx_;
-    fz_warning_cb* previous_ = nullptr;
-    void* previous_user_ = nullptr;
-};
-
 // The picture decoded, grey or RGB without alpha; null when it is to be kept as it was.
 PixmapOwner decode(fz_context* ctx, pdf_document* pdf, const PictureJob& job) {
     if (job.width <= 0 || job.height <= 0 || (long long)job.width * job.height > MOST_SAMPLES)
@@ -129,7 +106,8 @@ PixmapOwner decode(fz_context* ctx, pdf_document* pdf, const PictureJob& job) {
 
 } // namespace
 
-ShrunkPicture shrink_picture(fz_context* ctx, pdf_document* pdf, const PictureJob& job, int quality) {
+ShrunkPicture shrink_picture(fz_context* ctx, pdf_document* pdf, const PictureJob& job,
+                             const QualityRange& quality) {
     PixmapOwner pixmap = decode(ctx, pdf, job);
     if (!pixmap)
         return {};
@@ -144,13 +122,13 @@ ShrunkPicture shrink_picture(fz_context* ctx, pdf_document* pdf, const PictureJo
     shrunk.width = job.to_width;
     shrunk.height = job.to_height;
     if (width == job.to_width && height == job.to_height) {
-        shrunk.jpeg = baseline_jpeg(samples, width, height, components, stride, quality);
+        shrunk.stream = jpeg_of_fidelity(samples, width, height, components, stride, quality);
     } else {
         const std::vector<std::uint8_t> resampled =
             lanczos_resample(samples, width, height, components, stride, job.to_width, job.to_height);
         pixmap.reset();
-        shrunk.jpeg = baseline_jpeg(resampled.data(), job.to_width, job.to_height, components,
-                                    std::ptrdiff_t(job.to_width) * components, quality);
+        shrunk.stream = jpeg_of_fidelity(resampled.data(), job.to_width, job.to_height, components,
+                                         std::ptrdiff_t(job.to_width) * components, quality);
     }
     return shrunk;
 }
