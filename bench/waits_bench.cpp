@@ -74,12 +74,14 @@ public:
     bool pressed_once = false;
     QElapsedTimer pressed_at;
     double display_ms = 0; // how long display `press_on_display` (or the last) lived
+    int done_at_press = 0; // the last step that display showed before the press
 
     WaitPrompt() { clock.start(); }
     void reset() {
         first_question_ns = last_answer_ns = -1;
         displays = 0;
         pressed_once = false;
+        done_at_press = 0;
         failure.clear();
         last_information.clear();
     }
@@ -132,7 +134,10 @@ public:
                 });
                 press.start(prompt.press_after_ms);
             }
-            void update(const QString&, int, int) override {}
+            void update(const QString&, int done, int) override {
+                if (!cancelled_ && number == prompt.press_on_display)
+                    prompt.done_at_press = done;
+            }
             bool cancelled() const override { return cancelled_; }
             ~Timed() override {
                 if (prompt.press_on_display == 0 || number == prompt.press_on_display)
@@ -307,11 +312,18 @@ int main(int argc, char** argv) {
                 pump_for(SETTLE_MS);
             };
             // The user's document shown anew, settled or not.
+            // Whether each operation started "while loading" found the view still measuring.
+            int started_loading = 0;
+            int started_unsettled = 0;
             const auto reopen = [&](bool settled) {
                 prompt.path = base;
                 window.open_pdf();
-                if (settled)
+                if (settled) {
                     settle();
+                } else {
+                    ++started_unsettled;
+                    started_loading += window.viewer->geometry_complete() ? 0 : 1;
+                }
             };
             const auto gap_figure = [&](const std::string& name, double gap) {
                 bench::figure((name + "_longest_ui_gap_ms").c_str(), gap);
@@ -433,8 +445,11 @@ int main(int argc, char** argv) {
                 if (realistic && pages >= 20000 && settled) {
                     goal("search_" + suffix, searched.ms, search_peer,
                          searched.ms >= 0 && searched.ms <= SEARCH_ALL_CORES_GOAL * search_peer);
-                    // The same on two cores, the peer too.
+                    // The same on two cores, the peer too; and, as the floor of the gaps there, the
+                    // window doing nothing on those two cores, which other programs share.
                     use_cores(2);
+                    bench::figure(("idle_2_cores_" + prefix + "_longest_ui_gap_ms").c_str(),
+                                  bench::longest_ui_gap_ms([] { pump_for(2000); }));
                     const Wait two = wait_for([&] { window.search_text(); });
                     use_cores(0);
                     const double two_peer = pdftotext.isEmpty()
@@ -467,32 +482,46 @@ int main(int argc, char** argv) {
                 // window is back, and nothing left in the folder.
                 if (pages >= 20000 && settled) {
                     for (const double moment : CANCEL_MOMENTS) {
-                        QDir().mkpath(folder);
-                        prompt.reset();
-                        // The count of the pages has a display of its own, before the split's.
-                        prompt.press_on_display = 2;
-                        prompt.press_after_ms = int(split_display_ms * moment);
-                        window.split_pdf();
+                        const std::string name =
+                            "split_cancel_at_" + std::to_string(int(moment * 100)) + "_percent_" + suffix;
+                        // A split that ended before the press (they vary) is run again with the
+                        // press a little earlier.
+                        double at = moment;
+                        for (int attempt = 0; attempt < 4; ++attempt, at -= 0.03) {
+                            QDir(folder).removeRecursively();
+                            QDir().mkpath(folder);
+                            prompt.reset();
+                            // The count of the pages has a display of its own, before the split's.
+                            prompt.press_on_display = 2;
+                            prompt.press_after_ms = int(split_display_ms * at);
+                            window.split_pdf();
+                            prompt.press_on_display = 0;
+                            if (prompt.pressed_once)
+                                break;
+                        }
                         const double back = prompt.pressed_once ? bench::elapsed_ms(prompt.pressed_at) : -1;
-                        prompt.press_on_display = 0;
                         const qsizetype left =
                             QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size();
                         const bool ended = prompt.last_information == "Completato";
-                        const std::string name =
-                            "split_cancel_at_" + std::to_string(int(moment * 100)) + "_percent_" + suffix;
                         if (!prompt.pressed_once)
                             bench::note(qPrintable(QString::fromStdString(name) +
                                                    ": ended before \"Annulla\" was pressed"));
-                        if (ended && prompt.pressed_once)
+                        else if (ended)
                             bench::note(qPrintable(QString::fromStdString(name) +
                                                    ": \"Annulla\" was ignored, it said \"Completato\""));
+                        else
+                            bench::note(qPrintable(QString("(%1: pressed at file %2 of %3)")
+                                                       .arg(QString::fromStdString(name))
+                                                       .arg(prompt.done_at_press)
+                                                       .arg(pages)));
                         bench::figure((name + "_ms").c_str(), back);
-                        bench::count_figure((name + "_files_left").c_str(), left);
+                        if (prompt.pressed_once && !ended)
+                            bench::count_figure((name + "_files_left").c_str(), left);
                         if (realistic)
                             goal(name, back, CANCEL_GOAL_MS,
                                  prompt.pressed_once && !ended && back <= CANCEL_GOAL_MS && left == 0);
-                        QDir(folder).removeRecursively();
                     }
+                    QDir(folder).removeRecursively();
                 }
 
                 // The last thousand pages as a new file, shown.
@@ -503,8 +532,14 @@ int main(int argc, char** argv) {
                 const Wait extracted = wait_for([&] { window.split_pdf(); });
                 report("extract_last_1000_" + suffix, extracted);
                 ratio("extract_last_1000_" + suffix + "_over_reference", extracted.ms, extract_peer);
-                (void)rotated;
             }
+            if (started_unsettled > 0)
+                bench::note(
+                    qPrintable(QString("(%1: %2 of %3 operations \"while loading\" started before every "
+                                       "page was measured)")
+                                   .arg(QString::fromStdString(prefix))
+                                   .arg(started_loading)
+                                   .arg(started_unsettled)));
         }
     }
 
