@@ -6,7 +6,7 @@
 // links, a balanced page tree) and on the simple generated pages of the other benchmarks, at
 // 2,000 and 20,000 pages, each operation once with the view settled and once started right after
 // the opening, while the view is still loading. Beside each, the peer doing the same whole-file
-// job as a process of its own in the same run: qpdf (--rotate, --overlay --to=N,
+// job as a process of its own in the same run: qpdf (--rotate, --overlay --to=N and --repeat=1,
 // --object-streams=generate --recompress-flate, --split-pages, --empty --pages) and pdftotext
 // for search, on all cores and on two. Also the longest time the window went without handling
 // events during each operation, how soon "Annulla" brings the window back from a split into one
@@ -360,6 +360,8 @@ int main(int argc, char** argv) {
             const double rotate_peer = peer("rotate_all_save", {"--rotate=+90", base, out});
             const double overlay_peer = peer(
                 "text_box_save", {base, "--overlay", stamp, QString("--to=%1").arg(pages / 2), "--", out});
+            const double watermark_peer =
+                peer("watermark_all_save", {base, "--overlay", stamp, "--repeat=1", "--", out});
             const double compress_peer =
                 peer("compress", {"--object-streams=generate", "--recompress-flate", base, out});
             const double compress_peer_kib = double(QFileInfo(out).size()) / 1024;
@@ -419,6 +421,10 @@ int main(int argc, char** argv) {
                     goal("text_box_" + suffix + "_ms", boxed.ms, TEXT_BOX_GOAL_MS,
                          boxed.ms >= 0 && boxed.ms < TEXT_BOX_GOAL_MS);
                 }
+
+                // A watermark on every page, a whole-document edit, beside the stamp laid on each.
+                edit_and_save(
+                    "watermark_all", [&] { window.watermark_pdf(); }, watermark_peer);
 
                 // "🗜 Comprimi": its time and its size beside qpdf's.
                 reopen(settled);
