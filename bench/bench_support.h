@@ -67,3 +67,17 @@ void figure(const char* name, double value);
 void count_figure(const char* name, long long value);
 
 } // namespace bench
+
+namespace bench {
+
+// A document as users have them, not as a test builds it: A4 pages of 40 lines of running text in
+// an embedded TrueType face (a subset of DejaVu Sans, compressed), a picture of its own on every twentieth
+// page, a link to another page on every page and one out to the web on every fifth, pages in a
+// balanced tree of eight kids a node, every stream compressed. Written straight to `path`, page
+// by page, so 100,000 pages take seconds and little memory; throws when it cannot. The word
+// "contratto" is on every hundredth page (from page 1) and nowhere else.
+void write_realistic_pdf(const QString& path, int pages);
+// What write_realistic_pdf searches for: on pages 1, 101, 201…
+inline constexpr const char* REALISTIC_WORD = "contratto";
+
+} // namespace bench
