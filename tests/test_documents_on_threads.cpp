@@ -10,6 +10,9 @@
 #include "engine/text_search.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/inline_font_pdf.h"
+#include "tests/support/raw_pdf.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -129,6 +132,52 @@ private slots:
         for (std::thread& thread : threads)
             thread.join();
         QCOMPARE(done.load(), THREADS);
+        QVERIFY2(failures.count() == 0, qPrintable(failures.summary()));
+    }
+
+    // MuPDF's JPEG 2000 decoder allocates through one pointer for the whole process: pictures
+    // decoded on many threads at once, each with its own context, still come out whole and as
+    // one thread decodes them.
+    void jpeg2000_pictures_decoded_on_many_threads_at_once() {
+        QFile code(QStringLiteral(ZELKORA_TEST_DATA) + "/quarters.jp2");
+        QVERIFY(code.open(QIODevice::ReadOnly));
+        const QByteArray picture = code.readAll();
+        const QByteArray content = "q 300 0 0 200 0 0 cm /P Do Q";
+        const QString path = write_file(
+            dir.path(), "jpx.pdf",
+            pdf_from_objects(
+                {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /XObject << "
+                 "/P 4 0 R >> >> /Contents 5 0 R >>",
+                 "<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /Filter /JPXDecode /Length " +
+                     QByteArray::number(picture.size()) + " >>\nstream\n" + picture + "\nendstream",
+                 "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                     "\nendstream"}));
+        const QImage alone = page_alone(path, 0);
+        QCOMPARE(alone.pixelColor(75, 50), QColor(Qt::red)); // the picture is drawn, not left out
+        constexpr int THREADS = 8;
+        constexpr int ROUNDS = 25;
+        Failures failures;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t)
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < ROUNDS; ++round)
+                    try {
+                        // A context and a document of their own each time, dropped after: the
+                        // picture is decoded again, not taken from a cache, and a context another
+                        // thread's decoder took would be gone.
+                        engine::RenderSession session;
+                        session.open(path, {});
+                        if (session.render_area(0, SCALE, WHOLE_PAGE).convertToFormat(QImage::Format_RGB32) !=
+                            alone)
+                            failures.add(
+                                QString("thread %1, round %2: the picture differs").arg(t).arg(round));
+                    } catch (const std::exception& e) {
+                        failures.add(QString::fromUtf8(e.what()));
+                    }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
         QVERIFY2(failures.count() == 0, qPrintable(failures.summary()));
     }
 

@@ -15,19 +15,20 @@ namespace engine::detail {
 namespace {
 
 // Each context has locks of its own, since it shares no MuPDF object with another (every object
-// stays with the context that made it): with one set for all, every allocation of every thread
-// waited on the same FZ_LOCK_ALLOC, and work on many threads ran slower than on one. Only
-// FZ_LOCK_FREETYPE is one for all: MuPDF keeps a few process-wide pointers (the allocation hooks
-// of its JPEG 2000 and HarfBuzz glue) under it. They are recursive because MuPDF 1.21 compares
-// cache keys while it holds FZ_LOCK_ALLOC, and the comparison may allocate (it can extend a
-// document's cross-reference table), taking the lock again on the same thread; a plain mutex
-// would wait for itself there for ever.
-std::recursive_mutex process_wide_lock;
+// stays with the context that made it, and no context is cloned): with one set for all, every
+// allocation of every thread waited on the same FZ_LOCK_ALLOC, and work on many threads ran slower
+// than on one. FZ_LOCK_FREETYPE too: MuPDF takes it for every glyph whose advance it looks up, so
+// one for all made fifteen threads reading text slower than two. What that lock also guards is
+// process-wide (the context its JPEG 2000 and HarfBuzz glue allocate with, one pointer for the
+// process): those entries are wrapped below and run one at a time for the whole program. The
+// locks are recursive because MuPDF 1.21 compares cache keys while it holds FZ_LOCK_ALLOC, and
+// the comparison may allocate (it can extend a document's cross-reference table), taking the lock
+// again on the same thread; a plain mutex would wait for itself there for ever.
 struct ContextLocks {
     std::recursive_mutex locks[FZ_LOCK_MAX];
 };
 std::recursive_mutex& lock_of(void* user, int lock) {
-    return lock == FZ_LOCK_FREETYPE ? process_wide_lock : static_cast<ContextLocks*>(user)->locks[lock];
+    return static_cast<ContextLocks*>(user)->locks[lock];
 }
 void lock_mupdf(void* user, int lock) {
     lock_of(user, lock).lock();
@@ -134,3 +135,51 @@ void DropPixmap::operator()(fz_pixmap* pixmap) const noexcept {
 }
 
 } // namespace engine::detail
+
+// MuPDF's JPEG 2000 and HarfBuzz glue keep the context they allocate with in one pointer for the
+// whole process, set and cleared under the context's FZ_LOCK_FREETYPE: with that lock the
+// context's own, two threads decoding pictures at once would allocate with each other's context,
+// or with none once the other has finished. The linker sends MuPDF's calls of these entries here
+// (--wrap), and they run one at a time for the whole program. No C++ object lives in these frames:
+// a MuPDF error passes through them by longjmp.
+namespace {
+std::recursive_mutex process_wide_glue;
+}
+
+extern "C" {
+
+fz_pixmap* __real_fz_load_jpx(fz_context* ctx, const unsigned char* data, size_t size, fz_colorspace* cs);
+void __real_fz_load_jpx_info(fz_context* ctx, const unsigned char* data, size_t size, int* w, int* h,
+                             int* xres, int* yres, fz_colorspace** cspace);
+void __real_fz_hb_lock(fz_context* ctx);
+void __real_fz_hb_unlock(fz_context* ctx);
+
+fz_pixmap* __wrap_fz_load_jpx(fz_context* ctx, const unsigned char* data, size_t size, fz_colorspace* cs) {
+    fz_pixmap* volatile pixmap = nullptr;
+    process_wide_glue.lock();
+    fz_try(ctx) pixmap = __real_fz_load_jpx(ctx, data, size, cs);
+    fz_always(ctx) process_wide_glue.unlock();
+    fz_catch(ctx) fz_rethrow(ctx);
+    return pixmap;
+}
+
+// Its declaration is MuPDF's own (not installed): as image.c calls it in 1.21.
+void __wrap_fz_load_jpx_info(fz_context* ctx, const unsigned char* data, size_t size, int* w, int* h,
+                             int* xres, int* yres, fz_colorspace** cspace) {
+    process_wide_glue.lock();
+    fz_try(ctx) __real_fz_load_jpx_info(ctx, data, size, w, h, xres, yres, cspace);
+    fz_always(ctx) process_wide_glue.unlock();
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+void __wrap_fz_hb_lock(fz_context* ctx) {
+    process_wide_glue.lock();
+    __real_fz_hb_lock(ctx);
+}
+
+void __wrap_fz_hb_unlock(fz_context* ctx) {
+    __real_fz_hb_unlock(ctx);
+    process_wide_glue.unlock();
+}
+
+} // extern "C"
