@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -26,12 +25,13 @@ public:
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
 
-    bool isValid() const { return dir_.isValid(); }
-    QString path() const { return dir_.path(); }
-    QString errorString() const { return dir_.errorString(); }
+    bool isValid() const { return !path_.isEmpty(); }
+    QString path() const { return path_; }
+    QString errorString() const { return error_; }
 
 private:
-    QTemporaryDir dir_;
+    QString path_;  // empty when the folder could not be made
+    QString error_; // why, in Italian
     int lock_ = -1;
     std::unique_ptr<engine::PartJournal> journal_;
 };
