@@ -9,6 +9,7 @@
 #include "engine/run_folder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -89,8 +90,9 @@ int run_tool(int argc, char** argv, const std::vector<Subcommand>& table) {
     // As the window does: what runs that were killed left half done is taken back first, and this
     // run records the files it makes beside their targets in a folder of its own.
     remove_stale_run_folders();
-    const RunFolder run_folder;
-    use_stream_folder(run_folder.path());
+    // The folder itself is made only for a command that writes a file or reads a stream.
+    const RunFolder run_folder(QDir::tempPath(), RunFolder::Made::WhenNeeded);
+    use_stream_folder(run_folder);
     try {
         const int status = command->run(words);
         if (status == 0) {

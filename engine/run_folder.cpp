@@ -27,30 +27,16 @@ constexpr qint64 UNLOCKED_AGE_SECONDS = 24 * 60 * 60;
 
 } // namespace
 
-RunFolder::RunFolder(const QString& parent) {
-    // Named by the C library: the toolkit's temporary folder first seeds its random generator from
-    // the processor, a large part of a short command's whole start.
-    QByteArray folder = QFile::encodeName(QDir(parent).absoluteFilePath(QString(RUN_PREFIX) + "XXXXXX"));
-    if (!::mkdtemp(folder.data())) {
-        error_ = engine::system_reason(errno);
-        return;
+RunFolder::RunFolder(const QString& parent, Made made) : parent_(parent) {
+    if (made == Made::AtOnce) {
+        if (!make())
+            return;
+        journal_ = std::make_unique<engine::PartJournal>(QDir(path_).filePath(JOURNAL_NAME));
+    } else {
+        // The journal's file, and with it the folder, is made by its first entry.
+        journal_ = std::make_unique<engine::PartJournal>(
+            [this] { return make() ? QDir(path_).filePath(JOURNAL_NAME) : QString(); });
     }
-    path_ = QFile::decodeName(folder);
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (dir < 0)
-        return;
-    // Locked under another name first and only then named "run.lock", so that no other run can
-    // ever find the lock file there and free.
-    const char fresh[] = "run.lock.new";
-    lock_ = ::openat(dir, fresh, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_ >= 0 &&
-        (::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::renameat(dir, fresh, dir, LOCK_NAME) != 0)) {
-        ::close(lock_);
-        lock_ = -1;
-        ::unlinkat(dir, fresh, 0);
-    }
-    ::close(dir);
-    journal_ = std::make_unique<engine::PartJournal>(QDir(path_).filePath(JOURNAL_NAME));
     engine::install_part_journal(journal_.get());
 }
 
@@ -58,10 +44,52 @@ RunFolder::~RunFolder() {
     // Nothing is recorded once the folder is going.
     journal_.reset();
     // The folder goes first, its lock with it, so no other run starts removing it meanwhile.
-    if (isValid())
+    if (!path_.isEmpty())
         QDir(path_).removeRecursively();
     if (lock_ >= 0)
         ::close(lock_);
+}
+
+bool RunFolder::isValid() const {
+    return make();
+}
+
+QString RunFolder::path() const {
+    make();
+    return path_;
+}
+
+QString RunFolder::errorString() const {
+    make();
+    return error_;
+}
+
+bool RunFolder::make() const {
+    std::call_once(made_, [this] {
+        // Named by the C library: the toolkit's temporary folder first seeds its random generator
+        // from the processor, a large part of a short command's whole start.
+        QByteArray folder = QFile::encodeName(QDir(parent_).absoluteFilePath(QString(RUN_PREFIX) + "XXXXXX"));
+        if (!::mkdtemp(folder.data())) {
+            error_ = engine::system_reason(errno);
+            return;
+        }
+        path_ = QFile::decodeName(folder);
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (dir < 0)
+            return;
+        // Locked under another name first and only then named "run.lock", so that no other run can
+        // ever find the lock file there and free.
+        const char fresh[] = "run.lock.new";
+        lock_ = ::openat(dir, fresh, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock_ >= 0 &&
+            (::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::renameat(dir, fresh, dir, LOCK_NAME) != 0)) {
+            ::close(lock_);
+            lock_ = -1;
+            ::unlinkat(dir, fresh, 0);
+        }
+        ::close(dir);
+    });
+    return !path_.isEmpty();
 }
 
 namespace {
