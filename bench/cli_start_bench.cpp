@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,9 +84,12 @@ std::vector<double> medians_in_turn(const std::vector<QStringList>& commands) {
     return result;
 }
 
+// Two decimals: the goal is a ratio of 1.2.
 void ratio_figure(const char* name, double ours, double theirs) {
-    if (ours > 0 && theirs > 0)
-        bench::figure(name, ours / theirs);
+    if (ours > 0 && theirs > 0) {
+        std::printf("%s: %.2f\n", name, ours / theirs);
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
