@@ -10,7 +10,14 @@ void set_verbosity(Verbosity level);
 Verbosity verbosity();
 
 // "zelkora-pdf: avviso: {text}", unless --quiet was given or the same warning was given before.
+// From any thread.
 void warn(const QString& text);
+
+// MuPDF's warning `text`, in its own words, kept until the command ends (from any thread):
+// report_engine_warnings() then gives each once, as "zelkora-pdf: avviso: MuPDF: {text}", when
+// the command did its work. A command that fails drops them: its one line says why.
+void hold_engine_warning(const QString& text);
+void report_engine_warnings();
 
 // "zelkora-pdf: {text}", only with --verbose.
 void tell(const QString& text);

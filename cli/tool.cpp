@@ -5,6 +5,7 @@
 #include "cli/messages.h"
 #include "cli/own_errors.h"
 #include "cli/standard_streams.h"
+#include "engine/engine_warnings.h"
 #include "engine/error_details.h"
 #include "engine/run_folder.h"
 
@@ -71,6 +72,9 @@ int run_tool(int argc, char** argv, const std::vector<Subcommand>& table) {
     own_errors();
     qInstallMessageHandler(quiet_toolkit);
     QCoreApplication app(argc, argv);
+    // What MuPDF says of a file it reads (a broken cross-reference table, an object it could not
+    // read) is the user's to know, in MuPDF's own words, once each; --quiet silences it.
+    engine::hear_engine_warnings(hold_engine_warning);
     QStringList words = app.arguments().mid(1);
     if (words.isEmpty())
         return fail(2, "manca il comando; «zelkora-pdf --help» li elenca");
@@ -95,6 +99,7 @@ int run_tool(int argc, char** argv, const std::vector<Subcommand>& table) {
     use_stream_folder(run_folder);
     try {
         const int status = command->run(words);
+        report_engine_warnings();
         if (status == 0) {
             deliver_standard_output();
             if (!output_named().isEmpty())
