@@ -1,6 +1,7 @@
 #include "cli/command_parts.h"
 
 #include "cli/arguments.h"
+#include "cli/skip_existing.h"
 #include "engine/error.h"
 #include "ops/output_names.h"
 
@@ -11,9 +12,11 @@ void expect_positional(const Arguments& args, int count, const QString& what) {
         throw UsageError(QString("argomento in più: %1").arg(args.positional.value(count)).toStdString());
 }
 
-void refuse_replacing(const QString& folder, const QStringList& names, const Arguments& args) {
+void refuse_replacing(const QString& folder, const QStringList& names, const Arguments& args,
+                      const std::function<bool(const QString&)>& complete) {
+    skip_if_all_complete(args, folder, names, complete);
     const int taken = ops::names_taken(folder, names);
-    if (taken > 0 && !args.has("--overwrite"))
+    if (taken > 0 && !args.has("--overwrite") && !args.has("--skip-existing"))
         throw engine::Error(
             QString("la cartella %1 contiene già %2 file con gli stessi nomi; --overwrite per "
                     "sostituirli")

@@ -52,7 +52,23 @@ void warn(const QString& text) {
     give(text);
 }
 
+namespace {
+
+thread_local int dropping = 0;
+
+} // namespace
+
+EngineWarningsDropped::EngineWarningsDropped() {
+    ++dropping;
+}
+
+EngineWarningsDropped::~EngineWarningsDropped() {
+    --dropping;
+}
+
 void hold_engine_warning(const QString& text) {
+    if (dropping > 0)
+        return;
     const std::lock_guard<std::mutex> hold(warnings_lock);
     const QString line = "MuPDF: " + text;
     if (!held.contains(line))

@@ -19,5 +19,15 @@ void warn(const QString& text);
 void hold_engine_warning(const QString& text);
 void report_engine_warnings();
 
+// While one lives, MuPDF's warnings on this thread are dropped: those of a file the tool only
+// looks at for itself (an output already there, --skip-existing) are not the user's input's.
+class EngineWarningsDropped {
+public:
+    EngineWarningsDropped();
+    ~EngineWarningsDropped();
+    EngineWarningsDropped(const EngineWarningsDropped&) = delete;
+    EngineWarningsDropped& operator=(const EngineWarningsDropped&) = delete;
+};
+
 // "zelkora-pdf: {text}", only with --verbose.
 void tell(const QString& text);

@@ -83,7 +83,9 @@ int pdf_to_images(const QStringList& words) {
     const engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     const engine::PageImageFormat kind =
         format == "png" ? engine::PageImageFormat::Png : engine::PageImageFormat::Jpeg;
-    refuse_replacing(folder, ops::page_image_names(doc.page_count(), kind), args);
+    // A picture there is complete when it reads whole.
+    refuse_replacing(folder, ops::page_image_names(doc.page_count(), kind), args,
+                     [](const QString& path) { return !QImageReader(path).read().isNull(); });
     // The window's writer: a failure part-way removes the pictures this run made.
     ProgressLine line("Pagina");
     ops::write_page_images(doc, folder, kind, dpi / 72.0, line.work());

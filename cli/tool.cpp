@@ -4,6 +4,7 @@
 #include "cli/helper_programs.h"
 #include "cli/messages.h"
 #include "cli/own_errors.h"
+#include "cli/skip_existing.h"
 #include "cli/standard_streams.h"
 #include "engine/engine_warnings.h"
 #include "engine/error_details.h"
@@ -32,7 +33,9 @@ QString tool_help(const std::vector<Subcommand>& table) {
         "indicare il file d'ingresso. «-» al posto di un PDF d'ingresso legge l'ingresso standard, «-o -» "
         "scrive "
         "sull'uscita standard. --quiet tace avvisi e avanzamento, --verbose dice ciò che ogni passo ha "
-        "fatto.\n«zelkora-pdf COMANDO --help» descrive un comando.\nStato d'uscita: 0 "
+        "fatto. --skip-existing lascia com'è ciò che un comando scriverebbe se c'è già ed è completo, così "
+        "un lotto rilanciato rifà solo ciò che manca.\n«zelkora-pdf COMANDO --help» descrive un "
+        "comando.\nStato d'uscita: 0 "
         "fatto, 1 operazione non riuscita, 2 comando scritto male; per search, come per grep, 0 "
         "trovato, 1 non trovato, 2 errore.\n«--» chiude le opzioni: ciò che segue è un argomento anche se "
         "comincia con un trattino.\n";
@@ -107,6 +110,9 @@ int run_tool(int argc, char** argv, const std::vector<Subcommand>& table) {
                                            : QString("scritto %1").arg(output_named()));
         }
         return status;
+    } catch (const AlreadyComplete& done) {
+        tell(done.what);
+        return 0;
     } catch (const HelpRequested&) {
         print_to(stdout, command->help);
         return 0;
