@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -267,7 +266,8 @@ private slots:
             (line.startsWith("zelkora-pdf: avviso: MuPDF: ") ? engine : own) << line;
         QCOMPARE(own, repaired ? QStringList{"zelkora-pdf: avviso: il file è danneggiato ed è stato riparato"}
                                : QStringList());
-        QCOMPARE(engine.size(), QSet<QString>(engine.begin(), engine.end()).size());
+        QStringList once = engine;
+        QCOMPARE(once.removeDuplicates(), 0);
         QVERIFY2(run.err.startsWith(own.join('\n')), qPrintable(run.err));
         const QStringList written = QDir(out_dir).entryList({"*.pdf"}, QDir::Files);
         QVERIFY(!written.isEmpty());
