@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include "cli/messages.h"
+#include "cli/skip_existing.h"
 #include "cli/standard_streams.h"
 
 #include <algorithm>
@@ -52,6 +53,8 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
     std::optional<QString> fault;
     bool help = false;
     std::optional<Verbosity> chosen;
+    const bool writes = std::any_of(options.begin(), options.end(),
+                                    [](const OptionSpec& o) { return o.name == "-o" || o.name == "-d"; });
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
         if (options_ended || !word.startsWith('-') || word == "-") {
@@ -73,6 +76,11 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
             if (chosen && *chosen != asked)
                 fault = fault.value_or(QString("--quiet e --verbose si escludono"));
             chosen = asked;
+            continue;
+        }
+        // Every writing subcommand's (cli/skip_existing.h).
+        if (word == "--skip-existing" && writes) {
+            parsed.flags.insert(word);
             continue;
         }
         QString name = word;
@@ -108,6 +116,10 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
         usage(*fault);
     if (chosen)
         set_verbosity(*chosen);
+    // Before standard input is read: a command with nothing left to do reads nothing.
+    if (parsed.values.contains("-o") && parsed.values["-o"] != "-")
+        skip_if_complete(parsed, parsed.values["-o"],
+                         file_arguments < 0 ? parsed.positional : parsed.positional.mid(0, file_arguments));
     for (qsizetype i = 0; i < parsed.positional.size() && (file_arguments < 0 || i < file_arguments); ++i)
         parsed.positional[i] = input_file(parsed.positional[i]);
     if (parsed.values.contains("-o"))

@@ -1,14 +1,14 @@
 #include "cli/commands.h"
 
 #include "cli/arguments.h"
+#include "cli/command_parts.h"
+#include "cli/helper_programs.h"
 #include "cli/layout_commands.h"
-#include "cli/ocr_command.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
 #include "cli/property_commands.h"
 #include "cli/redact_command.h"
 #include "cli/shrink_command.h"
-#include "cli/sign_commands.h"
 #include "engine/document.h"
 #include "engine/document_info.h"
 #include "engine/encryption_name.h"
@@ -17,28 +17,23 @@
 #include "engine/file_facts.h"
 #include "engine/outline.h"
 #include "engine/owner_rights.h"
-#include "engine/page_image.h"
 #include "engine/page_rotation.h"
 #include "engine/page_writer.h"
 #include "engine/text_search.h"
 #include "ops/compress.h"
 #include "ops/form_fill.h"
-#include "ops/images_to_pdf.h"
 #include "ops/kept_protection.h"
 #include "ops/merge.h"
 #include "ops/output_names.h"
 #include "ops/page_files.h"
-#include "ops/page_images.h"
 #include "ops/page_selection.h"
 #include "ops/protect.h"
 #include "ops/rotation.h"
 #include "ops/split.h"
 #include "ops/watermark.h"
-#include "overlay/stamping.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,9 +45,6 @@
 #include <optional>
 
 namespace {
-
-const QString PASSWORD_VARIABLE_NOTE =
-    "Password: --password-file FILE, oppure la variabile ZELKORA_PASSWORD, oppure richiesta sul terminale.";
 
 [[noreturn]] void usage(const QString& text) {
     throw UsageError(text.toStdString());
@@ -79,14 +71,6 @@ std::optional<engine::Secret> password_of(const Arguments& args) {
     return document_password(args);
 }
 
-// Exactly `count` positional arguments; their names for the message.
-void expect_positional(const Arguments& args, int count, const QString& what) {
-    if (args.positional.size() < count)
-        usage(QString("manca %1").arg(what));
-    if (args.positional.size() > count)
-        usage(QString("argomento in più: %1").arg(args.positional.value(count)));
-}
-
 // The 0-based pages `selection` names in a document of `total` pages, in the order written and
 // with repeats. A page the document does not have is a usage error that names it: a batch that
 // asked for pages 2-9 of a 3-page file must not write two pages as if that were all.
@@ -107,20 +91,6 @@ std::vector<int> selected_pages(const QString& selection, int total) {
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     return pages;
-}
-
-// Files of the names a subcommand is about to write in `folder` are replaced only when the command
-// line says so: a batch run again on another document must not silently overwrite the pages of
-// the first.
-void refuse_replacing(const QString& folder, const QStringList& names, const Arguments& args) {
-    const int taken = ops::names_taken(folder, names);
-    if (taken > 0 && !args.has("--overwrite"))
-        throw engine::Error(
-            QString("la cartella %1 contiene già %2 file con gli stessi nomi; --overwrite per "
-                    "sostituirli")
-                .arg(folder)
-                .arg(taken)
-                .toStdString());
 }
 
 // The watermark's positions as the command line takes them: the dialog's names in lower case.
@@ -255,37 +225,6 @@ int watermark(const QStringList& words) {
     return 0;
 }
 
-int stamp(const QStringList& words) {
-    const Arguments args = parse_arguments(words, with_password({{"-o", true},
-                                                                 {"--image", true},
-                                                                 {"--page", true},
-                                                                 {"--x", true},
-                                                                 {"--y", true},
-                                                                 {"--width", true}}));
-    expect_positional(args, 1, "il PDF da firmare");
-    const QString target = args.required("-o");
-    const QString image = args.required("--image");
-    const double x = args.real("--x"), y = args.real("--y"), width = args.real("--width");
-    if (width <= 0)
-        usage("--width vuole una larghezza maggiore di zero");
-    QImageReader reader(image);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid())
-        throw engine::Error(
-            QString("impossibile leggere l'immagine %1: %2").arg(image, reader.errorString()).toStdString());
-    // The picture keeps its proportions, turned upright as it is shown.
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    const int page = args.number("--page", 1, 1, std::max(1, doc.page_count()));
-    if (page > doc.page_count())
-        usage(QString("--page: il documento ha %1 pagine").arg(doc.page_count()));
-    overlay::apply_signature(doc, page - 1, QRectF(x, y, width, width * size.height() / size.width()), image,
-                             target);
-    return 0;
-}
-
 int compress(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({{"-o", true}, {"--level", true}}));
     expect_positional(args, 1, "il PDF da comprimere");
@@ -323,37 +262,6 @@ int protect(const QStringList& words) {
     if (fresh->empty())
         usage("la nuova password è vuota");
     ops::protect_document(doc, *fresh, target);
-    return 0;
-}
-
-int images_to_pdf(const QStringList& words) {
-    const Arguments args = parse_arguments(words, {{"-o", true}});
-    const QString target = args.required("-o");
-    if (args.positional.isEmpty())
-        usage("manca almeno un'immagine");
-    ProgressLine line("Immagine");
-    ops::write_images_pdf(args.positional, target, reported_on(line));
-    return 0;
-}
-
-int pdf_to_images(const QStringList& words) {
-    const Arguments args = parse_arguments(
-        words, with_password({{"-d", true}, {"--format", true}, {"--dpi", true}, {"--overwrite", false}}));
-    expect_positional(args, 1, "il PDF da convertire");
-    const QString folder = args.required("-d");
-    const QString format = args.value("--format", "png");
-    if (format != "png" && format != "jpg")
-        usage(QString("--format vuole png o jpg, non «%1»").arg(format));
-    const int dpi = args.number("--dpi", 144, 10, 1200);
-    if (!QFileInfo(folder).isDir())
-        throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
-    const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
-    const engine::PageImageFormat kind =
-        format == "png" ? engine::PageImageFormat::Png : engine::PageImageFormat::Jpeg;
-    refuse_replacing(folder, ops::page_image_names(doc.page_count(), kind), args);
-    // The window's writer: a failure part-way removes the pictures this run made.
-    ProgressLine line("Pagina");
-    ops::write_page_images(doc, folder, kind, dpi / 72.0, reported_on(line));
     return 0;
 }
 
@@ -523,15 +431,6 @@ int info(const QStringList& words) {
     return 0;
 }
 
-QString help_text(const QString& usage_line, const QString& what, const QString& options, bool password) {
-    QString text = QString("Uso: zelkora-pdf %1\n\n%2\n").arg(usage_line, what);
-    if (!options.isEmpty())
-        text += "\nOpzioni:\n" + options;
-    if (password)
-        text += "\n" + PASSWORD_VARIABLE_NOTE + "\n";
-    return text;
-}
-
 // The watermark's help, its numbers and words those the subcommand takes.
 QString watermark_help() {
     const WatermarkOptions defaults;
@@ -604,19 +503,7 @@ const std::vector<Subcommand>& subcommands() {
                    true),
          rotate},
         {"watermark", "scrive una filigrana di testo su ogni pagina", watermark_help(), watermark},
-        {"stamp", "appone un'immagine (una firma) su una pagina",
-         help_text(
-             "stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",
-             "Disegna l'immagine sulla pagina N; X, Y e W sono in punti, dall'angolo in alto a sinistra "
-             "della pagina come si vede. L'altezza segue le proporzioni dell'immagine.",
-             "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina "
-             "(predefinito "
-             "1)\n"
-             "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in "
-             "punti\n"
-             "  -o OUT.pdf            il file da scrivere\n",
-             true),
-         stamp},
+        run_elsewhere("stamp"),
         {"compress", "comprime un PDF",
          help_text("compress IN.pdf [--level alta|media|bassa] -o OUT.pdf",
                    "Scrive una copia compatta del PDF, mai più grande dell'originale. Con --level riduce "
@@ -640,22 +527,9 @@ const std::vector<Subcommand>& subcommands() {
                    "  -o OUT.pdf            il file da scrivere\n",
                    true),
          protect},
-        {"images-to-pdf", "converte immagini in un PDF",
-         help_text("images-to-pdf IMG... -o OUT.pdf",
-                   "Una pagina per immagine (PNG, JPEG, BMP, TIFF), nell'ordine dato.",
-                   "  -o OUT.pdf            il file da scrivere\n", false),
-         images_to_pdf},
-        {"pdf-to-images", "converte le pagine in immagini",
-         help_text("pdf-to-images IN.pdf -d CARTELLA [--format png|jpg] [--dpi 144] [--overwrite]",
-                   "Scrive ogni pagina come pagina_001.png, pagina_002.png, …",
-                   "  -d CARTELLA           dove scrivere le immagini\n  --format png|jpg      il formato "
-                   "(predefinito png)\n"
-                   "  --dpi PUNTI           la risoluzione, da 10 a 1200 (predefinito 144)\n"
-                   "  --overwrite           sostituisce le immagini degli stessi nomi già nella cartella\n"
-                   "                        (senza, il comando non scrive nulla se ce n'è qualcuna)\n",
-                   true),
-         pdf_to_images},
-        {"ocr", "riconosce il testo delle pagine scansionate", ocr_help(), ocr},
+        run_elsewhere("images-to-pdf"),
+        run_elsewhere("pdf-to-images"),
+        run_elsewhere("ocr"),
         {"redact", "oscura testi e aree togliendoli dal file", redact_help(), redact},
         {"search", "cerca un testo nelle pagine",
          help_text("search IN.pdf TESTO",
@@ -695,8 +569,8 @@ const std::vector<Subcommand>& subcommands() {
     };
     static const std::vector<Subcommand> table = [] {
         std::vector<Subcommand> all = with_property_commands(own);
-        for (Subcommand& command : signing_subcommands())
-            all.push_back(std::move(command));
+        all.push_back(run_elsewhere("sign"));
+        all.push_back(run_elsewhere("verify"));
         for (Subcommand& command : layout_subcommands())
             all.push_back(std::move(command));
         return all;

@@ -15,6 +15,9 @@ struct Subcommand {
     // Runs the subcommand over its words; the exit status (0 done, 1 when it found nothing to
     // give, for search). Throws UsageError or a failure of the operation.
     std::function<int(const QStringList&)> run;
+    // When set, the program beside this one that runs the subcommand (cli/helper_programs.h),
+    // which then has neither help nor run here.
+    QString program;
 };
 
 const std::vector<Subcommand>& subcommands();

@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
+#include "cli/skip_existing.h"
 #include "engine/document.h"
 #include "ops/bookmark_split.h"
 #include "ops/crop.h"
@@ -203,8 +204,9 @@ int split_by_bookmarks(const QStringList& words) {
     QStringList names;
     for (const SplitPart& part : parts)
         names << part.name;
+    skip_if_all_complete(args, folder, names);
     const int taken = ops::names_taken(folder, names);
-    if (taken > 0 && !args.has("--overwrite"))
+    if (taken > 0 && !args.has("--overwrite") && !args.has("--skip-existing"))
         throw engine::Error(
             QString("la cartella %1 contiene già %2 file con gli stessi nomi; --overwrite per sostituirli")
                 .arg(folder)
@@ -232,7 +234,10 @@ int split_by_size(const QStringList& words) {
         usage(QString("argomento in più: %1").arg(args.positional.value(1)));
     // The parts' names are known only once they are written: any part file of a run before counts.
     const QStringList earlier = QDir(folder).entryList({"parte_*.pdf"}, QDir::Files);
-    if (!earlier.isEmpty() && !args.has("--overwrite"))
+    // With --skip-existing the parts there count as done when every one is complete: a run's parts
+    // take their names all together, or none.
+    skip_if_all_complete(args, folder, earlier);
+    if (!earlier.isEmpty() && !args.has("--overwrite") && !args.has("--skip-existing"))
         throw engine::Error(
             QString("la cartella %1 contiene già %2 file parte_N.pdf; --overwrite per sostituirli")
                 .arg(folder)

@@ -1,6 +1,7 @@
 #include "cli/sign_commands.h"
 
 #include "cli/arguments.h"
+#include "cli/helper_programs.h"
 #include "cli/passwords.h"
 #include "engine/document.h"
 #include "engine/error.h"
@@ -134,7 +135,7 @@ QString help(const QString& usage_line, const QString& what, const QString& opti
 
 std::vector<Subcommand> signing_subcommands() {
     return {
-        {"sign", "firma digitalmente un PDF (PAdES)",
+        {"sign", helper_summary("sign"),
          help("sign IN.pdf (--p12 FILE [--p12-password-file F] | --pkcs11-module LIB [--pin-file F] "
               "[--key-label L]) [--reason R] [--location L] [--visible PAGINA,X,Y,L,A] -o OUT.pdf",
               "Aggiunge una firma digitale PAdES (ETSI.CAdES.detached) come aggiornamento incrementale: il "
@@ -157,7 +158,7 @@ std::vector<Subcommand> signing_subcommands() {
               "oppure "
               "richiesta sul terminale.\n"),
          sign},
-        {"verify", "verifica le firme digitali di un PDF",
+        {"verify", helper_summary("verify"),
          help(
              "verify IN.pdf",
              "Scrive una riga per firma: il campo, il firmatario, la data, se è valida o perché no, e se "

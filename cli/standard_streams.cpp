@@ -2,6 +2,7 @@
 
 #include "cli/messages.h"
 #include "engine/error.h"
+#include "engine/run_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,7 @@
 
 namespace {
 
-QString folder;
+const RunFolder* run_folder = nullptr;
 QString input_copy;  // empty until standard input was read
 QString output_copy; // empty unless "-o -" was given
 QString named;
@@ -38,9 +39,19 @@ bool write_all(int fd, const char* buffer, qint64 size) {
 
 } // namespace
 
-void use_stream_folder(const QString& path) {
-    folder = path;
+void use_stream_folder(const RunFolder& folder) {
+    run_folder = &folder;
 }
+
+namespace {
+
+// The run's folder, made now if it was not yet; the system's temporary folder without one.
+QString stream_folder() {
+    const QString path = run_folder ? run_folder->path() : QString();
+    return path.isEmpty() ? QDir::tempPath() : path;
+}
+
+} // namespace
 
 bool standard_input_taken() {
     return !input_copy.isEmpty();
@@ -51,7 +62,7 @@ QString input_file(const QString& word) {
         return word;
     if (!input_copy.isEmpty())
         return input_copy;
-    const QString copy = QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath("ingresso_standard.pdf");
+    const QString copy = QDir(stream_folder()).filePath("ingresso_standard.pdf");
     QFile file(copy);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw engine::Error(QString("impossibile conservare l'ingresso standard in %1: %2")
@@ -86,7 +97,7 @@ QString output_file(const QString& word) {
     if (word != "-")
         return word;
     if (output_copy.isEmpty())
-        output_copy = QDir(folder.isEmpty() ? QDir::tempPath() : folder).filePath("uscita_standard.pdf");
+        output_copy = QDir(stream_folder()).filePath("uscita_standard.pdf");
     return output_copy;
 }
 

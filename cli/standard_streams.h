@@ -4,8 +4,11 @@
 
 #include <QString>
 
-// Where the files standing for the streams are made: the run's folder, removed when it ends.
-void use_stream_folder(const QString& folder);
+class RunFolder;
+
+// Where the files standing for the streams are made: the run's folder, removed when it ends (and
+// made, if it is made when needed, only once a stream needs a file).
+void use_stream_folder(const RunFolder& folder);
 
 // `word` itself, or for "-" a file holding all of standard input, read the first time it is
 // asked for (the same file every time after). Throws engine::Error when it cannot be read.

@@ -3,7 +3,6 @@
 #include "engine/detail/context.h"
 #include "engine/detail/descriptor_stream.h"
 #include "engine/detail/document_access.h"
-#include "engine/detail/page_raster.h"
 #include "engine/detail/page_tree.h"
 #include "engine/detail/repair_first.h"
 #include "engine/error.h"
@@ -282,18 +281,6 @@ std::vector<QRectF> Document::page_bounds() const {
         bounds.emplace_back(QPointF(rect.x0, rect.y0), QPointF(rect.x1, rect.y1));
     }
     return bounds;
-}
-
-QImage Document::render_page(int index, double scale, const CancelFlag* cancel) const {
-    require_readable();
-    fz_context* ctx = context();
-    const detail::PixmapOwner pixmap =
-        detail::render_rgb_pixmap(ctx, owners_->doc.get(), index, scale, cancel);
-    const QImage over_raster = detail::image_over(ctx, pixmap.get());
-    QImage image = over_raster.copy();
-    if (image.isNull() && !over_raster.isNull())
-        throw Error("memoria insufficiente per l'immagine della pagina");
-    return image;
 }
 
 } // namespace engine

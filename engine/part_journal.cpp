@@ -51,9 +51,29 @@ void remove_if_same(const QString& path, dev_t device, ino_t inode) {
 
 } // namespace
 
-PartJournal::PartJournal(const QString& path) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                 S_IRUSR | S_IWUSR);
+namespace {
+
+int open_journal(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                  S_IRUSR | S_IWUSR);
+}
+
+} // namespace
+
+PartJournal::PartJournal(const QString& path) : fd_(open_journal(path)) {}
+
+PartJournal::PartJournal(std::function<QString()> path_when_needed)
+    : when_needed_(std::move(path_when_needed)) {}
+
+// Called with journal_lock held, as every entry is written.
+bool PartJournal::open_when_needed() const {
+    if (fd_ < 0 && when_needed_ && !opened_) {
+        opened_ = true;
+        const QString path = when_needed_();
+        if (!path.isEmpty())
+            fd_ = open_journal(path);
+    }
+    return fd_ >= 0;
 }
 
 PartJournal::~PartJournal() {
@@ -63,7 +83,7 @@ PartJournal::~PartJournal() {
 }
 
 bool PartJournal::add(const QByteArray& line) const {
-    if (fd_ < 0)
+    if (!open_when_needed())
         return false;
     // Not synced: a run killed outright leaves what it wrote with the system, and a power cut
     // takes the part files' own bytes with it too.

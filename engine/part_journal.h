@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <sys/types.h>
 
 #include <vector>
@@ -23,16 +24,24 @@ class PartJournal {
 public:
     // Opens `path` for appending, creating it readable by its owner only.
     explicit PartJournal(const QString& path);
+    // The same with the path `path_when_needed` gives (empty: none), asked for by the first
+    // entry: a run that records nothing then makes no file.
+    explicit PartJournal(std::function<QString()> path_when_needed);
     ~PartJournal();
     PartJournal(const PartJournal&) = delete;
     PartJournal& operator=(const PartJournal&) = delete;
 
-    bool isValid() const { return fd_ >= 0; }
+    // False once opening failed; one opened when needed counts as valid until then.
+    bool isValid() const { return fd_ >= 0 || (when_needed_ && !opened_); }
     // Appends one entry, a line; false when it could not be written whole.
     bool add(const QByteArray& line) const;
 
 private:
-    int fd_ = -1;
+    bool open_when_needed() const;
+
+    mutable int fd_ = -1;
+    std::function<QString()> when_needed_;
+    mutable bool opened_ = false; // the path when needed was asked for
 };
 
 // Makes `journal` the one the engine records in, from every thread, unless one is installed

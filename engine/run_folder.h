@@ -8,9 +8,9 @@
 
 #include <QDir>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
+#include <mutex>
 
 namespace engine {
 class PartJournal;
@@ -18,21 +18,32 @@ class PartJournal;
 
 class RunFolder {
 public:
-    // Creates the folder in `parent`, takes its lock and starts its journal, which the engine then
-    // records in unless another run folder of this process has its journal recorded in already.
-    // isValid() says whether it worked.
-    explicit RunFolder(const QString& parent = QDir::tempPath());
+    // When the folder is made: at once, or only once the run needs it (its path is asked for, or
+    // the journal's first entry is written), so that a run that makes no file makes no folder
+    // either: the start of a short command that only reads stays short.
+    enum class Made { AtOnce, WhenNeeded };
+
+    // Creates the folder in `parent` (at once or when needed), takes its lock and starts its
+    // journal, which the engine then records in unless another run folder of this process has its
+    // journal recorded in already. isValid() says whether it worked.
+    explicit RunFolder(const QString& parent = QDir::tempPath(), Made made = Made::AtOnce);
     ~RunFolder();
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
 
-    bool isValid() const { return dir_.isValid(); }
-    QString path() const { return dir_.path(); }
-    QString errorString() const { return dir_.errorString(); }
+    // Each makes the folder first when it is made when needed and not made yet.
+    bool isValid() const;
+    QString path() const;
+    QString errorString() const;
 
 private:
-    QTemporaryDir dir_;
-    int lock_ = -1;
+    bool make() const; // once; whether the folder is there
+
+    QString parent_;
+    mutable std::once_flag made_;
+    mutable QString path_;  // empty until made, and when it could not be
+    mutable QString error_; // why, in Italian
+    mutable int lock_ = -1;
     std::unique_ptr<engine::PartJournal> journal_;
 };
 

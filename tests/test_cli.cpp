@@ -791,7 +791,11 @@ void CliTest::warnings_once_quiet_and_verbose_data() {
     QTest::addColumn<QString>("row");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("expected"); // standard error, whole
-    const QString repaired = "zelkora-pdf: avviso: il file è danneggiato ed è stato riparato\n";
+    // The tool's own warning as it reads, then MuPDF's, in its words, once the work is done (a
+    // failure drops them: its one line says why).
+    const QString repaired = "zelkora-pdf: avviso: il file è danneggiato ed è stato riparato\n"
+                             "zelkora-pdf: avviso: MuPDF: trying to repair broken xref\n"
+                             "zelkora-pdf: avviso: MuPDF: repairing PDF document\n";
     QTest::newRow("damaged input") << "info {dir}/rotto.pdf" << 0 << repaired;
     QTest::newRow("two damaged inputs, one warning")
         << "merge {dir}/rotto.pdf {dir}/rotto.pdf -o {out}" << 0 << repaired;

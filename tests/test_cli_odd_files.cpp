@@ -281,9 +281,15 @@ private slots:
                              .replace("{pw}", password_file);
         const CliRun run = run_cli(arguments);
         QVERIFY2(run.status == 0, qPrintable(run.err));
-        QCOMPARE(run.err, repaired
-                              ? QString("zelkora-pdf: avviso: il file è danneggiato ed è stato riparato\n")
-                              : QString());
+        // MuPDF's own warnings about the odd file come after the tool's lines, each once.
+        QStringList own, engine;
+        for (const QString& line : run.err.split('\n', Qt::SkipEmptyParts))
+            (line.startsWith("zelkora-pdf: avviso: MuPDF: ") ? engine : own) << line;
+        QCOMPARE(own, repaired ? QStringList{"zelkora-pdf: avviso: il file è danneggiato ed è stato riparato"}
+                               : QStringList());
+        QStringList once = engine;
+        QCOMPARE(once.removeDuplicates(), 0);
+        QVERIFY2(run.err.startsWith(own.join('\n')), qPrintable(run.err));
         const QStringList written = QDir(out_dir).entryList({"*.pdf"}, QDir::Files);
         QVERIFY(!written.isEmpty());
         for (const QString& name : written) {
@@ -323,7 +329,10 @@ private slots:
         QVERIFY(QDir().mkpath(pictures));
         run = run_cli({"pdf-to-images", in, "-d", pictures, "--dpi", "36"});
         QVERIFY2(run.status == 0, qPrintable(run.err));
-        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        // What it says is MuPDF's warning of the part it could not draw, once, and nothing else.
+        const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].startsWith("zelkora-pdf: avviso: MuPDF: "), qPrintable(run.err));
         const QImage page(QDir(pictures).filePath("pagina_001.png"));
         QCOMPARE(page.size(), QSize(150, 50));
         // The text, drawn before the picture, is there.

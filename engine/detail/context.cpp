@@ -1,6 +1,7 @@
 #include "engine/detail/context.h"
 
 #include "engine/detail/budget_allocator.h"
+#include "engine/engine_warnings.h"
 #include "engine/error.h"
 #include "engine/memory_budget.h"
 #include "engine/system_random.h"
@@ -8,6 +9,8 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 
@@ -38,8 +41,28 @@ void unlock_mupdf(void* user, int lock) {
 }
 
 // MuPDF prints warnings and errors to stderr by default; the program reports failures through its
-// own boxes and logs nothing, so both callbacks stay silent.
+// own boxes and logs nothing, so errors stay silent and warnings go to the listener alone.
 void ignore_message(void*, const char*) {}
+
+std::mutex listener_lock;
+std::function<void(const QString&)> warning_listener;
+
+void pass_warning(void*, const char* message) {
+    static constexpr char REPEATS[] = "... repeated ";
+    if (!message || std::strncmp(message, REPEATS, sizeof REPEATS - 1) == 0)
+        return;
+    std::function<void(const QString&)> listener;
+    {
+        const std::lock_guard<std::mutex> hold(listener_lock);
+        listener = warning_listener;
+    }
+    // Called from inside MuPDF's C code, which nothing may be thrown through.
+    try {
+        if (listener)
+            listener(QString::fromUtf8(message));
+    } catch (...) {
+    }
+}
 
 // A context empties only its own cache when an allocation fails, so the caches of the contexts
 // alive at once (the user-interface thread's, an operation's, the page view's and the thumbnails'
@@ -80,7 +103,7 @@ fz_context* new_context() {
         drop_context(ctx);
         return nullptr;
     }
-    fz_set_warning_callback(ctx, ignore_message, nullptr);
+    fz_set_warning_callback(ctx, pass_warning, nullptr);
     fz_set_error_callback(ctx, ignore_message, nullptr);
     return ctx;
 }
@@ -135,6 +158,15 @@ void DropPixmap::operator()(fz_pixmap* pixmap) const noexcept {
 }
 
 } // namespace engine::detail
+
+namespace engine {
+
+void hear_engine_warnings(std::function<void(const QString&)> listener) {
+    const std::lock_guard<std::mutex> hold(detail::listener_lock);
+    detail::warning_listener = std::move(listener);
+}
+
+} // namespace engine
 
 // MuPDF's JPEG 2000 and HarfBuzz glue keep the context they allocate with in one pointer for the
 // whole process, set and cleared under the context's FZ_LOCK_FREETYPE: with that lock the
