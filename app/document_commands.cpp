@@ -41,7 +41,9 @@ namespace {
 // from its last revision); a signed one is copied as it is, since its signatures vouch for the
 // bytes up to their own revisions. Any other file is copied as it is.
 void write_saved_copy(const DocumentSource& source, bool edited, const QString& target) {
-    if (edited) {
+    // Only a file with updates appended needs opening: asking that of its sections alone spares a
+    // whole opening before the copy of every file written anew.
+    if (edited && engine::file_has_updates(source.path())) {
         engine::Document doc = source.open();
         if (engine::has_updates(doc) && !engine::has_signed_signature(doc)) {
             engine::save_document(doc, target);

@@ -69,4 +69,20 @@ bool has_updates(const Document& doc) {
     return detail::pdf_of(doc)->num_xref_sections > 1;
 }
 
+bool file_has_updates(const QString& path) {
+    fz_context* ctx = detail::context();
+    const QByteArray name = QFile::encodeName(path);
+    pdf_document* pdf = nullptr;
+    int sections = 0;
+    fz_var(pdf);
+    fz_try(ctx) {
+        pdf = pdf_open_document(ctx, name.constData());
+        // A file MuPDF had to repair is read as one section made anew, whatever it holds.
+        sections = pdf->repair_attempted ? 0 : pdf->num_xref_sections;
+    }
+    fz_always(ctx) pdf_drop_document(ctx, pdf);
+    fz_catch(ctx) sections = 0;
+    return sections > 1;
+}
+
 } // namespace engine

@@ -33,4 +33,9 @@ WrittenAs save_changes(Document& doc, const QString& target);
 // of a document as it was read, before any change: a change opens a section of its own.
 bool has_updates(const Document& doc);
 
+// The same of the PDF at `path`, read by its cross-reference sections alone (no page, no object,
+// no password: the sections are not encrypted), so asking costs a small part of an opening. False
+// for a file that cannot be read that way: nothing is known to be appended to it.
+bool file_has_updates(const QString& path);
+
 } // namespace engine
