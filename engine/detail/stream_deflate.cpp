@@ -1,0 +1,152 @@
+#include "engine/detail/stream_deflate.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <thread>
+
+namespace engine::detail {
+
+namespace {
+
+// A stream's inflated bytes are held in memory while they are deflated again: past this a stream
+// keeps its own compression rather than risk a picture that inflates to gigabytes.
+constexpr size_t INFLATED_LIMIT = size_t(64) << 20;
+
+// Below this many bytes in all, starting threads costs more than it saves.
+constexpr size_t BYTES_PER_THREAD = size_t(256) << 10;
+
+// libdeflate's best level: an optimal parse, some 4% smaller than zlib's level 9 on page content
+// at a few times its time, which the threads share.
+constexpr int BEST = 12;
+
+bool deflated(libdeflate_compressor* compressor, const unsigned char* data, size_t length,
+              std::vector<unsigned char>& out) {
+    out.clear();
+    if (!compressor)
+        return false;
+    out.resize(libdeflate_zlib_compress_bound(compressor, length));
+    const size_t written = libdeflate_zlib_compress(compressor, data, length, out.data(), out.size());
+    out.resize(written);
+    return written > 0;
+}
+
+bool is_white(unsigned char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+void run(DeflateJob& job, libdeflate_compressor* compressor) {
+    try {
+        job.smaller = false;
+        job.output.clear();
+        std::vector<unsigned char> inflated;
+        const std::vector<unsigned char>* plain = &job.input;
+        if (job.inflate_first) {
+            if (!inflate_whole(job.input.data(), job.input.size(), INFLATED_LIMIT, inflated))
+                return;
+            plain = &inflated;
+        }
+        if (deflated(compressor, plain->data(), plain->size(), job.output) &&
+            job.output.size() < job.input.size()) {
+            job.smaller = true;
+            return;
+        }
+    } catch (...) {
+        // Out of memory: the stream keeps its bytes.
+    }
+    job.output.clear();
+    job.output.shrink_to_fit();
+}
+
+} // namespace
+
+bool deflate_best(const unsigned char* data, size_t length, std::vector<unsigned char>& out) {
+    out.clear();
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(BEST);
+    if (!compressor)
+        return false;
+    bool done = false;
+    try {
+        done = deflated(compressor, data, length, out);
+    } catch (...) {
+        done = false;
+    }
+    libdeflate_free_compressor(compressor);
+    return done;
+}
+
+bool inflate_whole(const unsigned char* data, size_t length, size_t limit, std::vector<unsigned char>& out) {
+    out.clear();
+    if (length == 0 || length > UINT_MAX)
+        return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<unsigned char*>(data);
+    z.avail_in = uInt(length);
+    bool ended = false;
+    for (;;) {
+        const size_t have = out.size();
+        if (have >= limit)
+            break;
+        const size_t grow = std::min(limit - have, std::max<size_t>(length * 4, 4096));
+        out.resize(have + grow);
+        z.next_out = out.data() + have;
+        z.avail_out = uInt(grow);
+        const int code = inflate(&z, Z_NO_FLUSH);
+        out.resize(have + (grow - z.avail_out));
+        if (code == Z_STREAM_END) {
+            ended = true;
+            break;
+        }
+        // Data errors, a missing end, or no progress at all.
+        if (code != Z_OK)
+            break;
+    }
+    const size_t used = length - z.avail_in;
+    inflateEnd(&z);
+    if (!ended) {
+        out.clear();
+        return false;
+    }
+    // What follows the zlib stream would be lost with it: only white space (a writer's end of
+    // line before "endstream") may be dropped.
+    for (size_t i = used; i < length; ++i)
+        if (!is_white(data[i])) {
+            out.clear();
+            return false;
+        }
+    return true;
+}
+
+void deflate_all(std::vector<DeflateJob>& jobs) {
+    size_t bytes = 0;
+    for (const DeflateJob& job : jobs)
+        bytes += job.input.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t wanted = std::min<size_t>({size_t(cores), jobs.size(), 1 + bytes / BYTES_PER_THREAD});
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        // One compressor for each thread, as libdeflate asks; without one, the jobs keep their bytes.
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(BEST);
+        for (size_t i = next++; i < jobs.size(); i = next++)
+            run(jobs[i], compressor);
+        libdeflate_free_compressor(compressor);
+    };
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(wanted > 0 ? wanted - 1 : 0);
+        for (size_t i = 1; i < wanted; ++i)
+            threads.emplace_back(work);
+    } catch (...) {
+        // Fewer threads than asked for: those there are, and this one, do the work.
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+} // namespace engine::detail
