@@ -17,7 +17,7 @@ namespace {
 
 // Objects to an object stream: more compress better (similar objects share one deflate window),
 // fewer let a reader find one object without unpacking many. Past a few hundred the gain is gone.
-constexpr int PER_STREAM = 200;
+constexpr int PER_STREAM = 400;
 
 // Streams are taken out of the document, deflated on every core and written, a batch at a time,
 // so that the bytes held at once stay bounded whatever the file's length.
