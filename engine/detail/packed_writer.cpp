@@ -1,6 +1,7 @@
 #include "engine/detail/packed_writer.h"
 
 #include "engine/detail/stream_deflate.h"
+#include "engine/work_progress.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -100,7 +101,8 @@ void renumber(fz_context* ctx, pdf_document* pdf, pdf_obj* obj, const int* numbe
 class Writer {
 public:
     Writer(fz_context* ctx, pdf_document* pdf, fz_output* out, PackedPlan* plan, const PackedOptions& options)
-        : ctx_(ctx), pdf_(pdf), out_(out), plan_(plan), options_(options) {}
+        : ctx_(ctx), pdf_(pdf), out_(out), plan_(plan), options_(options),
+          cancel_(WorkScope::current().cancel) {}
     ~Writer() {
         drop_pending();
         fz_drop_output(ctx_, scratch_out_);
@@ -143,6 +145,8 @@ private:
     fz_output* out_;
     PackedPlan* plan_;
     PackedOptions options_;
+    // The calling thread's switch, which the deflating threads look at between streams.
+    const CancelSwitch* cancel_;
     int length_ = 0;
     // The number each object of the document is written under (0: not written); objects of one
     // object stream get consecutive numbers, so their entries in the cross-reference stream
@@ -382,7 +386,7 @@ private:
                 from.push_back(item.job);
                 work.push_back(std::move(jobs_[item.job]));
             }
-        deflate_all(work);
+        deflate_all(work, cancel_);
         for (size_t i = 0; i < work.size(); ++i)
             jobs_[from[i]] = std::move(work[i]);
         for (Pending& item : pending_)

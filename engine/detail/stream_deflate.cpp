@@ -1,5 +1,7 @@
 #include "engine/detail/stream_deflate.h"
 
+#include "engine/work_progress.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -22,6 +24,19 @@ constexpr size_t BYTES_PER_THREAD = size_t(256) << 10;
 // libdeflate's best level: an optimal parse, some 4% smaller than zlib's level 9 on page content
 // at a few times its time, which the threads share.
 constexpr int BEST = 12;
+// A thread's compressor, made when first needed, as libdeflate asks: one per thread.
+struct Compressor {
+    libdeflate_compressor* made = nullptr;
+    Compressor() = default;
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    ~Compressor() { libdeflate_free_compressor(made); }
+    libdeflate_compressor* get() {
+        if (!made)
+            made = libdeflate_alloc_compressor(BEST);
+        return made;
+    }
+};
 
 bool deflated(libdeflate_compressor* compressor, const unsigned char* data, size_t length,
               std::vector<unsigned char>& out) {
@@ -38,7 +53,7 @@ bool is_white(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
-void run(DeflateJob& job, libdeflate_compressor* compressor) {
+void run(DeflateJob& job, Compressor& compressor) {
     try {
         job.smaller = false;
         job.output.clear();
@@ -49,7 +64,7 @@ void run(DeflateJob& job, libdeflate_compressor* compressor) {
                 return;
             plain = &inflated;
         }
-        if (deflated(compressor, plain->data(), plain->size(), job.output) &&
+        if (deflated(compressor.get(), plain->data(), plain->size(), job.output) &&
             job.output.size() < job.input.size()) {
             job.smaller = true;
             return;
@@ -122,7 +137,7 @@ bool inflate_whole(const unsigned char* data, size_t length, size_t limit, std::
     return true;
 }
 
-void deflate_all(std::vector<DeflateJob>& jobs) {
+void deflate_all(std::vector<DeflateJob>& jobs, const CancelSwitch* cancel) {
     size_t bytes = 0;
     for (const DeflateJob& job : jobs)
         bytes += job.input.size();
@@ -130,11 +145,11 @@ void deflate_all(std::vector<DeflateJob>& jobs) {
     const size_t wanted = std::min<size_t>({size_t(cores), jobs.size(), 1 + bytes / BYTES_PER_THREAD});
     std::atomic<size_t> next{0};
     const auto work = [&] {
-        // One compressor for each thread, as libdeflate asks; without one, the jobs keep their bytes.
-        libdeflate_compressor* compressor = libdeflate_alloc_compressor(BEST);
+        // Without a compressor (no memory), the jobs keep their bytes.
+        Compressor compressor;
         for (size_t i = next++; i < jobs.size(); i = next++)
-            run(jobs[i], compressor);
-        libdeflate_free_compressor(compressor);
+            if (!cancel || !cancel->cancelled())
+                run(jobs[i], compressor);
     };
     std::vector<std::thread> threads;
     try {

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <vector>
 
+namespace engine {
+class CancelSwitch;
+}
+
 namespace engine::detail {
 
 struct DeflateJob {
@@ -17,9 +21,11 @@ struct DeflateJob {
     std::vector<unsigned char> output;
 };
 
-// Deflates every job at libdeflate's best level (zlib format), on as many threads as pay for the bytes there
-// are. Never throws: a job that fails (memory, a damaged stream) keeps `smaller` false.
-void deflate_all(std::vector<DeflateJob>& jobs);
+// Deflates every job at libdeflate's best level (zlib format), on as many threads as pay for the
+// bytes there are. Once
+// `cancel` is flipped the jobs not yet begun are left undone. Never throws: a job that fails
+// (memory, a damaged stream) or is left keeps `smaller` false.
+void deflate_all(std::vector<DeflateJob>& jobs, const CancelSwitch* cancel = nullptr);
 
 // `data` deflated at the same level into `out`; false (and `out` emptied) when that fails.
 bool deflate_best(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
