@@ -59,7 +59,6 @@ QByteArray document(int pages, int deep) {
     QByteArray nested = "0";
     for (int i = 0; i < deep; ++i)
         nested = "[" + nested + "]";
-    objects[0] = "<< /Type /Catalog /Pages 2 0 R /ZOdd [4 0 R 5 0 R] /ZDeep " + nested + " >>";
     objects[2] = stream("/Type /XObject /Subtype /Image /Width 40 /Height 20 /ColorSpace /DeviceRGB "
                         "/BitsPerComponent 8 /Filter /FlateDecode "
                         "/DecodeParms << /Predictor 15 /Colors 3 /Columns 40 /BitsPerComponent 8 >>",
@@ -85,6 +84,7 @@ QByteArray document(int pages, int deep) {
                        QByteArray::number(target) + " 0 R /XYZ 0 100 0] >>");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /ZOdd [4 0 R 5 0 R] /ZDeep " + nested + " >>";
     // Something the sweep drops, so the compressed copy is the smaller one and is kept.
     objects.append(stream("", QByteArray(50'000, 'x')));
     return pdf_from_objects(objects);
@@ -146,6 +146,34 @@ private slots:
         QVERIFY(bytes.contains(CUT));
         // The page's own literal string, which the clean form would write as a longer hexadecimal one.
         QVERIFY(qpdf_uncompressed(out).contains("(Pagina 1: qualit\xE0 e propriet\xE0, pi\xF9 ci\xF2) Tj"));
+    }
+
+    // An object whose whole value is a reference to another is written on its own: in an object
+    // stream MuPDF would read it back as a number.
+    void an_object_that_is_a_reference_stands_alone() {
+        const QString source = dir.filePath("riferimento.pdf");
+        const QString out = dir.filePath("riferimento compresso.pdf");
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R /ZRef 4 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", blank_page(300),
+                                         "5 0 R", "(ZELKORA-TARGET)", stream("", QByteArray(50'000, 'x'))}));
+        }
+        {
+            engine::Document doc = engine::Document::open(source);
+            ops::compress_document(doc, source, out);
+        }
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString bytes = QString::fromLatin1(written.readAll());
+        const QRegularExpressionMatch alone =
+            QRegularExpression("\\n(\\d+) 0 obj\\n(\\d+) 0 R\\nendobj\\n").match(bytes);
+        QVERIFY(alone.hasMatch());
+        // It leads to the string.
+        const ToolRun target = run_tool("qpdf", {"--show-object=" + alone.captured(2), out});
+        QCOMPARE(target.standard_output.trimmed(), QByteArray("(ZELKORA-TARGET)"));
+        QCOMPARE(poppler_rotations(out).size(), 1);
     }
 };
 

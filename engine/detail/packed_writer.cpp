@@ -135,6 +135,10 @@ public:
         for (int old : streams_)
             stream_object(old);
         write_batch();
+        // Last: MuPDF reads the first object of a file to see whether it is linearized, and would
+        // follow such a reference before it has read any cross-reference.
+        for (int old : references_)
+            reference_object(old);
         call([&] { fz_close_output(ctx_, scratch_out_); });
         write_xref();
     }
@@ -155,6 +159,9 @@ private:
     bool renumbered_ = false;
     std::vector<std::vector<int>> groups_; // objects to pack, by kind
     std::vector<int> streams_;
+    // Objects whose whole value is a reference to another: qpdf reads such a one in an object
+    // stream as a number, so they are written on their own.
+    std::vector<int> references_;
     int next_number_ = 1;
     int next_group_number_ = 0;
     fz_buffer* scratch_ = nullptr;
@@ -211,12 +218,14 @@ private:
         for (int num = 1; num < length_; ++num) {
             bool null = false;
             bool stream = false;
+            bool reference = false;
             const char* kind = "";
             int depth = 0;
             load(num);
             call([&] {
                 null = pdf_is_null(ctx_, obj_);
                 stream = !null && pdf_obj_num_is_stream(ctx_, pdf_, num);
+                reference = pdf_is_indirect(ctx_, obj_);
                 pdf_obj* type = pdf_dict_get(ctx_, obj_, PDF_NAME(Type));
                 if (!stream && pdf_is_name(ctx_, type))
                     kind = pdf_to_name(ctx_, type);
@@ -226,8 +235,8 @@ private:
             shallow = shallow && depth <= NESTING;
             if (null)
                 continue;
-            if (stream) {
-                streams_.push_back(num);
+            if (stream || reference) {
+                (stream ? streams_ : references_).push_back(num);
                 continue;
             }
             const auto [at, added] = kinds.emplace(kind, int(sizes.size()));
@@ -267,6 +276,8 @@ private:
             next = packed + object_streams + 1;
             for (int old : streams_)
                 numbers_[size_t(old)] = next++;
+            for (int old : references_)
+                numbers_[size_t(old)] = next++;
             next_number_ = next;
         } else {
             for (int num = 1; num < length_; ++num)
@@ -283,8 +294,14 @@ private:
             if (renumbered_) {
                 pdf_drop_obj(ctx_, dict_);
                 dict_ = nullptr;
-                dict_ = pdf_deep_copy_obj(ctx_, obj_);
-                renumber(ctx_, pdf_, dict_, numbers_.data(), length_);
+                if (pdf_is_indirect(ctx_, obj_)) {
+                    // An object that is only a reference to another.
+                    const int now = written_number(pdf_to_num(ctx_, obj_));
+                    dict_ = now > 0 ? pdf_new_indirect(ctx_, pdf_, now, 0) : PDF_NULL;
+                } else {
+                    dict_ = pdf_deep_copy_obj(ctx_, obj_);
+                    renumber(ctx_, pdf_, dict_, numbers_.data(), length_);
+                }
                 pdf_print_obj(ctx_, scratch_out_, dict_, 1, 0);
                 pdf_drop_obj(ctx_, dict_);
                 dict_ = nullptr;
@@ -292,6 +309,21 @@ private:
                 pdf_print_obj(ctx_, scratch_out_, obj_, 1, 0);
             }
             fz_write_byte(ctx_, scratch_out_, '\n');
+        });
+    }
+
+    void reference_object(int old) {
+        load(old);
+        print_renumbered();
+        const int num = numbers_[size_t(old)];
+        plan_->types[size_t(num)] = 1;
+        call([&] {
+            plan_->offsets[size_t(num)] = fz_tell_output(ctx_, out_);
+            fz_write_printf(ctx_, out_, "%d 0 obj\n", num);
+            fz_write_data(ctx_, out_, scratch_->data, scratch_->len);
+            fz_write_string(ctx_, out_, "endobj\n");
+            pdf_drop_obj(ctx_, obj_);
+            obj_ = nullptr;
         });
     }
 
