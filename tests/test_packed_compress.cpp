@@ -1,8 +1,8 @@
 // "Comprimi" packs objects into object streams under new numbers and deflates streams again at
 // the best level: the file it writes must read back in other readers exactly as the source did
 // (pages, text, links, drawing), keep the bytes of streams it cannot inflate whole, keep the
-// predictor of a picture it deflates again, and leave page text that MuPDF's clean form would
-// lengthen as it was.
+// predictor of a picture it deflates again and give one to a picture stored without, and leave
+// page text that MuPDF's clean form would lengthen as it was.
 
 #include "engine/document.h"
 #include "ops/compress.h"
@@ -45,6 +45,16 @@ QByteArray predicted_picture() {
     return zlib(rows);
 }
 
+// A 64×32 RGB gradient deflated without a predictor, as many writers store pictures: under a PNG
+// predictor its rows deflate to much less.
+QByteArray gradient_picture() {
+    QByteArray samples;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            samples += QByteArray(1, char(x * 4)) + char(y * 8) + char(x + y);
+    return zlib(samples);
+}
+
 // Streams kept exactly as they are, since what they hold cannot be known whole: deflated bytes
 // with more after their end, and deflated bytes that stop early.
 const QByteArray TRAILING = zlib("0 0 1 rg 5 5 10 10 re f") + "ZELKORA-TAIL";
@@ -55,7 +65,7 @@ const QByteArray CUT = zlib(QByteArray::number(Q_UINT64_C(0x9E3779B97F4A7C15), 2
 // picture, and a link to another page; page 1 also names an object the file does not hold. The
 // catalogue keeps the odd streams, and `deep` levels of nested arrays when asked.
 QByteArray document(int pages, int deep) {
-    QList<QByteArray> objects{{}, {}, {}, {}, {}};
+    QList<QByteArray> objects{{}, {}, {}, {}, {}, {}};
     QByteArray nested = "0";
     for (int i = 0; i < deep; ++i)
         nested = "[" + nested + "]";
@@ -65,6 +75,9 @@ QByteArray document(int pages, int deep) {
                         predicted_picture());
     objects[3] = stream("/Filter /FlateDecode", TRAILING);
     objects[4] = stream("/Filter /FlateDecode", CUT);
+    objects[5] = stream("/Type /XObject /Subtype /Image /Width 64 /Height 32 /ColorSpace /DeviceRGB "
+                        "/BitsPerComponent 8 /Filter /FlateDecode",
+                        gradient_picture());
     QByteArray kids;
     const int first = int(objects.size()) + 1;
     for (int i = 0; i < pages; ++i) {
@@ -73,11 +86,11 @@ QByteArray document(int pages, int deep) {
         const int target = first + 3 * ((i * 7 + 3) % pages);
         const QByteArray text = "BT /F1 12 Tf 20 60 Td (Pagina " + QByteArray::number(i + 1) +
                                 ": qualit\xE0 e propriet\xE0, pi\xF9 ci\xF2) Tj ET\n"
-                                "q 40 0 0 20 20 10 cm /Im0 Do Q\n";
+                                "q 40 0 0 20 20 10 cm /Im0 Do Q q 64 0 0 32 100 10 cm /Im1 Do Q\n";
         objects.append(
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents " + QByteArray::number(page + 1) +
             " 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
-            "/Encoding /WinAnsiEncoding >> >> /XObject << /Im0 3 0 R >> >> /Annots [" +
+            "/Encoding /WinAnsiEncoding >> >> /XObject << /Im0 3 0 R /Im1 6 0 R >> >> /Annots [" +
             QByteArray::number(page + 2) + " 0 R]" + (i == 0 ? " /ZMissing 9999 0 R" : "") + " >>");
         objects.append(stream("/Filter /FlateDecode", zlib(text)));
         objects.append("<< /Type /Annot /Subtype /Link /Rect [200 10 290 30] /Border [0 0 0] /Dest [" +
@@ -140,7 +153,10 @@ private slots:
         QFile written(out);
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray bytes = written.readAll();
-        QVERIFY(bytes.contains("/Predictor 15"));
+        // The gradient is stored under a predictor now, of its own choosing.
+        QCOMPARE(bytes.count("/Predictor 15"), 2);
+        QVERIFY(bytes.contains("/Colors 3/BitsPerComponent 8/Columns 64"));
+        QVERIFY(!bytes.contains(gradient_picture()));
         QVERIFY(!bytes.contains(predicted_picture()));
         QVERIFY(bytes.contains(TRAILING));
         QVERIFY(bytes.contains(CUT));

@@ -357,8 +357,40 @@ private:
         group = Group{};
     }
 
+    // The bytes each sample of a picture holds, for a picture in 8 bits a component in a colour
+    // space of known components; 0 for any other (palettes, separations, masks, 16 bits).
+    // Plain MuPDF calls.
+    static int sample_bytes(fz_context* ctx, pdf_obj* dict) {
+        if (pdf_dict_get_bool(ctx, dict, PDF_NAME(ImageMask)) ||
+            pdf_dict_get_int(ctx, dict, PDF_NAME(BitsPerComponent)) != 8)
+            return 0;
+        pdf_obj* space = pdf_dict_get(ctx, dict, PDF_NAME(ColorSpace));
+        if (pdf_is_array(ctx, space) && pdf_array_len(ctx, space) >= 1) {
+            pdf_obj* family = pdf_array_get(ctx, space, 0);
+            if (pdf_name_eq(ctx, family, PDF_NAME(ICCBased))) {
+                const int n = pdf_dict_get_int(ctx, pdf_array_get(ctx, space, 1), PDF_NAME(N));
+                return n == 1 || n == 3 || n == 4 ? n : 0;
+            }
+            if (pdf_name_eq(ctx, family, PDF_NAME(CalRGB)) || pdf_name_eq(ctx, family, PDF_NAME(Lab)))
+                return 3;
+            if (pdf_name_eq(ctx, family, PDF_NAME(CalGray)))
+                return 1;
+            return 0;
+        }
+        if (pdf_name_eq(ctx, space, PDF_NAME(DeviceGray)))
+            return 1;
+        if (pdf_name_eq(ctx, space, PDF_NAME(DeviceRGB)))
+            return 3;
+        if (pdf_name_eq(ctx, space, PDF_NAME(DeviceCMYK)))
+            return 4;
+        return 0;
+    }
+
     void stream_object(int old) {
         Pending::How how = Pending::How::Keep;
+        int colors = 0;
+        int columns = 0;
+        int rows = 0;
         load(old);
         call([&] {
             raw_ = pdf_load_raw_stream_number(ctx_, pdf_, old);
@@ -377,10 +409,24 @@ private:
                 else if (pdf_name_eq(ctx_, outer, PDF_NAME(FlateDecode)))
                     how = Pending::How::Recompress;
             }
+            // A picture deflated without a predictor, its one filter, may do better with one.
+            pdf_obj* parms = pdf_dict_get(ctx_, dict_, PDF_NAME(DecodeParms));
+            const bool lone = !pdf_is_array(ctx_, filter) || pdf_array_len(ctx_, filter) == 1;
+            if (picture && how == Pending::How::Recompress && lone &&
+                (!parms || (pdf_is_dict(ctx_, parms) && pdf_dict_len(ctx_, parms) == 0))) {
+                colors = sample_bytes(ctx_, dict_);
+                columns = pdf_dict_get_int(ctx_, dict_, PDF_NAME(Width));
+                rows = pdf_dict_get_int(ctx_, dict_, PDF_NAME(Height));
+            }
         });
         DeflateJob job;
         job.input.assign(raw_->data, raw_->data + raw_->len);
         job.inflate_first = how == Pending::How::Recompress;
+        if (colors > 0 && columns > 0 && rows > 0 && columns <= (1 << 24) / colors) {
+            job.colors = colors;
+            job.columns = columns;
+            job.rows = rows;
+        }
         call([&] {
             fz_drop_buffer(ctx_, raw_);
             raw_ = nullptr;
@@ -449,6 +495,14 @@ private:
             if (packed && item.how == Pending::How::Deflate) {
                 pdf_dict_put(ctx_, item.dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
                 pdf_dict_del(ctx_, item.dict, PDF_NAME(DecodeParms));
+            }
+            if (packed && job.predicted) {
+                pdf_dict_put(ctx_, item.dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+                pdf_obj* parms = pdf_dict_put_dict(ctx_, item.dict, PDF_NAME(DecodeParms), 4);
+                pdf_dict_put_int(ctx_, parms, PDF_NAME(Predictor), 15);
+                pdf_dict_put_int(ctx_, parms, PDF_NAME(Colors), job.colors);
+                pdf_dict_put_int(ctx_, parms, PDF_NAME(BitsPerComponent), 8);
+                pdf_dict_put_int(ctx_, parms, PDF_NAME(Columns), job.columns);
             }
             pdf_dict_put_int(ctx_, item.dict, PDF_NAME(Length), int64_t(data.size()));
             fz_write_printf(ctx_, out_, "%d 0 obj\n", item.num);

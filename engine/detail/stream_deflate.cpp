@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <thread>
 
 namespace engine::detail {
@@ -53,9 +55,65 @@ bool is_white(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
+int paeth(int left, int up, int corner) {
+    const int estimate = left + up - corner;
+    const int to_left = std::abs(estimate - left);
+    const int to_up = std::abs(estimate - up);
+    const int to_corner = std::abs(estimate - corner);
+    if (to_left <= to_up && to_left <= to_corner)
+        return left;
+    return to_up <= to_corner ? up : corner;
+}
+
+// `samples` under PNG predictors, each row under the one whose output bytes, read as signed, sum
+// to the least (the usual guess at what deflates best); empty when the length does not match.
+std::vector<unsigned char> predicted_rows(const std::vector<unsigned char>& samples, int colors, int columns,
+                                          int rows) {
+    const size_t width = size_t(colors) * size_t(columns);
+    std::vector<unsigned char> out;
+    if (colors <= 0 || columns <= 0 || rows <= 0 || width * size_t(rows) != samples.size())
+        return out;
+    out.resize((width + 1) * size_t(rows));
+    std::vector<unsigned char> trial[5];
+    for (std::vector<unsigned char>& t : trial)
+        t.resize(width);
+    const std::vector<unsigned char> zero(width, 0);
+    const size_t bpp = size_t(colors);
+    for (size_t y = 0; y < size_t(rows); ++y) {
+        const unsigned char* row = samples.data() + y * width;
+        const unsigned char* up = y > 0 ? row - width : zero.data();
+        for (size_t x = 0; x < width; ++x) {
+            const int a = x >= bpp ? row[x - bpp] : 0;
+            const int b = up[x];
+            const int c = x >= bpp ? up[x - bpp] : 0;
+            trial[0][x] = row[x];
+            trial[1][x] = (unsigned char)(row[x] - a);
+            trial[2][x] = (unsigned char)(row[x] - b);
+            trial[3][x] = (unsigned char)(row[x] - ((a + b) / 2));
+            trial[4][x] = (unsigned char)(row[x] - paeth(a, b, c));
+        }
+        size_t best = 0;
+        uint64_t least = UINT64_MAX;
+        for (size_t k = 0; k < 5; ++k) {
+            uint64_t sum = 0;
+            for (unsigned char v : trial[k])
+                sum += uint64_t(std::abs(int(int8_t(v))));
+            if (sum < least) {
+                least = sum;
+                best = k;
+            }
+        }
+        unsigned char* at = out.data() + y * (width + 1);
+        at[0] = (unsigned char)best;
+        std::copy(trial[best].begin(), trial[best].end(), at + 1);
+    }
+    return out;
+}
+
 void run(DeflateJob& job, Compressor& compressor) {
     try {
         job.smaller = false;
+        job.predicted = false;
         job.output.clear();
         std::vector<unsigned char> inflated;
         const std::vector<unsigned char>* plain = &job.input;
@@ -64,8 +122,19 @@ void run(DeflateJob& job, Compressor& compressor) {
                 return;
             plain = &inflated;
         }
-        if (deflated(compressor.get(), plain->data(), plain->size(), job.output) &&
-            job.output.size() < job.input.size()) {
+        const bool plain_done = deflated(compressor.get(), plain->data(), plain->size(), job.output);
+        if (job.colors > 0) {
+            const std::vector<unsigned char> rows = predicted_rows(*plain, job.colors, job.columns, job.rows);
+            std::vector<unsigned char> packed;
+            if (!rows.empty() && deflated(compressor.get(), rows.data(), rows.size(), packed) &&
+                (!plain_done || packed.size() < job.output.size()) && packed.size() < job.input.size()) {
+                job.output.swap(packed);
+                job.predicted = true;
+                job.smaller = true;
+                return;
+            }
+        }
+        if (plain_done && job.output.size() < job.input.size()) {
             job.smaller = true;
             return;
         }

@@ -16,6 +16,13 @@ struct DeflateJob {
     // The input is a complete zlib stream: it is inflated first (and left as it is when it is not
     // one, ends early or has bytes after its end), and what it held deflated again.
     bool inflate_first = false;
+    // A picture of `rows` rows of `columns` samples of `colors` bytes each, stored without a
+    // predictor: its rows are also tried under PNG predictors (each row its own), and that form
+    // kept when it deflates smaller (`predicted`). 0 when not such a picture.
+    int colors = 0;
+    int columns = 0;
+    int rows = 0;
+    bool predicted = false;
     // Filled in by deflate_all: the new bytes, when they are smaller than `input`.
     bool smaller = false;
     std::vector<unsigned char> output;
