@@ -168,6 +168,14 @@ private:
             return;
         }
         fz_context* ctx = ctx_;
+        // The clean form is not always the shorter (it writes text outside ASCII as hexadecimal
+        // strings): content it would lengthen stays as it was.
+        size_t before = 0;
+        if (!read(ctx, [&] { before = decoded_length(stream); }) || buffer->len > before) {
+            fz_drop_buffer(ctx, buffer);
+            ++outcome.kept;
+            return;
+        }
         bool done = read(ctx, [&] {
             if (page && pdf_is_array(ctx, stream)) {
                 pdf_obj* fresh = pdf_add_stream(ctx, pdf_, buffer, nullptr, 0);
@@ -178,6 +186,28 @@ private:
         });
         fz_drop_buffer(ctx, buffer);
         count(done);
+    }
+
+    // The length of `stream` decoded, or of the streams of an array read one after the other
+    // (the interpreter puts a space between them). Plain MuPDF calls, for read().
+    size_t decoded_length(pdf_obj* stream) {
+        fz_context* ctx = ctx_;
+        if (!pdf_is_array(ctx, stream)) {
+            fz_buffer* bytes = pdf_load_stream(ctx, stream);
+            const size_t length = bytes->len;
+            fz_drop_buffer(ctx, bytes);
+            return length;
+        }
+        size_t length = 0;
+        for (int i = 0; i < pdf_array_len(ctx, stream); ++i) {
+            pdf_obj* part = pdf_array_get(ctx, stream, i);
+            if (!pdf_is_stream(ctx, part))
+                continue;
+            fz_buffer* bytes = pdf_load_stream(ctx, part);
+            length += bytes->len + 1;
+            fz_drop_buffer(ctx, bytes);
+        }
+        return length;
     }
 
     void page_contents(pdf_obj* page, pdf_obj* contents, pdf_obj* resources) {

@@ -335,9 +335,9 @@ void detail::write_pdf(pdf_document* pdf, KeptObjects* pages, ReplacementFile& o
         detail::guarded(ctx, [&] { length = pdf_xref_len(ctx, pdf); });
         detail::PackedPlan plan(length);
         detail::PackedPlan* places = &plan;
-        const int deflate = opts.do_compress;
+        const detail::PackedOptions packing{opts.do_compress != 0, options.pictures_as_they_are};
         detail::write_through(
-            ctx, out, [=](fz_output* output) { detail::write_packed(ctx, pdf, output, places, deflate); });
+            ctx, out, [=](fz_output* output) { detail::write_packed(ctx, pdf, output, places, packing); });
     } else {
         detail::write_through(ctx, out,
                               [=](fz_output* output) { pdf_write_document(ctx, pdf, output, write); });

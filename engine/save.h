@@ -84,6 +84,10 @@ struct SaveOptions {
     // smaller file where the objects are many. Only for a document in clear that the sweep
     // renumbers (garbage 2 and above); otherwise the file is written as usual.
     bool object_streams = false;
+    // With object streams: pictures keep the bytes they have, deflated or not, while every other
+    // stream is deflated again where that is smaller (for a caller that has chosen which
+    // pictures change, and how).
+    bool pictures_as_they_are = false;
 };
 
 // The PDF permission flag for text and graphics extraction for accessibility (bit 10, 512).

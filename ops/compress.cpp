@@ -49,12 +49,13 @@ void copy_bytes(const QString& source, engine::ReplacementFile& out) {
 namespace ops {
 
 void compress_document(engine::Document& doc, const QString& source, const QString& target,
-                       const engine::RewriteBudget& budget) {
+                       const engine::RewriteBudget& budget, bool pictures_as_they_are) {
     engine::ReplacementFile out(target);
     // Content MuPDF cannot rewrite, or cannot rewrite within the budget, is kept as it was.
     engine::rewrite_contents(doc, budget);
     engine::SaveOptions options{4, true, false, {}};
     options.object_streams = true;
+    options.pictures_as_they_are = pictures_as_they_are;
     engine::write_document(doc, out, options);
     // A file whose bytes are damaged (MuPDF may find it only while the save reads every object), or
     // whose page tree had to be read anew, is never copied as it was: the copy would keep what

@@ -63,7 +63,8 @@ void shrink_document(engine::Document& doc, const QString& source, const QString
                      const engine::WorkProgress& progress) {
     engine::shrink_pictures(doc, source, picture_level(level), progress);
     progress.check();
-    compress_document(doc, source, target);
+    // The pictures not brought down stay byte for byte as they were.
+    compress_document(doc, source, target, {}, true);
 }
 
 } // namespace ops

@@ -19,11 +19,17 @@ struct PackedPlan {
     std::vector<int> places;
 };
 
-// Plain C under the caller's fz_try (write_through): writes `pdf` to `out` with its objects
-// packed a hundred to an object stream, its streams as they are (those without a filter deflated
-// when `deflate`, if that makes them smaller) and a cross-reference stream. `plan` is made for
-// pdf_xref_len(pdf) objects.
-void write_packed(fz_context* ctx, pdf_document* pdf, fz_output* out, PackedPlan* plan, int deflate);
+// Under the caller's fz_try (write_through), which it leaves only by a MuPDF throw once its own
+// objects are gone: writes `pdf` to `out` with its objects packed into object streams by kind (/Type),
+// its streams deflated at libdeflate's best level where that makes them smaller (those without a filter,
+// and the outer deflate layer of those deflated already, when `options.deflate`), on every core, and a
+// cross-reference stream. `plan` is made for pdf_xref_len(pdf) objects.
+struct PackedOptions {
+    bool deflate = true;
+    bool pictures_as_they_are = false; // image XObjects keep their bytes, deflated or not
+};
+void write_packed(fz_context* ctx, pdf_document* pdf, fz_output* out, PackedPlan* plan,
+                  const PackedOptions& options);
 
 // How many objects write_packed writes for a document of `objects` numbers, object streams and
 // the cross-reference stream included.
