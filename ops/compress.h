@@ -13,7 +13,8 @@ namespace ops {
 
 // Writes `doc`, opened from the file `source`, to `target` with unreferenced objects dropped,
 // duplicates merged, objects packed into object streams, streams deflated (again) at the best level
-// where that is smaller, and content streams cleaned: those MuPDF can rewrite within `budget` into
+// and JPEGs coded again without loss (the same pixels in every reader) where that is smaller, and
+// content streams cleaned: those MuPDF can rewrite within `budget` into
 // no longer a form, the others as they were (engine::rewrite_contents). When that copy comes out no
 // smaller than `source`, the source's own bytes are written instead, so the result is never bigger
 // (unless the source needed repair: its bytes are damaged, and the rewritten copy is kept). A

@@ -50,7 +50,7 @@ struct Pending {
     int num = 0;
     pdf_obj* dict = nullptr; // null for an object stream
     size_t job = 0;
-    enum class How { Keep, Deflate, Recompress } how = How::Keep;
+    enum class How { Keep, Deflate, Recompress, Jpeg } how = How::Keep;
     int count = 0; // an object stream's objects
     size_t first = 0;
 };
@@ -408,6 +408,11 @@ private:
                 // another filter's bytes) stays as it was, and so do the parameters.
                 else if (pdf_name_eq(ctx_, outer, PDF_NAME(FlateDecode)))
                     how = Pending::How::Recompress;
+                // A JPEG and nothing else is coded again without loss: the same coefficients
+                // under Huffman tables made for them (writers mostly use the standard ones).
+                else if (pdf_name_eq(ctx_, outer, PDF_NAME(DCTDecode)) &&
+                         (!pdf_is_array(ctx_, filter) || pdf_array_len(ctx_, filter) == 1))
+                    how = Pending::How::Jpeg;
             }
             // A picture deflated without a predictor, its one filter, may do better with one.
             pdf_obj* parms = pdf_dict_get(ctx_, dict_, PDF_NAME(DecodeParms));
@@ -422,6 +427,7 @@ private:
         DeflateJob job;
         job.input.assign(raw_->data, raw_->data + raw_->len);
         job.inflate_first = how == Pending::How::Recompress;
+        job.jpeg = how == Pending::How::Jpeg;
         if (colors > 0 && columns > 0 && rows > 0 && columns <= (1 << 24) / colors) {
             job.colors = colors;
             job.columns = columns;

@@ -22,11 +22,12 @@ struct PackedPlan {
 // Under the caller's fz_try (write_through), which it leaves only by a MuPDF throw once its own
 // objects are gone: writes `pdf` to `out` with its objects packed into object streams by kind (/Type),
 // its streams deflated at libdeflate's best level where that makes them smaller (those without a filter,
-// and the outer deflate layer of those deflated already, when `options.deflate`), on every core, and a
+// and the outer deflate layer of those deflated already, when `options.deflate`) and its JPEGs coded
+// again without loss where that is smaller (engine/detail/jpeg_optimise.h), on every core, and a
 // cross-reference stream. `plan` is made for pdf_xref_len(pdf) objects.
 struct PackedOptions {
     bool deflate = true;
-    bool pictures_as_they_are = false; // image XObjects keep their bytes, deflated or not
+    bool pictures_as_they_are = false; // image XObjects keep their bytes, deflated, JPEG or not
 };
 void write_packed(fz_context* ctx, pdf_document* pdf, fz_output* out, PackedPlan* plan,
                   const PackedOptions& options);

@@ -1,5 +1,7 @@
 #include "engine/detail/stream_deflate.h"
 
+#include "engine/detail/jpeg_optimise.h"
+
 #include "engine/work_progress.h"
 
 #include <libdeflate.h>
@@ -115,6 +117,15 @@ void run(DeflateJob& job, Compressor& compressor) {
         job.smaller = false;
         job.predicted = false;
         job.output.clear();
+        if (job.jpeg) {
+            if (optimised_jpeg(job.input.data(), job.input.size(), job.output)) {
+                job.smaller = true;
+                return;
+            }
+            job.output.clear();
+            job.output.shrink_to_fit();
+            return;
+        }
         std::vector<unsigned char> inflated;
         const std::vector<unsigned char>* plain = &job.input;
         if (job.inflate_first) {

@@ -23,13 +23,15 @@ struct DeflateJob {
     int columns = 0;
     int rows = 0;
     bool predicted = false;
+    // The input is a JPEG, coded again without loss (optimised_jpeg) instead of deflated.
+    bool jpeg = false;
     // Filled in by deflate_all: the new bytes, when they are smaller than `input`.
     bool smaller = false;
     std::vector<unsigned char> output;
 };
 
-// Deflates every job at libdeflate's best level (zlib format), on as many threads as pay for the
-// bytes there are. Once
+// Deflates every job at libdeflate's best level (zlib format), or codes its JPEG again, on as many
+// threads as pay for the bytes there are. Once
 // `cancel` is flipped the jobs not yet begun are left undone. Never throws: a job that fails
 // (memory, a damaged stream) or is left keeps `smaller` false.
 void deflate_all(std::vector<DeflateJob>& jobs, const CancelSwitch* cancel = nullptr);
