@@ -531,21 +531,27 @@ const std::vector<Subcommand>& subcommands() {
         run_elsewhere("pdf-to-images"),
         run_elsewhere("ocr"),
         {"redact", "oscura testi e aree togliendoli dal file", redact_help(), redact},
-        {"search", "cerca un testo nelle pagine",
+        {"search",
+         "cerca un testo nelle pagine",
          help_text("search IN.pdf TESTO",
                    "Scrive i numeri delle pagine che contengono il testo, su una riga. Stato d'uscita, "
                    "come per grep: 0 trovato, 1 nessuna pagina lo contiene, 2 errore (anche un file "
                    "che non è un PDF). Un testo che comincia con un trattino va dopo «--».",
                    {}, true),
-         search},
-        {"fields", "elenca i campi del modulo",
+         search,
+         {},
+         false},
+        {"fields",
+         "elenca i campi del modulo",
          help_text("fields IN.pdf",
                    "Scrive un campo del modulo per riga, in quattro colonne separate da una tabulazione: il "
                    "nome completo, il tipo (text, checkbox, radio, combo, list, signature, button), il "
                    "valore e le scelte possibili separate da | (per checkbox e radio gli stati che li "
                    "accendono).",
                    {}, true),
-         fields},
+         fields,
+         {},
+         false},
         {"fill", "compila i campi del modulo",
          help_text("fill IN.pdf --field NOME=VALORE... [--flatten] -o OUT.pdf",
                    "Compila i campi nominati: un testo (tagliato alla lunghezza massima del campo), una "
@@ -557,7 +563,8 @@ const std::vector<Subcommand>& subcommands() {
                    "  -o OUT.pdf            il file da scrivere\n",
                    true),
          fill},
-        {"info", "descrive un PDF",
+        {"info",
+         "descrive un PDF",
          help_text("info IN.pdf [--json]", "Scrive il numero di pagine, le loro dimensioni e la cifratura.",
                    "  --json                un solo oggetto JSON: page_count, pages (number, width,\n"
                    "                        height in punti come si vede, rotation), version,\n"
@@ -565,7 +572,9 @@ const std::vector<Subcommand>& subcommands() {
                    "                        subject, keywords, creator, producer, created, modified,\n"
                    "                        outline, form, javascript, attachments, signatures\n",
                    true),
-         info},
+         info,
+         {},
+         false},
     };
     static const std::vector<Subcommand> table = [] {
         std::vector<Subcommand> all = with_property_commands(own);

@@ -18,6 +18,10 @@ struct Subcommand {
     // When set, the program beside this one that runs the subcommand (cli/helper_programs.h),
     // which then has neither help nor run here.
     QString program;
+    // Whether the subcommand may write a file (or make one beside its target). Only such a
+    // command first takes back what killed runs left half done: that search of the shared
+    // temporary folder is a large part of the start of a command that only reads.
+    bool writes = true;
 };
 
 const std::vector<Subcommand>& subcommands();

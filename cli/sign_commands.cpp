@@ -158,7 +158,8 @@ std::vector<Subcommand> signing_subcommands() {
               "oppure "
               "richiesta sul terminale.\n"),
          sign},
-        {"verify", helper_summary("verify"),
+        {"verify",
+         helper_summary("verify"),
          help(
              "verify IN.pdf",
              "Scrive una riga per firma: il campo, il firmatario, la data, se è valida o perché no, e se "
@@ -166,6 +167,8 @@ std::vector<Subcommand> signing_subcommands() {
              "l'intero documento. Stato d'uscita 0 se ogni firma è valida, 1 se una non lo è o se non ce n'è "
              "nessuna («nessuna firma»).",
              "  --password-file FILE  la password del PDF protetto (oppure ZELKORA_PASSWORD)\n"),
-         verify},
+         verify,
+         {},
+         false},
     };
 }

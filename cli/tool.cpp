@@ -94,9 +94,11 @@ int run_tool(int argc, char** argv, const std::vector<Subcommand>& table) {
         std::find_if(table.begin(), table.end(), [&](const Subcommand& c) { return c.name == name; });
     if (command == table.end())
         return fail(2, QString("comando sconosciuto: %1; «zelkora-pdf --help» li elenca").arg(name));
-    // As the window does: what runs that were killed left half done is taken back first, and this
-    // run records the files it makes beside their targets in a folder of its own.
-    remove_stale_run_folders();
+    // As the window does: what runs that were killed left half done is taken back before a
+    // command that writes, and this run records the files it makes beside their targets in a
+    // folder of its own.
+    if (command->writes)
+        remove_stale_run_folders();
     // The folder itself is made only for a command that writes a file or reads a stream.
     const RunFolder run_folder(QDir::tempPath(), RunFolder::Made::WhenNeeded);
     use_stream_folder(run_folder);
