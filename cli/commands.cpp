@@ -465,107 +465,145 @@ QString watermark_help() {
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> own = {
         {"merge", "unisce più PDF in uno",
-         help_text("merge IN.pdf... [--no-protect] [--bookmarks-per-file] -o OUT.pdf",
-                   "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina. Se tra i PDF "
-                   "ci sono file protetti da password, il PDF unito ha la protezione del primo di essi.",
-                   "  --no-protect          scrive il PDF unito senza protezione\n"
-                   "  --bookmarks-per-file  un segnalibro per file, col suo nome, e sotto i suoi segnalibri\n"
-                   "  -o OUT.pdf            il file da scrivere\n",
-                   true),
+         [] {
+             return help_text(
+                 "merge IN.pdf... [--no-protect] [--bookmarks-per-file] -o OUT.pdf",
+                 "Unisce i PDF nell'ordine dato, ciascuno dalla prima all'ultima pagina. Se tra i PDF "
+                 "ci sono file protetti da password, il PDF unito ha la protezione del primo di essi.",
+                 "  --no-protect          scrive il PDF unito senza protezione\n"
+                 "  --bookmarks-per-file  un segnalibro per file, col suo nome, e sotto i suoi segnalibri\n"
+                 "  -o OUT.pdf            il file da scrivere\n",
+                 true);
+         },
          merge},
         {"extract", "estrae pagine in un nuovo PDF",
-         help_text("extract IN.pdf --pages 3-5 -o OUT.pdf", "Scrive le pagine scelte in un nuovo PDF.",
-                   "  --pages SELEZIONE     le pagine, nell'ordine dato e anche ripetute: tutte oppure\n"
-                   "                        es. 3,1 o 1,3,5-8; z è l'ultima, rN la N-esima dalla fine,\n"
-                   "                        8-5 va all'indietro, :odd o :even dopo un intervallo ne\n"
-                   "                        tiene una sì e una no; una pagina che non c'è è un errore\n"
-                   "  -o OUT.pdf            il file da scrivere\n",
-                   true),
+         [] {
+             return help_text(
+                 "extract IN.pdf --pages 3-5 -o OUT.pdf", "Scrive le pagine scelte in un nuovo PDF.",
+                 "  --pages SELEZIONE     le pagine, nell'ordine dato e anche ripetute: tutte oppure\n"
+                 "                        es. 3,1 o 1,3,5-8; z è l'ultima, rN la N-esima dalla fine,\n"
+                 "                        8-5 va all'indietro, :odd o :even dopo un intervallo ne\n"
+                 "                        tiene una sì e una no; una pagina che non c'è è un errore\n"
+                 "  -o OUT.pdf            il file da scrivere\n",
+                 true);
+         },
          extract},
         {"split", "divide un PDF in un file per pagina",
-         help_text("split IN.pdf [--pages 3-5 | --by-bookmarks [--level 1] | --max-size 10MB] -d CARTELLA "
-                   "[--overwrite]",
-                   "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella; con --by-bookmarks, un "
-                   "file per segnalibro del livello dato, col suo nome, dalla sua pagina a quella prima del "
-                   "successivo; con --max-size, parti consecutive parte_N.pdf di al più quella dimensione.",
-                   "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove "
-                   "scrivere i file\n"
-                   "  --overwrite           sostituisce i file pagina_N.pdf già nella cartella (senza,\n"
-                   "                        il comando non scrive nulla se ce n'è qualcuno)\n",
-                   true),
+         [] {
+             return help_text(
+                 "split IN.pdf [--pages 3-5 | --by-bookmarks [--level 1] | --max-size 10MB] -d CARTELLA "
+                 "[--overwrite]",
+                 "Scrive ogni pagina scelta in un file pagina_N.pdf della cartella; con --by-bookmarks, un "
+                 "file per segnalibro del livello dato, col suo nome, dalla sua pagina a quella prima del "
+                 "successivo; con --max-size, parti consecutive parte_N.pdf di al più quella dimensione.",
+                 "  --pages SELEZIONE     le pagine (predefinito: tutte)\n  -d CARTELLA           dove "
+                 "scrivere i file\n"
+                 "  --overwrite           sostituisce i file pagina_N.pdf già nella cartella (senza,\n"
+                 "                        il comando non scrive nulla se ce n'è qualcuno)\n",
+                 true);
+         },
          split},
         {"rotate", "ruota le pagine",
-         help_text("rotate IN.pdf --angle 90|180|270 [--pages \"1,3,5-8\"] -o OUT.pdf",
-                   "Ruota in senso orario le pagine scelte.",
-                   "  --angle GRADI         90, 180 o 270\n  --pages SELEZIONE     le pagine "
-                   "(predefinito: tutte)\n"
-                   "  -o OUT.pdf            il file da scrivere\n",
-                   true),
+         [] {
+             return help_text("rotate IN.pdf --angle 90|180|270 [--pages \"1,3,5-8\"] -o OUT.pdf",
+                              "Ruota in senso orario le pagine scelte.",
+                              "  --angle GRADI         90, 180 o 270\n  --pages SELEZIONE     le pagine "
+                              "(predefinito: tutte)\n"
+                              "  -o OUT.pdf            il file da scrivere\n",
+                              true);
+         },
          rotate},
-        {"watermark", "scrive una filigrana di testo su ogni pagina", watermark_help(), watermark},
+        {"watermark", "scrive una filigrana di testo su ogni pagina", watermark_help, watermark},
         run_elsewhere("stamp"),
         {"compress", "comprime un PDF",
-         help_text("compress IN.pdf [--level alta|media|bassa] -o OUT.pdf",
-                   "Scrive una copia compatta del PDF, mai più grande dell'originale. Con --level riduce "
-                   "anche le immagini: alta a 300 dpi (JPEG qualità 90), media a 150 dpi (80), bassa a "
-                   "72 dpi (60); testo e grafica restano come sono.",
-                   "  --level LIVELLO       alta, media o bassa (senza: nessuna perdita di qualità)\n"
-                   "  -o OUT.pdf            il file da scrivere\n",
-                   true),
+         [] {
+             return help_text(
+                 "compress IN.pdf [--level alta|media|bassa] -o OUT.pdf",
+                 "Scrive una copia compatta del PDF, mai più grande dell'originale. Con --level riduce "
+                 "anche le immagini: alta a 300 dpi (JPEG qualità 90), media a 150 dpi (80), bassa a "
+                 "72 dpi (60); testo e grafica restano come sono.",
+                 "  --level LIVELLO       alta, media o bassa (senza: nessuna perdita di qualità)\n"
+                 "  -o OUT.pdf            il file da scrivere\n",
+                 true);
+         },
          compress},
         {"protect", "protegge un PDF con una password di apertura",
-         help_text("protect IN.pdf [--owner-password-file FILE] [--allow print,modify,copy,annotate,forms,"
-                   "assemble] -o OUT.pdf",
-                   "Scrive una copia cifrata con AES-256.",
-                   "  --new-password-file FILE  la nuova password (oppure ZELKORA_NEW_PASSWORD, oppure\n"
-                   "                        richiesta due volte sul terminale)\n"
-                   "  --owner-password-file FILE  una password del proprietario diversa (oppure\n"
-                   "                        ZELKORA_OWNER_PASSWORD); la copia si apre allora senza password\n"
-                   "                        se non ne viene data una nuova\n"
-                   "  --allow PERMESSI      ciò che resta consentito, separato da virgole (senza: solo\n"
-                   "                        l'estrazione per l'accessibilità)\n"
-                   "  -o OUT.pdf            il file da scrivere\n",
-                   true),
+         [] {
+             return help_text(
+                 "protect IN.pdf [--owner-password-file FILE] [--allow print,modify,copy,annotate,forms,"
+                 "assemble] -o OUT.pdf",
+                 "Scrive una copia cifrata con AES-256.",
+                 "  --new-password-file FILE  la nuova password (oppure ZELKORA_NEW_PASSWORD, oppure\n"
+                 "                        richiesta due volte sul terminale)\n"
+                 "  --owner-password-file FILE  una password del proprietario diversa (oppure\n"
+                 "                        ZELKORA_OWNER_PASSWORD); la copia si apre allora senza password\n"
+                 "                        se non ne viene data una nuova\n"
+                 "  --allow PERMESSI      ciò che resta consentito, separato da virgole (senza: solo\n"
+                 "                        l'estrazione per l'accessibilità)\n"
+                 "  -o OUT.pdf            il file da scrivere\n",
+                 true);
+         },
          protect},
         run_elsewhere("images-to-pdf"),
         run_elsewhere("pdf-to-images"),
         run_elsewhere("ocr"),
-        {"redact", "oscura testi e aree togliendoli dal file", redact_help(), redact},
-        {"search", "cerca un testo nelle pagine",
-         help_text("search IN.pdf TESTO",
-                   "Scrive i numeri delle pagine che contengono il testo, su una riga. Stato d'uscita, "
-                   "come per grep: 0 trovato, 1 nessuna pagina lo contiene, 2 errore (anche un file "
-                   "che non è un PDF). Un testo che comincia con un trattino va dopo «--».",
-                   {}, true),
-         search},
-        {"fields", "elenca i campi del modulo",
-         help_text("fields IN.pdf",
-                   "Scrive un campo del modulo per riga, in quattro colonne separate da una tabulazione: il "
-                   "nome completo, il tipo (text, checkbox, radio, combo, list, signature, button), il "
-                   "valore e le scelte possibili separate da | (per checkbox e radio gli stati che li "
-                   "accendono).",
-                   {}, true),
-         fields},
+        {"redact", "oscura testi e aree togliendoli dal file", redact_help, redact},
+        {"search",
+         "cerca un testo nelle pagine",
+         [] {
+             return help_text(
+                 "search IN.pdf TESTO",
+                 "Scrive i numeri delle pagine che contengono il testo, su una riga. Stato d'uscita, "
+                 "come per grep: 0 trovato, 1 nessuna pagina lo contiene, 2 errore (anche un file "
+                 "che non è un PDF). Un testo che comincia con un trattino va dopo «--».",
+                 {}, true);
+         },
+         search,
+         {},
+         false},
+        {"fields",
+         "elenca i campi del modulo",
+         [] {
+             return help_text(
+                 "fields IN.pdf",
+                 "Scrive un campo del modulo per riga, in quattro colonne separate da una tabulazione: il "
+                 "nome completo, il tipo (text, checkbox, radio, combo, list, signature, button), il "
+                 "valore e le scelte possibili separate da | (per checkbox e radio gli stati che li "
+                 "accendono).",
+                 {}, true);
+         },
+         fields,
+         {},
+         false},
         {"fill", "compila i campi del modulo",
-         help_text("fill IN.pdf --field NOME=VALORE... [--flatten] -o OUT.pdf",
-                   "Compila i campi nominati: un testo (tagliato alla lunghezza massima del campo), una "
-                   "casella o un gruppo di pulsanti di scelta con il nome dello stato da accendere (oppure "
-                   "Off), un elenco con uno dei valori che offre. Nessuno script del documento viene "
-                   "eseguito. Se un campo o una scelta non esiste, non scrive nulla.",
-                   "  --field NOME=VALORE   un campo e il suo valore (anche più volte)\n"
-                   "  --flatten             rende campi e annotazioni contenuto della pagina\n"
-                   "  -o OUT.pdf            il file da scrivere\n",
-                   true),
+         [] {
+             return help_text(
+                 "fill IN.pdf --field NOME=VALORE... [--flatten] -o OUT.pdf",
+                 "Compila i campi nominati: un testo (tagliato alla lunghezza massima del campo), una "
+                 "casella o un gruppo di pulsanti di scelta con il nome dello stato da accendere (oppure "
+                 "Off), un elenco con uno dei valori che offre. Nessuno script del documento viene "
+                 "eseguito. Se un campo o una scelta non esiste, non scrive nulla.",
+                 "  --field NOME=VALORE   un campo e il suo valore (anche più volte)\n"
+                 "  --flatten             rende campi e annotazioni contenuto della pagina\n"
+                 "  -o OUT.pdf            il file da scrivere\n",
+                 true);
+         },
          fill},
-        {"info", "descrive un PDF",
-         help_text("info IN.pdf [--json]", "Scrive il numero di pagine, le loro dimensioni e la cifratura.",
-                   "  --json                un solo oggetto JSON: page_count, pages (number, width,\n"
-                   "                        height in punti come si vede, rotation), version,\n"
-                   "                        encryption (null se in chiaro), permissions, title, author,\n"
-                   "                        subject, keywords, creator, producer, created, modified,\n"
-                   "                        outline, form, javascript, attachments, signatures\n",
-                   true),
-         info},
+        {"info",
+         "descrive un PDF",
+         [] {
+             return help_text(
+                 "info IN.pdf [--json]", "Scrive il numero di pagine, le loro dimensioni e la cifratura.",
+                 "  --json                un solo oggetto JSON: page_count, pages (number, width,\n"
+                 "                        height in punti come si vede, rotation), version,\n"
+                 "                        encryption (null se in chiaro), permissions, title, author,\n"
+                 "                        subject, keywords, creator, producer, created, modified,\n"
+                 "                        outline, form, javascript, attachments, signatures\n",
+                 true);
+         },
+         info,
+         {},
+         false},
     };
     static const std::vector<Subcommand> table = [] {
         std::vector<Subcommand> all = with_property_commands(own);

@@ -5,5 +5,5 @@
 #include "cli/tool.h"
 
 int main(int argc, char** argv) {
-    return run_tool(argc, argv, picture_subcommands());
+    return run_tool(argc, argv, picture_subcommands(), ToolStart::WithApplication);
 }

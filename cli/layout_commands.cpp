@@ -259,49 +259,66 @@ int split_by_size(const QStringList& words) {
 std::vector<Subcommand> layout_subcommands() {
     return {
         {"crop", "ritaglia le pagine",
-         help(
-             "crop IN.pdf --margins ALTO,DESTRA,BASSO,SINISTRA [--content] [--pages SELEZIONE] -o OUT.pdf",
-             "Toglie i margini, in millimetri, da ogni lato delle pagine scelte come si vedono (la loro "
-             "rotazione compresa). Con --content ritaglia attorno a ciò che ogni pagina disegna, lasciando i "
-             "margini dati (predefinito nessuno); una pagina vuota resta com'è.",
-             "  --margins A,D,B,S     i margini in millimetri, da 0 a 500\n"
-             "  --content             ritaglia ai margini del contenuto\n"
-             "  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
-             "  -o OUT.pdf            il file da scrivere\n"),
+         [] {
+             return help(
+                 "crop IN.pdf --margins ALTO,DESTRA,BASSO,SINISTRA [--content] [--pages SELEZIONE] -o "
+                 "OUT.pdf",
+                 "Toglie i margini, in millimetri, da ogni lato delle pagine scelte come si vedono (la loro "
+                 "rotazione compresa). Con --content ritaglia attorno a ciò che ogni pagina disegna, "
+                 "lasciando i "
+                 "margini dati (predefinito nessuno); una pagina vuota resta com'è.",
+                 "  --margins A,D,B,S     i margini in millimetri, da 0 a 500\n"
+                 "  --content             ritaglia ai margini del contenuto\n"
+                 "  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
+                 "  -o OUT.pdf            il file da scrivere\n");
+         },
          crop},
         {"nup", "mette più pagine su ogni foglio",
-         help(
-             "nup IN.pdf --per-sheet 2|4|6|8|9|16 [--sheet A4|A3|Letter] [--order rows|columns] -o OUT.pdf",
-             "Disegna le pagine, ridotte, su nuovi fogli: 2 per foglio affiancate, 4 in 2 × 2, 6 in 3 × 2, 8 "
-             "in 4 × 2 (questi tre su fogli orizzontali), 9 in 3 × 3, 16 in 4 × 4. I collegamenti delle "
-             "pagine restano dove cadono.",
-             "  --per-sheet N         le pagine per foglio\n"
-             "  --sheet FOGLIO        A4, A3 o Letter (predefinito A4)\n"
-             "  --order ORDINE        rows: per righe (predefinito); columns: per colonne\n"
-             "  -o OUT.pdf            il file da scrivere\n"),
+         [] {
+             return help(
+                 "nup IN.pdf --per-sheet 2|4|6|8|9|16 [--sheet A4|A3|Letter] [--order rows|columns] -o "
+                 "OUT.pdf",
+                 "Disegna le pagine, ridotte, su nuovi fogli: 2 per foglio affiancate, 4 in 2 × 2, 6 in 3 × "
+                 "2, 8 "
+                 "in 4 × 2 (questi tre su fogli orizzontali), 9 in 3 × 3, 16 in 4 × 4. I collegamenti delle "
+                 "pagine restano dove cadono.",
+                 "  --per-sheet N         le pagine per foglio\n"
+                 "  --sheet FOGLIO        A4, A3 o Letter (predefinito A4)\n"
+                 "  --order ORDINE        rows: per righe (predefinito); columns: per colonne\n"
+                 "  -o OUT.pdf            il file da scrivere\n");
+         },
          nup},
         {"booklet", "impagina un libretto da piegare",
-         help("booklet IN.pdf [--sheet A4|A3|Letter] -o OUT.pdf",
-              "Due pagine per facciata su fogli orizzontali, nell'ordine di un libretto piegato a metà e "
-              "cucito al centro; pagine bianche in fondo fino a un multiplo di 4 (8 pagine: 8|1, 2|7, 6|3, "
-              "4|5).",
-              "  --sheet FOGLIO        A4, A3 o Letter (predefinito A4)\n"
-              "  -o OUT.pdf            il file da scrivere\n"),
+         [] {
+             return help(
+                 "booklet IN.pdf [--sheet A4|A3|Letter] -o OUT.pdf",
+                 "Due pagine per facciata su fogli orizzontali, nell'ordine di un libretto piegato a metà e "
+                 "cucito al centro; pagine bianche in fondo fino a un multiplo di 4 (8 pagine: 8|1, 2|7, "
+                 "6|3, "
+                 "4|5).",
+                 "  --sheet FOGLIO        A4, A3 o Letter (predefinito A4)\n"
+                 "  -o OUT.pdf            il file da scrivere\n");
+         },
          booklet},
         {"number", "scrive i numeri di pagina",
-         help("number IN.pdf [--format \"{n}\"] [--start 1] [--position "
-              "basso-centro|basso-destra|basso-sinistra|"
-              "alto-centro|alto-destra|alto-sinistra] [--size 10] [--pages SELEZIONE] -o OUT.pdf",
-              "Scrive su ogni pagina scelta una riga di testo vero (si cerca e si copia): {n} è il numero "
-              "della "
-              "pagina, {N} l'ultimo numero, {n:06} il numero su sei cifre per la numerazione Bates. I numeri "
-              "contano le pagine scelte, dal primo dato.",
-              "  --format TESTO        il testo (predefinito {n})\n"
-              "  --start N             il numero della prima pagina scelta (predefinito 1)\n"
-              "  --position POSIZIONE  dove, dai bordi della pagina come si vede (predefinito basso-centro)\n"
-              "  --size PUNTI          da 6 a 72 (predefinito 10)\n"
-              "  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
-              "  -o OUT.pdf            il file da scrivere\n"),
+         [] {
+             return help(
+                 "number IN.pdf [--format \"{n}\"] [--start 1] [--position "
+                 "basso-centro|basso-destra|basso-sinistra|"
+                 "alto-centro|alto-destra|alto-sinistra] [--size 10] [--pages SELEZIONE] -o OUT.pdf",
+                 "Scrive su ogni pagina scelta una riga di testo vero (si cerca e si copia): {n} è il numero "
+                 "della "
+                 "pagina, {N} l'ultimo numero, {n:06} il numero su sei cifre per la numerazione Bates. I "
+                 "numeri "
+                 "contano le pagine scelte, dal primo dato.",
+                 "  --format TESTO        il testo (predefinito {n})\n"
+                 "  --start N             il numero della prima pagina scelta (predefinito 1)\n"
+                 "  --position POSIZIONE  dove, dai bordi della pagina come si vede (predefinito "
+                 "basso-centro)\n"
+                 "  --size PUNTI          da 6 a 72 (predefinito 10)\n"
+                 "  --pages SELEZIONE     le pagine (predefinito: tutte)\n"
+                 "  -o OUT.pdf            il file da scrivere\n");
+         },
          number},
     };
 }

@@ -6,5 +6,5 @@
 #include "cli/tool.h"
 
 int main(int argc, char** argv) {
-    return run_tool(argc, argv, {{"ocr", helper_summary("ocr"), ocr_help(), ocr}});
+    return run_tool(argc, argv, {{"ocr", helper_summary("ocr"), ocr_help, ocr}}, ToolStart::WithApplication);
 }

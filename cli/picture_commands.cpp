@@ -97,32 +97,39 @@ int pdf_to_images(const QStringList& words) {
 std::vector<Subcommand> picture_subcommands() {
     return {
         {"stamp", helper_summary("stamp"),
-         help_text(
-             "stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",
-             "Disegna l'immagine sulla pagina N; X, Y e W sono in punti, dall'angolo in alto a sinistra "
-             "della pagina come si vede. L'altezza segue le proporzioni dell'immagine.",
-             "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina "
-             "(predefinito "
-             "1)\n"
-             "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in "
-             "punti\n"
-             "  -o OUT.pdf            il file da scrivere\n",
-             true),
+         [] {
+             return help_text(
+                 "stamp IN.pdf --image FIRMA.png --page N --x X --y Y --width W -o OUT.pdf",
+                 "Disegna l'immagine sulla pagina N; X, Y e W sono in punti, dall'angolo in alto a sinistra "
+                 "della pagina come si vede. L'altezza segue le proporzioni dell'immagine.",
+                 "  --image FILE          l'immagine PNG o JPEG\n  --page N              la pagina "
+                 "(predefinito "
+                 "1)\n"
+                 "  --x X, --y Y          la posizione in punti\n  --width W             la larghezza in "
+                 "punti\n"
+                 "  -o OUT.pdf            il file da scrivere\n",
+                 true);
+         },
          stamp},
         {"images-to-pdf", helper_summary("images-to-pdf"),
-         help_text("images-to-pdf IMG... -o OUT.pdf",
-                   "Una pagina per immagine (PNG, JPEG, BMP, TIFF), nell'ordine dato.",
-                   "  -o OUT.pdf            il file da scrivere\n", false),
+         [] {
+             return help_text("images-to-pdf IMG... -o OUT.pdf",
+                              "Una pagina per immagine (PNG, JPEG, BMP, TIFF), nell'ordine dato.",
+                              "  -o OUT.pdf            il file da scrivere\n", false);
+         },
          images_to_pdf},
         {"pdf-to-images", helper_summary("pdf-to-images"),
-         help_text("pdf-to-images IN.pdf -d CARTELLA [--format png|jpg] [--dpi 144] [--overwrite]",
-                   "Scrive ogni pagina come pagina_001.png, pagina_002.png, …",
-                   "  -d CARTELLA           dove scrivere le immagini\n  --format png|jpg      il formato "
-                   "(predefinito png)\n"
-                   "  --dpi PUNTI           la risoluzione, da 10 a 1200 (predefinito 144)\n"
-                   "  --overwrite           sostituisce le immagini degli stessi nomi già nella cartella\n"
-                   "                        (senza, il comando non scrive nulla se ce n'è qualcuna)\n",
-                   true),
+         [] {
+             return help_text(
+                 "pdf-to-images IN.pdf -d CARTELLA [--format png|jpg] [--dpi 144] [--overwrite]",
+                 "Scrive ogni pagina come pagina_001.png, pagina_002.png, …",
+                 "  -d CARTELLA           dove scrivere le immagini\n  --format png|jpg      il formato "
+                 "(predefinito png)\n"
+                 "  --dpi PUNTI           la risoluzione, da 10 a 1200 (predefinito 144)\n"
+                 "  --overwrite           sostituisce le immagini degli stessi nomi già nella cartella\n"
+                 "                        (senza, il comando non scrive nulla se ce n'è qualcuna)\n",
+                 true);
+         },
          pdf_to_images},
     };
 }

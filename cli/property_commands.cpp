@@ -256,45 +256,59 @@ std::vector<Subcommand> with_property_commands(const std::vector<Subcommand>& ow
     std::vector<Subcommand> table = own;
     table.push_back(
         {"meta", "mostra o cambia le proprietà del documento",
-         help("meta IN.pdf [--json] | meta IN.pdf [--title T] [--author A] [--subject S] "
-              "[--keywords K] -o OUT.pdf",
-              "Senza opzioni scrive titolo, autore, oggetto, parole chiave e le altre proprietà del "
-              "PDF; con --title, --author, --subject o --keywords scrive una copia con quei valori "
-              "nelle informazioni del documento e nei metadati XMP (un valore vuoto li toglie).",
-              "  --json                le proprietà in JSON\n"
-              "  --title TESTO         il titolo\n  --author TESTO        l'autore\n"
-              "  --subject TESTO       l'oggetto\n  --keywords TESTO      le parole chiave\n"
-              "  -o OUT.pdf            il file da scrivere\n"),
+         [] {
+             return help(
+                 "meta IN.pdf [--json] | meta IN.pdf [--title T] [--author A] [--subject S] "
+                 "[--keywords K] -o OUT.pdf",
+                 "Senza opzioni scrive titolo, autore, oggetto, parole chiave e le altre proprietà del "
+                 "PDF; con --title, --author, --subject o --keywords scrive una copia con quei valori "
+                 "nelle informazioni del documento e nei metadati XMP (un valore vuoto li toglie).",
+                 "  --json                le proprietà in JSON\n"
+                 "  --title TESTO         il titolo\n  --author TESTO        l'autore\n"
+                 "  --subject TESTO       l'oggetto\n  --keywords TESTO      le parole chiave\n"
+                 "  -o OUT.pdf            il file da scrivere\n");
+         },
          meta});
     table.push_back(
         {"bookmarks", "elenca o modifica i segnalibri",
-         help("bookmarks IN.pdf | bookmarks IN.pdf (--add TITOLO [--page N] | --rename K --title TITOLO | "
-              "--delete K | --move K) [--under P] [--position I] -o OUT.pdf",
-              "Senza modifiche scrive un segnalibro per riga: il numero K, il titolo (rientrato di due spazi "
-              "per livello) e la pagina, separati da una tabulazione. Con una modifica scrive una copia con "
-              "il segnalibro aggiunto, rinominato, eliminato (con quelli sotto di esso) o spostato.",
-              "  --add TITOLO          aggiunge un segnalibro alla pagina N (--page, predefinito 1)\n"
-              "  --rename K            rinomina il segnalibro K con --title\n"
-              "  --delete K            elimina il segnalibro K e quelli sotto di esso\n"
-              "  --move K              sposta il segnalibro K sotto --under, al posto --position\n"
-              "  --under P             il segnalibro sotto cui va (0 o senza: il primo livello)\n"
-              "  --position I          il posto tra i suoi, da 1 (senza: in fondo)\n"
-              "  -o OUT.pdf            il file da scrivere\n"),
+         [] {
+             return help(
+                 "bookmarks IN.pdf | bookmarks IN.pdf (--add TITOLO [--page N] | --rename K --title TITOLO | "
+                 "--delete K | --move K) [--under P] [--position I] -o OUT.pdf",
+                 "Senza modifiche scrive un segnalibro per riga: il numero K, il titolo (rientrato di due "
+                 "spazi "
+                 "per livello) e la pagina, separati da una tabulazione. Con una modifica scrive una copia "
+                 "con "
+                 "il segnalibro aggiunto, rinominato, eliminato (con quelli sotto di esso) o spostato.",
+                 "  --add TITOLO          aggiunge un segnalibro alla pagina N (--page, predefinito 1)\n"
+                 "  --rename K            rinomina il segnalibro K con --title\n"
+                 "  --delete K            elimina il segnalibro K e quelli sotto di esso\n"
+                 "  --move K              sposta il segnalibro K sotto --under, al posto --position\n"
+                 "  --under P             il segnalibro sotto cui va (0 o senza: il primo livello)\n"
+                 "  --position I          il posto tra i suoi, da 1 (senza: in fondo)\n"
+                 "  -o OUT.pdf            il file da scrivere\n");
+         },
          bookmarks});
     table.push_back(
         {"decrypt", "toglie la password da un PDF",
-         help("decrypt IN.pdf -o OUT.pdf",
-              "Scrive una copia senza protezione. Serve la password del proprietario, a meno che i "
-              "permessi del documento consentano le modifiche.",
-              "  -o OUT.pdf            il file da scrivere\n"),
+         [] {
+             return help(
+                 "decrypt IN.pdf -o OUT.pdf",
+                 "Scrive una copia senza protezione. Serve la password del proprietario, a meno che i "
+                 "permessi del documento consentano le modifiche.",
+                 "  -o OUT.pdf            il file da scrivere\n");
+         },
          decrypt});
     table.push_back(
         {"sanitize", "toglie script, azioni e allegati",
-         help("sanitize IN.pdf [--metadata] -o OUT.pdf",
-              "Scrive una copia senza JavaScript, azioni automatiche e di avvio, file allegati; i "
-              "collegamenti restano, senza azione. Scrive che cosa ha tolto.",
-              "  --metadata            toglie anche le informazioni del documento e i metadati XMP\n"
-              "  -o OUT.pdf            il file da scrivere\n"),
+         [] {
+             return help(
+                 "sanitize IN.pdf [--metadata] -o OUT.pdf",
+                 "Scrive una copia senza JavaScript, azioni automatiche e di avvio, file allegati; i "
+                 "collegamenti restano, senza azione. Scrive che cosa ha tolto.",
+                 "  --metadata            toglie anche le informazioni del documento e i metadati XMP\n"
+                 "  -o OUT.pdf            il file da scrivere\n");
+         },
          sanitize});
     return table;
 }

@@ -136,36 +136,47 @@ QString help(const QString& usage_line, const QString& what, const QString& opti
 std::vector<Subcommand> signing_subcommands() {
     return {
         {"sign", helper_summary("sign"),
-         help("sign IN.pdf (--p12 FILE [--p12-password-file F] | --pkcs11-module LIB [--pin-file F] "
-              "[--key-label L]) [--reason R] [--location L] [--visible PAGINA,X,Y,L,A] -o OUT.pdf",
-              "Aggiunge una firma digitale PAdES (ETSI.CAdES.detached) come aggiornamento incrementale: il "
-              "file "
-              "firmato comincia con i byte esatti del PDF d'ingresso, così le firme precedenti restano "
-              "valide. Un "
-              "certificato scaduto o non ancora valido non firma.",
-              "  --p12 FILE            il certificato con la sua chiave (.p12, .pfx)\n"
-              "  --p12-password-file F la sua password (oppure ZELKORA_P12_PASSWORD, oppure richiesta)\n"
-              "  --pkcs11-module LIB   il modulo PKCS#11 della smart card (es. opensc-pkcs11.so)\n"
-              "  --pin-file F          il PIN (oppure ZELKORA_PIN, oppure richiesto sul terminale)\n"
-              "  --key-label L         l'etichetta del certificato sulla carta (predefinito: il primo)\n"
-              "  --reason R            il motivo della firma\n"
-              "  --location L          il luogo della firma\n"
-              "  --visible P,X,Y,L,A   firma visibile sulla pagina P, riquadro in punti dall'angolo in alto "
-              "a\n"
-              "                        sinistra (senza, la firma è invisibile)\n"
-              "  -o OUT.pdf            il file da scrivere\n"
-              "\nPassword del PDF protetto: --password-file FILE, oppure la variabile ZELKORA_PASSWORD, "
-              "oppure "
-              "richiesta sul terminale.\n"),
+         [] {
+             return help(
+                 "sign IN.pdf (--p12 FILE [--p12-password-file F] | --pkcs11-module LIB [--pin-file F] "
+                 "[--key-label L]) [--reason R] [--location L] [--visible PAGINA,X,Y,L,A] -o OUT.pdf",
+                 "Aggiunge una firma digitale PAdES (ETSI.CAdES.detached) come aggiornamento incrementale: "
+                 "il "
+                 "file "
+                 "firmato comincia con i byte esatti del PDF d'ingresso, così le firme precedenti restano "
+                 "valide. Un "
+                 "certificato scaduto o non ancora valido non firma.",
+                 "  --p12 FILE            il certificato con la sua chiave (.p12, .pfx)\n"
+                 "  --p12-password-file F la sua password (oppure ZELKORA_P12_PASSWORD, oppure richiesta)\n"
+                 "  --pkcs11-module LIB   il modulo PKCS#11 della smart card (es. opensc-pkcs11.so)\n"
+                 "  --pin-file F          il PIN (oppure ZELKORA_PIN, oppure richiesto sul terminale)\n"
+                 "  --key-label L         l'etichetta del certificato sulla carta (predefinito: il primo)\n"
+                 "  --reason R            il motivo della firma\n"
+                 "  --location L          il luogo della firma\n"
+                 "  --visible P,X,Y,L,A   firma visibile sulla pagina P, riquadro in punti dall'angolo in "
+                 "alto "
+                 "a\n"
+                 "                        sinistra (senza, la firma è invisibile)\n"
+                 "  -o OUT.pdf            il file da scrivere\n"
+                 "\nPassword del PDF protetto: --password-file FILE, oppure la variabile ZELKORA_PASSWORD, "
+                 "oppure "
+                 "richiesta sul terminale.\n");
+         },
          sign},
-        {"verify", helper_summary("verify"),
-         help(
-             "verify IN.pdf",
-             "Scrive una riga per firma: il campo, il firmatario, la data, se è valida o perché no, e se "
-             "copre "
-             "l'intero documento. Stato d'uscita 0 se ogni firma è valida, 1 se una non lo è o se non ce n'è "
-             "nessuna («nessuna firma»).",
-             "  --password-file FILE  la password del PDF protetto (oppure ZELKORA_PASSWORD)\n"),
-         verify},
+        {"verify",
+         helper_summary("verify"),
+         [] {
+             return help(
+                 "verify IN.pdf",
+                 "Scrive una riga per firma: il campo, il firmatario, la data, se è valida o perché no, e se "
+                 "copre "
+                 "l'intero documento. Stato d'uscita 0 se ogni firma è valida, 1 se una non lo è o se non ce "
+                 "n'è "
+                 "nessuna («nessuna firma»).",
+                 "  --password-file FILE  la password del PDF protetto (oppure ZELKORA_PASSWORD)\n");
+         },
+         verify,
+         {},
+         false},
     };
 }

@@ -5,5 +5,5 @@
 #include "cli/tool.h"
 
 int main(int argc, char** argv) {
-    return run_tool(argc, argv, signing_subcommands());
+    return run_tool(argc, argv, signing_subcommands(), ToolStart::WithApplication);
 }

@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -63,7 +65,7 @@ int fail(int status, const QString& reason) {
 
 } // namespace
 
-int run_tool(int argc, char** argv, const std::vector<Subcommand>& table) {
+int run_tool(int argc, char** argv, const std::vector<Subcommand>& table, ToolStart start) {
     // A command another program runs is handed to it at once, before this one has set anything up:
     // that program reads the same arguments, byte for byte, and the same standard streams.
     if (argc > 1) {
@@ -74,11 +76,23 @@ int run_tool(int argc, char** argv, const std::vector<Subcommand>& table) {
     }
     own_errors();
     qInstallMessageHandler(quiet_toolkit);
-    QCoreApplication app(argc, argv);
+    std::optional<QCoreApplication> app;
+    if (start == ToolStart::WithApplication) {
+        app.emplace(argc, argv);
+    } else {
+        // Of the user's locale, what the tool's words and the C library's messages depend on: the
+        // characters and the language. The application object would load every category of it, a
+        // large part of the start of a short command, and the tool reads no number or date through
+        // the C library.
+        std::setlocale(LC_CTYPE, "");
+        std::setlocale(LC_MESSAGES, "");
+    }
     // What MuPDF says of a file it reads (a broken cross-reference table, an object it could not
     // read) is the user's to know, in MuPDF's own words, once each; --quiet silences it.
     engine::hear_engine_warnings(hold_engine_warning);
-    QStringList words = app.arguments().mid(1);
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
     if (words.isEmpty())
         return fail(2, "manca il comando; «zelkora-pdf --help» li elenca");
     const QString name = words.takeFirst();
@@ -94,9 +108,11 @@ int run_tool(int argc, char** argv, const std::vector<Subcommand>& table) {
         std::find_if(table.begin(), table.end(), [&](const Subcommand& c) { return c.name == name; });
     if (command == table.end())
         return fail(2, QString("comando sconosciuto: %1; «zelkora-pdf --help» li elenca").arg(name));
-    // As the window does: what runs that were killed left half done is taken back first, and this
-    // run records the files it makes beside their targets in a folder of its own.
-    remove_stale_run_folders();
+    // As the window does: what runs that were killed left half done is taken back before a
+    // command that writes, and this run records the files it makes beside their targets in a
+    // folder of its own.
+    if (command->writes)
+        remove_stale_run_folders();
     // The folder itself is made only for a command that writes a file or reads a stream.
     const RunFolder run_folder(QDir::tempPath(), RunFolder::Made::WhenNeeded);
     use_stream_folder(run_folder);
@@ -114,7 +130,7 @@ int run_tool(int argc, char** argv, const std::vector<Subcommand>& table) {
         tell(done.what);
         return 0;
     } catch (const HelpRequested&) {
-        print_to(stdout, command->help);
+        print_to(stdout, command->help());
         return 0;
     } catch (const UsageError& e) {
         return fail(2, QString("%1 (vedi «zelkora-pdf %2 --help»)").arg(QString::fromUtf8(e.what()), name));

@@ -2,6 +2,7 @@
 // need (Qt Gui, Tesseract, OpenSSL), the helper programs beside it run those subcommands with the
 // same words and streams, and a missing helper is named, with nothing written.
 
+#include "tests/support/independent_reader.h"
 #include "tests/support/installed_cli.h"
 #include "tests/support/pdf_builder.h"
 
@@ -104,6 +105,29 @@ private slots:
         QCOMPARE(run.status, 0);
         QVERIFY(QFile::exists(dir.filePath("pagina_001.png")));
         QVERIFY(QFile::exists(dir.filePath("pagina_002.png")));
+    }
+
+    // zelkora-pdf reads its words itself, without Qt's application object: names and words beyond
+    // ASCII reach the subcommand as they were given, and come back in its messages so.
+    void words_beyond_ascii_reach_the_command() {
+        const QString source = dir.filePath("fattura città №1.pdf");
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(build_pdf(pages_of(3)));
+        file.close();
+        const CliRun info = run_cli({"info", source});
+        QCOMPARE(info.status, 0);
+        QVERIFY2(info.out.startsWith("Pagine: 3\n"), qPrintable(info.out));
+        const QString rotated = dir.filePath("ruotata è ü.pdf");
+        const CliRun rotate = run_cli({"rotate", source, "--angle", "90", "-o", rotated});
+        QCOMPARE(rotate.status, 0);
+        QCOMPARE(poppler_rotations(rotated), (QList<int>{90, 90, 90}));
+        const CliRun missing = run_cli({"info", dir.filePath("già.pdf")});
+        QCOMPARE(missing.status, 1);
+        QVERIFY2(missing.err.contains(dir.filePath("già.pdf")), qPrintable(missing.err));
+        const CliRun unknown = run_cli({"ruotà"});
+        QCOMPARE(unknown.status, 2);
+        QVERIFY2(unknown.err.contains("comando sconosciuto: ruotà"), qPrintable(unknown.err));
     }
 
     // A tool copied alone, without its helpers, says which program is missing and writes nothing.

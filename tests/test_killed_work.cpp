@@ -274,7 +274,9 @@ private slots:
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (program == ZELKORA_CLI) {
-            run.start(program, {"info", source});
+            // A command that writes: one that only reads leaves the temporary folder unsearched.
+            QTemporaryDir out;
+            run.start(program, {"rotate", source, "--angle", "90", "-o", out.filePath("rotated.pdf")});
             QVERIFY(run.waitForFinished(120000));
             QCOMPARE(run.exitCode(), 0);
         } else {
