@@ -14,6 +14,7 @@
 #include "ops/annotate.h"
 #include "ops/form_fill.h"
 #include "overlay/stamping.h"
+#include "tests/support/damaged_object_pdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/form_pdf.h"
 #include "tests/support/independent_reader.h"
@@ -25,6 +26,7 @@
 #include "tests/support/tool_run.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/window_test.h"
+#include "view/pdf_viewer.h"
 
 #include <QFile>
 #include <QImage>
@@ -276,6 +278,34 @@ private slots:
         QCOMPARE(revisions(contents(target)), 1);
         QCOMPARE(qpdf_report(target), QString());
         QCOMPARE(annotations(target, 1), QStringList{"Square"});
+    }
+
+    // An edit takes its pages from the view's reading instead of loading every object first, so
+    // MuPDF's repair of a damaged file can come during the edit or its save and drop its changes:
+    // the edit is then made again on a copy read the usual way, and succeeds.
+    void a_damaged_file_is_still_edited_data() {
+        QTest::addColumn<int>("damaged");
+        QTest::newRow("font") << int(DamagedObject::Font);
+        QTest::newRow("unreferenced") << int(DamagedObject::Unreferenced);
+        QTest::newRow("edited page") << int(DamagedObject::FirstPage);
+    }
+    void a_damaged_file_is_still_edited() {
+        QFETCH(int, damaged);
+        const QString source =
+            write_file(dir.path(), "damaged.pdf", damaged_object_pdf(DamagedObject(damaged)));
+        open_through_window(*f, source);
+        QVERIFY(w().viewer->page_numbers() && !w().viewer->page_numbers()->empty());
+        QVERIFY(annotate("annotate-square", square(0, QRectF(20, 20, 100, 60))));
+        QCOMPARE(prompt().boxes(), QList<Shown>{});
+        const QString work = w().current_pdf;
+        // Damage the edit never reached stays as the file had it, under an update that is sound.
+        const ToolRun check = run_tool("qpdf", {"--check", work});
+        QVERIFY2(check.exit_code == 0 || check.exit_code == 3, qPrintable(check.output));
+        // poppler draws the square on the edited page, and the other page as it was.
+        QVERIFY(poppler_page(work, 1) != poppler_page(source, 1));
+        QCOMPARE(poppler_page(work, 2), poppler_page(source, 2));
+        QCOMPARE(poppler_page_text(work, 1), poppler_page_text(source, 1));
+        QCOMPARE(poppler_page_text(work, 2), poppler_page_text(source, 2));
     }
 
     void a_signed_document_keeps_its_signature() {
