@@ -127,6 +127,10 @@ detail::KeptObjects& detail::page_objects(Document& doc) {
     return doc.owners_->pages;
 }
 
+pdf_document* detail::opened_pdf_of(const Document& doc) {
+    return doc.owners_->doc.get();
+}
+
 pdf_document* detail::pdf_of(const Document& doc) {
     doc.require_readable();
     return doc.owners_->doc.get();

@@ -52,6 +52,7 @@ class KeptObjects;
 KeptObjects& kept_pages(const Document& doc);
 KeptObjects& page_objects(Document& doc);
 bool repaired_after_reading(const Document& doc);
+pdf_document* opened_pdf_of(const Document& doc);
 } // namespace detail
 
 class Document {
@@ -122,6 +123,7 @@ private:
     friend detail::KeptObjects& detail::kept_pages(const Document& doc);
     friend detail::KeptObjects& detail::page_objects(Document& doc);
     friend bool detail::repaired_after_reading(const Document& doc);
+    friend pdf_document* detail::opened_pdf_of(const Document& doc);
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
     // Throws PasswordRequired while locked; reads the page tree the first time it is needed.
