@@ -73,8 +73,14 @@ void MainWindow::sign_pdf() {
         int held = 0;
         {
             const DocumentSource source = current_source();
-            if (!run_work("Firma grafica", WorkCount::Pages,
-                          [&](const engine::WorkProgress&) { held = source.open().page_count(); }))
+            // The view's reading of the very file on show counts its pages already; another
+            // opening would read the whole tree again.
+            const std::shared_ptr<const std::vector<int>> numbers =
+                viewer->current_path() == source.path() ? viewer->page_numbers() : nullptr;
+            if (numbers && !numbers->empty())
+                held = int(numbers->size());
+            else if (!run_work("Firma grafica", WorkCount::Pages,
+                               [&](const engine::WorkProgress&) { held = source.open().page_count(); }))
                 return;
         }
         if (page_index >= held)

@@ -2,10 +2,14 @@
 // document into a work file, and a new document that becomes the base. What every such operation
 // does after its questions is written here once.
 
+#include "app/document_source.h"
 #include "app/main_window.h"
 #include "engine/document.h"
+#include "engine/error.h"
+#include "engine/work_progress.h"
 #include "prompt/error_box.h"
 #include "prompt/prompt.h"
+#include "view/pdf_viewer.h"
 
 #include <exception>
 
@@ -22,6 +26,35 @@ template <typename Steps> bool reported(MainWindow& window, const QString& error
     }
 }
 
+// Makes the edit on a copy that takes its pages from the view's reading of the same file
+// (engine::Document::take_pages_to_edit) instead of reading the page tree and loading every object
+// first, which on a long document costs many times what an edit of one page does. Gives false,
+// nothing written, when the edit is to be made on a copy read the usual way: no reading to take,
+// or MuPDF repaired the damaged file during the edit or its save, dropping the changes made (the
+// save refused to write without them). Any other failure is the edit's own, passed on.
+bool edited_from_view_reading(const DocumentSource& source, const std::vector<int>* numbers,
+                              const QString& target, const engine::WorkProgress& progress,
+                              const MainWindow::EditWork& work) {
+    if (!numbers || numbers->empty())
+        return false;
+    engine::Document doc = source.open();
+    if (!doc.take_pages_to_edit(*numbers)) {
+        // Its tree is read the usual way, before the first change.
+        work(doc, target, progress);
+        return true;
+    }
+    try {
+        work(doc, target, progress);
+    } catch (const engine::Cancelled&) {
+        throw;
+    } catch (const engine::Error&) {
+        if (!doc.repaired_since_reading())
+            throw;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool MainWindow::edit_document(const QString& kind, const QString& name, const QString& error_title,
@@ -29,10 +62,13 @@ bool MainWindow::edit_document(const QString& kind, const QString& name, const Q
     return reported(*this, error_title, [&] {
         const QString target = temp_pdf(kind);
         const DocumentSource source = current_source();
+        // The pages as the view read them, when it shows the very file the edit is made on.
+        const std::shared_ptr<const std::vector<int>> numbers =
+            viewer->current_path() == source.path() ? viewer->page_numbers() : nullptr;
         QString step;
         const bool done = run_work(name, WorkCount::Pages, [&](const engine::WorkProgress& progress) {
-            {
-                // The work's copy is closed before the work file is shown.
+            // The work's copy is closed before the work file is shown.
+            if (!edited_from_view_reading(source, numbers.get(), target, progress, work)) {
                 engine::Document doc = source.open();
                 work(doc, target, progress);
             }

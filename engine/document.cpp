@@ -127,6 +127,10 @@ detail::KeptObjects& detail::page_objects(Document& doc) {
     return doc.owners_->pages;
 }
 
+pdf_document* detail::opened_pdf_of(const Document& doc) {
+    return doc.owners_->doc.get();
+}
+
 pdf_document* detail::pdf_of(const Document& doc) {
     doc.require_readable();
     return doc.owners_->doc.get();
@@ -199,6 +203,32 @@ void Document::take_pages(const std::vector<int>& numbers) {
     owners_->pages = detail::pages_by_number(context(), pdf, numbers);
     owners_->repairs_at_reading = pdf->repair_attempted;
     owners_->pages_read = true;
+}
+
+bool Document::take_pages_to_edit(const std::vector<int>& numbers) {
+    owners_->require_own_thread();
+    if (numbers.empty() || owners_->pages_read || needs_password())
+        return false;
+    fz_context* ctx = context();
+    pdf_document* pdf = owners_->doc.get();
+    // The numbers are the view's reading of the file's own tree (never of a tree rebuilt in
+    // memory), so MuPDF's count of that tree is theirs; a file changed since counts otherwise.
+    int counted = -1;
+    try {
+        guarded(ctx, [&] { counted = pdf_count_pages(ctx, pdf); });
+    } catch (const Error&) {
+        return false;
+    }
+    if (pdf->repair_attempted || counted != int(numbers.size()))
+        return false;
+    owners_->pages = detail::pages_by_number(ctx, pdf, numbers);
+    owners_->repairs_at_reading = pdf->repair_attempted;
+    owners_->pages_read = true;
+    return true;
+}
+
+bool Document::repaired_since_reading() const {
+    return detail::repaired_after_reading(*this);
 }
 
 std::optional<FirstPage> Document::first_page() const {

@@ -52,6 +52,7 @@ class KeptObjects;
 KeptObjects& kept_pages(const Document& doc);
 KeptObjects& page_objects(Document& doc);
 bool repaired_after_reading(const Document& doc);
+pdf_document* opened_pdf_of(const Document& doc);
 } // namespace detail
 
 class Document {
@@ -86,6 +87,19 @@ public:
     // (page_object_numbers) instead of reading the page tree again, which for a long document
     // costs far more than the opening. Nothing when `numbers` is empty, or once the pages are read.
     void take_pages(const std::vector<int>& numbers);
+    // For a copy that will be changed, opened (and unlocked) from the same file as a document whose
+    // pages are read already: takes its pages by their object numbers (page_object_numbers) without
+    // reading the page tree or loading every object first, so an edit of one page costs that page.
+    // MuPDF's repair of a damaged file can then happen during the edit or its save, after the first
+    // change: the save refuses to write what it dropped, and repaired_since_reading() tells the
+    // caller to make the edit again on a copy read the usual way. Takes nothing, and gives false
+    // (the first query then reads the tree the usual way), when `numbers` is empty, the pages are
+    // read already, the document is locked or was repaired at opening, or the file's page tree
+    // counts other pages than `numbers` holds (they were read from another file).
+    bool take_pages_to_edit(const std::vector<int>& numbers);
+    // True when MuPDF repaired the file after the pages were read or taken: what had been changed
+    // by then is dropped, and the document is to be read anew. Throws PasswordRequired while locked.
+    bool repaired_since_reading() const;
     // The first page, found by descending the page tree from its root (it is the page page_count()
     // counts first), before the tree is read; once it is, from that reading. Nothing when the
     // descent finds no page with an object number of its own, or the root claims no page (MuPDF
@@ -109,6 +123,7 @@ private:
     friend detail::KeptObjects& detail::kept_pages(const Document& doc);
     friend detail::KeptObjects& detail::page_objects(Document& doc);
     friend bool detail::repaired_after_reading(const Document& doc);
+    friend pdf_document* detail::opened_pdf_of(const Document& doc);
     struct Owners;
     explicit Document(std::unique_ptr<Owners> owners);
     // Throws PasswordRequired while locked; reads the page tree the first time it is needed.

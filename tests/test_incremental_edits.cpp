@@ -8,12 +8,15 @@
 #include "engine/annotations.h"
 #include "engine/document.h"
 #include "engine/incremental_save.h"
+#include "engine/kept_page_tree.h"
 #include "engine/replace_file.h"
+#include "engine/save.h"
 #include "engine/signing.h"
 #include "engine/written_check.h"
 #include "ops/annotate.h"
 #include "ops/form_fill.h"
 #include "overlay/stamping.h"
+#include "tests/support/damaged_object_pdf.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/form_pdf.h"
 #include "tests/support/independent_reader.h"
@@ -25,8 +28,10 @@
 #include "tests/support/tool_run.h"
 #include "tests/support/window_steps.h"
 #include "tests/support/window_test.h"
+#include "view/pdf_viewer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -105,6 +110,30 @@ QByteArray hybrid_pdf() {
 // How many cross-reference sections a file ends with: one per revision.
 int revisions(const QByteArray& bytes) {
     return int(bytes.count("startxref"));
+}
+
+// Two pages 300 and 400 points wide, objects 3 and 4 under the /Pages node 2.
+QByteArray two_pages_pdf() {
+    return pdf_from_objects({"<< /Type /Catalog /Pages 2 0 R >>",
+                             "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", blank_page(300),
+                             blank_page(400)});
+}
+
+// `bytes` followed by an incremental update holding `object` as object `num`.
+QByteArray with_update(const QByteArray& bytes, int num, const QByteArray& object) {
+    const qsizetype at = bytes.lastIndexOf("startxref");
+    const QByteArray previous = bytes.mid(at + 9).trimmed().split('\n').value(0).trimmed();
+    QByteArray out = bytes;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    const qsizetype offset = out.size();
+    out += QByteArray::number(num) + " 0 obj\n" + object + "\nendobj\n";
+    const qsizetype table = out.size();
+    out += "xref\n0 1\n0000000000 65535 f \n" + QByteArray::number(num) + " 1\n" +
+           QByteArray::number(offset).rightJustified(10, '0') +
+           " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " + previous + " >>\nstartxref\n" +
+           QByteArray::number(table) + "\n%%EOF\n";
+    return out;
 }
 
 } // namespace
@@ -276,6 +305,100 @@ private slots:
         QCOMPARE(revisions(contents(target)), 1);
         QCOMPARE(qpdf_report(target), QString());
         QCOMPARE(annotations(target, 1), QStringList{"Square"});
+    }
+
+    // An edit takes its pages from the view's reading instead of loading every object first, so
+    // MuPDF's repair of a damaged file can come during the edit or its save and drop its changes:
+    // the edit is then made again on a copy read the usual way, and succeeds.
+    void a_damaged_file_is_still_edited_data() {
+        QTest::addColumn<int>("damaged");
+        QTest::newRow("font") << int(DamagedObject::Font);
+        QTest::newRow("unreferenced") << int(DamagedObject::Unreferenced);
+        QTest::newRow("edited page") << int(DamagedObject::FirstPage);
+    }
+    void a_damaged_file_is_still_edited() {
+        QFETCH(int, damaged);
+        const QString source =
+            write_file(dir.path(), "damaged.pdf", damaged_object_pdf(DamagedObject(damaged)));
+        open_through_window(*f, source);
+        QVERIFY(w().viewer->page_numbers() && !w().viewer->page_numbers()->empty());
+        QVERIFY(annotate("annotate-square", square(0, QRectF(20, 20, 100, 60))));
+        QCOMPARE(prompt().boxes(), QList<Shown>{});
+        const QString work = w().current_pdf;
+        // Damage the edit never reached stays as the file had it, under an update that is sound.
+        const ToolRun check = run_tool("qpdf", {"--check", work});
+        QVERIFY2(check.exit_code == 0 || check.exit_code == 3, qPrintable(check.output));
+        // poppler draws the square on the edited page, and the other page as it was.
+        QVERIFY(poppler_page(work, 1) != poppler_page(source, 1));
+        QCOMPARE(poppler_page(work, 2), poppler_page(source, 2));
+        QCOMPARE(poppler_page_text(work, 1), poppler_page_text(source, 1));
+        QCOMPARE(poppler_page_text(work, 2), poppler_page_text(source, 2));
+    }
+
+    // A new version that only appends an update leaving the page tree as it was can take the
+    // pages of the previous version's reading; any other cannot.
+    void an_update_keeps_the_page_tree_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("annotation") << "annotation" << true;
+        QTest::newRow("page dictionary") << "page dictionary" << true;
+        QTest::newRow("page list changed") << "page list changed" << false;
+        QTest::newRow("page made a node") << "page made a node" << false;
+        QTest::newRow("rewritten") << "rewritten" << false;
+        QTest::newRow("another file") << "another file" << false;
+    }
+    void an_update_keeps_the_page_tree() {
+        QFETCH(QString, version);
+        QFETCH(bool, kept);
+        const QByteArray bytes = two_pages_pdf();
+        const QString previous = write_file(dir.path(), "previous.pdf", bytes);
+        const QString updated = path("updated.pdf");
+        if (version == "annotation") {
+            engine::Document doc = engine::Document::open(previous);
+            ops::write_annotation(doc, square(0, QRectF(20, 20, 100, 60)), updated);
+        } else if (version == "page dictionary") {
+            write_file(dir.path(), "updated.pdf", with_update(bytes, 3, blank_page(350)));
+        } else if (version == "page list changed") {
+            write_file(dir.path(), "updated.pdf",
+                       with_update(bytes, 2, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>"));
+        } else if (version == "page made a node") {
+            write_file(dir.path(), "updated.pdf",
+                       with_update(bytes, 3, "<< /Type /Pages /Kids [] /Count 0 >>"));
+        } else if (version == "rewritten") {
+            engine::Document doc = engine::Document::open(previous);
+            engine::add_annotation(doc, square(0, QRectF(20, 20, 100, 60)));
+            engine::save_document(doc, updated);
+        } else {
+            write_file(dir.path(), "updated.pdf",
+                       with_update(two_pages_pdf().replace("300", "310"), 2, "<< >>"));
+        }
+        const std::vector<int> numbers = engine::page_object_numbers(engine::Document::open(previous));
+        QCOMPARE(numbers, (std::vector<int>{3, 4}));
+        QCOMPARE(engine::update_keeps_page_tree(engine::Document::open(updated), updated, previous, numbers),
+                 kept);
+    }
+
+    // The view shows a one-page edit's version with the pages it had; a version whose update
+    // changes the page tree is read in full.
+    void the_view_shows_the_new_version() {
+        const QString source = write_file(dir.path(), "view.pdf", two_pages_pdf());
+        open_through_window(*f, source);
+        QVERIFY(annotate("annotate-square", square(1, QRectF(20, 20, 100, 60))));
+        QCOMPARE(*w().viewer->page_numbers(), (std::vector<int>{3, 4}));
+        QCOMPARE(w().viewer->page_count(), 2);
+        QCOMPARE(annotations(w().current_pdf, 1), QStringList{"Square"});
+        const QByteArray edited = contents(w().current_pdf);
+        QVERIFY(w().edit_document(
+            "reordered", "Riordina", "Errore",
+            [&](engine::Document&, const QString& target, const engine::WorkProgress&) {
+                write_file(QFileInfo(target).path(), QFileInfo(target).fileName(),
+                           with_update(edited, 2, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>"));
+            }));
+        QCOMPARE(*w().viewer->page_numbers(), (std::vector<int>{4, 3}));
+        w().undo_edit();
+        QCOMPARE(*w().viewer->page_numbers(), (std::vector<int>{3, 4}));
+        QCOMPARE(annotations(w().current_pdf, 1), QStringList{"Square"});
+        QCOMPARE(prompt().boxes(), QList<Shown>{});
     }
 
     void a_signed_document_keeps_its_signature() {

@@ -2,6 +2,7 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/kept_page_tree.h"
 #include "engine/page_lookup.h"
 #include "engine/render_session.h"
 #include "engine/selectable_text.h"
@@ -166,6 +167,10 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
     auto numbers = std::make_shared<std::vector<int>>();
     std::optional<bool> holds_signature;
     auto news = std::make_shared<FirstPageNews>();
+    // A new version of the document on show that only appends an update leaving its page tree as
+    // it was takes the pages of the reading on show instead of reading its tree again.
+    const std::shared_ptr<const std::vector<int>> shown_numbers = keep_place ? page_numbers_ : nullptr;
+    const QString shown_path = current_path_;
     // Events are handled while it waits: the document on show is not measured meanwhile, since
     // the page count it would announce may be replaced at once.
     loading_ = true;
@@ -200,6 +205,8 @@ void PDFViewer::open_document(const QString& path, const engine::Secret& passwor
                     before_tree_reading();
                 }
             }
+            if (shown_numbers && engine::update_keeps_page_tree(opened, path, shown_path, *shown_numbers))
+                opened.take_pages(*shown_numbers);
             // A protected document that is still locked throws PasswordRequired here.
             count = opened.page_count();
             copyable = engine::copy_allowed(opened);

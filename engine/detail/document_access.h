@@ -30,6 +30,9 @@ KeptObjects& kept_pages(const Document& doc);
 // longer be the document's. Throws PasswordRequired while the document is locked.
 bool repaired_after_reading(const Document& doc);
 
+// The MuPDF document of `doc` as opened, its pages read or not (pdf_of reads them first).
+pdf_document* opened_pdf_of(const Document& doc);
+
 // The page object of page `index` (resolved), after checking the index. Throws engine::Error for
 // a page the document does not hold.
 pdf_obj* page_object(const Document& doc, int index);

@@ -34,5 +34,6 @@ QByteArray damaged_object_pdf(DamagedObject damaged) {
     const QByteArray pdf = pdf_from_objects(objects);
     // The "obj" keyword of the catalog: a parser sent there finds no object number.
     const qsizetype nowhere = pdf.indexOf("1 0 obj") + 4;
-    return with_entry_at(pdf, damaged == DamagedObject::Unreferenced ? 8 : 6, nowhere);
+    const int num = damaged == DamagedObject::Unreferenced ? 8 : damaged == DamagedObject::FirstPage ? 3 : 6;
+    return with_entry_at(pdf, num, nowhere);
 }

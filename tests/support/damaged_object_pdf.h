@@ -8,6 +8,7 @@ enum class DamagedObject {
     Font,         // the font the pages' resources name
     Unreferenced, // an object nothing refers to
     Kid,          // the font, and a third /Kids entry of the page tree that is no readable object
+    FirstPage,    // the first page's object
 };
 
 // Two pages 300 and 301 points wide, each showing "Pagina" in the font; the cross-reference
