@@ -117,7 +117,7 @@ void BookmarkSplitTest::writes_a_file_per_bookmark() {
     QCOMPARE(widths(folder + "/Capitolo 1.pdf"), (QList<int>{100, 101}));
     QCOMPARE(widths(folder + "/Capitolo_ 2_bis.pdf"), (QList<int>{102, 103}));
     QCOMPARE(widths(folder + "/capitolo 1 (2).pdf"), (QList<int>{104, 105}));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
 }
 
 void BookmarkSplitTest::second_level() {
