@@ -8,9 +8,8 @@
 #include "ops/output_names.h"
 #include "ops/page_files.h"
 
-#include "engine/later_cleanup.h"
 #include "engine/replace_file.h"
-#include "engine/staging_folder.h"
+#include "ops/staged_files.h"
 
 #include <QDir>
 
@@ -69,39 +68,27 @@ void split_pages(const engine::Document& source, const std::vector<int>& pages, 
 
 // Every file is written in a staging folder beside its name first and all take their names only
 // at the end, so a failure part-way (a full disk) leaves any file of the same name that was there
-// before as it was. Stopped or failed, the work returns as soon as the names renamed so far are
-// put back: what it wrote is hidden in the staging folder, which goes with its files on the
-// cleanup thread, since unlinking thousands of files would keep the user waiting.
+// before as it was.
 void write_parts(const engine::Document& source, const std::vector<SplitPart>& parts, const QString& folder,
                  const engine::Secret& password, const engine::WorkProgress& progress) {
     const QDir dir(folder);
     const engine::HeldUmask umask;
-    struct Written {
-        std::unique_ptr<engine::StagingFolder> staging;
-        std::vector<std::unique_ptr<engine::ReplacementFile>> files;
-        ~Written() {
-            // The files before the folder they are in.
-            files.clear();
-        }
-    };
-    auto written = std::make_shared<Written>();
-    written->staging = std::make_unique<engine::StagingFolder>(folder);
-    try {
+    with_staged_files(folder, [&](StagedFiles& written) {
         // Read once: each file takes the bookmarks that lead to its pages.
         const engine::SourceBookmarks bookmarks(source);
         const int total = int(parts.size());
-        written->files.reserve(parts.size());
+        written.files.reserve(parts.size());
         for (int i = 0; i < total; ++i) {
             progress.step(i + 1, total);
             const SplitPart& part = parts[size_t(i)];
             const QString target = dir.filePath(part.name);
-            written->files.push_back(std::make_unique<engine::ReplacementFile>(target, *written->staging));
+            written.files.push_back(written.make(target));
             engine::PageWriter writer;
             writer.add_pages(source, part.first, part.last, &bookmarks);
             try {
                 // Each file a new owner password of its own.
-                writer.write(*written->files.back(), keeping_protection(source, password, PAGE_FILE_OPTIONS));
-                written->files.back()->set_aside();
+                writer.write(*written.files.back(), keeping_protection(source, password, PAGE_FILE_OPTIONS));
+                written.files.back()->set_aside();
             } catch (engine::Error& failure) {
                 // The file the user will look for, not the one beside it.
                 if (engine::is_file_system_failure(failure.kind()))
@@ -109,12 +96,8 @@ void write_parts(const engine::Document& source, const std::vector<SplitPart>& p
                 throw;
             }
         }
-        engine::ReplacementFile::commit_together(written->files);
-    } catch (...) {
-        engine::clean_up_later([held = std::move(written)]() mutable { held.reset(); });
-        throw;
-    }
-    // Every file has its name: the staging folder is empty, and goes at once.
+        engine::ReplacementFile::commit_together(written.files);
+    });
 }
 
 } // namespace ops

@@ -1,0 +1,43 @@
+#pragma once
+// The new files of work that writes many at once (a split), made in one hidden staging folder
+// beside their targets and renamed together at the end. Stopped or failed, the work returns as
+// soon as the names renamed so far are back: the files it wrote are out of the user's sight in
+// the staging folder, which goes with them on the cleanup thread, since unlinking thousands of
+// files would keep the user waiting.
+
+#include "engine/later_cleanup.h"
+#include "engine/replace_file.h"
+#include "engine/staging_folder.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace ops {
+
+struct StagedFiles {
+    explicit StagedFiles(const QString& folder) : staging(folder) {}
+    // Made in the staging folder, for `target`.
+    std::unique_ptr<engine::ReplacementFile> make(const QString& target) const {
+        return std::make_unique<engine::ReplacementFile>(target, staging);
+    }
+
+    engine::StagingFolder staging;
+    // Declared after the folder, so they go before it.
+    std::vector<std::unique_ptr<engine::ReplacementFile>> files;
+};
+
+// Runs `work` with the staged files of a new staging folder in `folder`; when it throws, the
+// files and the folder are handed to the cleanup thread before the exception goes on.
+template <class Work> auto with_staged_files(const QString& folder, Work&& work) {
+    auto staged = std::make_shared<StagedFiles>(folder);
+    try {
+        return work(*staged);
+    } catch (...) {
+        engine::clean_up_later([held = std::move(staged)]() mutable { held.reset(); });
+        throw;
+    }
+}
+
+} // namespace ops
