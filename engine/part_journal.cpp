@@ -157,21 +157,30 @@ void record_staging_gone(const QString& folder) {
     add("T\t" + field(folder) + "\n");
 }
 
-bool put_back_grouped_rename(const GroupedRename& file) {
-    if (!is_same_file(file.target, file.part_device, file.part_inode))
+bool put_back_grouped_rename(const GroupedRename& file, int target_folder, int part_folder) {
+    // A name inside the folder open as `folder`, or the whole path without one.
+    const auto name = [](const QString& path, int folder) {
+        return QFile::encodeName(folder == AT_FDCWD ? path : path.mid(path.lastIndexOf('/') + 1));
+    };
+    const auto same = [](int folder, const QByteArray& at, dev_t device, ino_t inode) {
+        struct stat st;
+        return ::fstatat(folder, at.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+               st.st_dev == device && st.st_ino == inode;
+    };
+    const QByteArray target = name(file.target, target_folder);
+    if (!same(target_folder, target, file.part_device, file.part_inode))
         return false;
-    const QByteArray target = QFile::encodeName(file.target);
-    const QByteArray part = QFile::encodeName(file.part);
+    const QByteArray part = name(file.part, part_folder);
     if (!file.replaces)
-        return ::rename(target.constData(), part.constData()) == 0;
-    if (file.kept.isEmpty() || !is_same_file(file.kept, file.old_device, file.old_inode))
+        return ::renameat(target_folder, target.constData(), part_folder, part.constData()) == 0;
+    const QByteArray kept = name(file.kept, target_folder);
+    if (file.kept.isEmpty() || !same(target_folder, kept, file.old_device, file.old_inode))
         return false;
     // The old file takes its name back in the same step as the new one leaves it, and the new
     // one goes back to its own name: replaced by a rename, its bytes would be freed now.
-    const QByteArray kept = QFile::encodeName(file.kept);
-    if (::renameat2(AT_FDCWD, kept.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0)
-        return ::rename(kept.constData(), part.constData()) == 0;
-    return ::rename(kept.constData(), target.constData()) == 0;
+    if (::renameat2(target_folder, kept.constData(), target_folder, target.constData(), RENAME_EXCHANGE) == 0)
+        return ::renameat(target_folder, kept.constData(), part_folder, part.constData()) == 0;
+    return ::renameat(target_folder, kept.constData(), target_folder, target.constData()) == 0;
 }
 
 void undo_grouped_rename(const GroupedRename& file) {

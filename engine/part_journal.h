@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/types.h>
 
@@ -97,7 +98,10 @@ void undo_grouped_rename(const GroupedRename& file);
 // Gives a file of a group cut short, renamed into place, back its name beside the target (or in
 // its staging folder) and the file it replaced its own name: no file is removed, so the work can
 // return at once and leave the removal to later. False when the target no longer stands for it.
-bool put_back_grouped_rename(const GroupedRename& file);
+// `target_folder` and `part_folder`, when given, are the folders of the target (and its kept
+// name) and of the new file, open: thousands of files put back then walk no paths.
+bool put_back_grouped_rename(const GroupedRename& file, int target_folder = AT_FDCWD,
+                             int part_folder = AT_FDCWD);
 // Removes the kept name of a file of a group that ended.
 void drop_kept(const GroupedRename& file);
 

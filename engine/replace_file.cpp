@@ -300,9 +300,30 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
     // quick: each new file goes back to its name beside its target (or in its staging folder)
     // and is removed with its object, as a file never renamed is.
     const auto undo = [&] {
+        // The folders open once for all the files that share them (a split's all do).
+        struct Folder {
+            QString path;
+            int fd = -1;
+            ~Folder() {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            int at(const QString& file) {
+                const QString wanted = file.left(file.lastIndexOf('/'));
+                if (wanted != path || fd < 0) {
+                    if (fd >= 0)
+                        ::close(fd);
+                    path = wanted;
+                    fd = ::open(QFile::encodeName(wanted).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                }
+                return fd >= 0 ? fd : AT_FDCWD;
+            }
+        } target_folder, part_folder;
         for (size_t i = files.size(); i-- > 0;) {
             ReplacementFile& file = *files[i];
-            if (file.committed_ && detail::put_back_grouped_rename(group[i])) {
+            if (file.committed_ &&
+                detail::put_back_grouped_rename(group[i], target_folder.at(group[i].target),
+                                                part_folder.at(group[i].part))) {
                 file.release();
                 file.committed_ = false;
                 file.set_aside_ = true;
