@@ -321,9 +321,23 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
         } target_folder, part_folder;
         for (size_t i = files.size(); i-- > 0;) {
             ReplacementFile& file = *files[i];
-            if (file.committed_ &&
-                detail::put_back_grouped_rename(group[i], target_folder.at(group[i].target),
-                                                part_folder.at(group[i].part))) {
+            if (!file.committed_)
+                continue;
+            bool put_back = false;
+            if (file.linked_) {
+                // Its name in the staging folder is still there: the one in the target's place goes.
+                const int folder = target_folder.at(group[i].target);
+                const QByteArray name =
+                    QFile::encodeName(folder == AT_FDCWD ? file.final_ : QFileInfo(file.final_).fileName());
+                struct stat there;
+                put_back = ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           there.st_dev == group[i].part_device && there.st_ino == group[i].part_inode &&
+                           ::unlinkat(folder, name.constData(), 0) == 0;
+            } else {
+                put_back = detail::put_back_grouped_rename(group[i], target_folder.at(group[i].target),
+                                                           part_folder.at(group[i].part));
+            }
+            if (put_back) {
                 file.release();
                 file.committed_ = false;
                 file.set_aside_ = true;
@@ -362,7 +376,7 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
         for (const auto& file : files) {
             // "Annulla" while thousands of files take their names puts back those renamed so far.
             work.check();
-            file->rename_into_place(false);
+            file->rename_into_place(false, true);
             if (detail::after_grouped_rename)
                 detail::after_grouped_rename(++renamed);
             if (file != files.back())
@@ -400,7 +414,7 @@ void ReplacementFile::fail_swapped() const {
                     ErrorKind::FileSystemFailure);
 }
 
-void ReplacementFile::rename_into_place(bool sync) {
+void ReplacementFile::rename_into_place(bool sync, bool may_link) {
     const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
     const QByteArray base = QFile::encodeName(QFileInfo(final_).fileName());
     if (set_aside_ && !take_back())
@@ -433,8 +447,12 @@ void ReplacementFile::rename_into_place(bool sync) {
         !same_inode(mine, there))
         fail_swapped();
 
-    if (::renameat(part_folder(), part.constData(), folder_, base.constData()) != 0)
+    if (may_link && staged_ && !replaces_file_ && S_ISREG(mine.st_mode) &&
+        ::linkat(part_folder(), part.constData(), folder_, base.constData(), 0) == 0) {
+        linked_ = true;
+    } else if (::renameat(part_folder(), part.constData(), folder_, base.constData()) != 0) {
         fail(target_, errno);
+    }
     committed_ = true;
 }
 

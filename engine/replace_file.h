@@ -81,7 +81,10 @@ private:
     detail::GroupedRename planned_rename() const;
     // The folder the new file is in: the staging folder's, or the target's.
     int part_folder() const { return staged_ ? part_folder_.fd : folder_.fd; }
-    void rename_into_place(bool sync);
+    // With `may_link`, a staged file that replaces nothing takes its name as a second link, its
+    // name in the staging folder staying until the folder goes: taking that name back away is
+    // then a removal of a name alone, twice as quick as a rename back after "Annulla".
+    void rename_into_place(bool sync, bool may_link = false);
     void release();
     [[noreturn]] void fail_swapped() const;
     // Closes what it holds, also when the constructor gives up half-way.
@@ -100,6 +103,7 @@ private:
     Descriptor folder_;
     Descriptor part_folder_; // the staging folder, when staged_
     bool staged_ = false;
+    bool linked_ = false; // took its name as a second link (rename_into_place)
     Descriptor fd_;
     // What an ordinary new file would get here: 0666 less the umask.
     mode_t new_mode_ = 0644;

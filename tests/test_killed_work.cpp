@@ -323,9 +323,14 @@ private slots:
                                   ::_exit(KILLED);
                               }),
                  KILLED);
-        const QMap<QString, QByteArray> after = folder_contents(folder);
+        // The page files in place, nothing beside them; their second names in the staging folder,
+        // which the ended run had no time to remove, go at the next start.
+        QMap<QString, QByteArray> after = folder_contents(folder);
+        for (const QString& staging : staging_folders(folder))
+            after.remove(staging + "/");
         QCOMPARE(after.size(), 6);
-        QCOMPARE(leftovers(folder), QStringList{});
+        QCOMPARE(QDir(folder).entryList({".zelkora-*"}, QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{});
         remove_stale_run_folders(runs);
         QCOMPARE(folder_contents(folder), after);
     }

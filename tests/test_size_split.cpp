@@ -95,6 +95,7 @@ void SizeSplitTest::parts_fit_the_size() {
     }
     QCOMPARE(sum, pages);
     QCOMPARE(next, pages);
+    engine::wait_for_cleanups();
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
              int(result.parts.size()));
     if (most == 100)

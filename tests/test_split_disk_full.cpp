@@ -71,6 +71,7 @@ private slots:
         setrlimit(RLIMIT_NOFILE, &saved);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(QDir(work.path()).entryList({"pagina_*.pdf"}, QDir::Files).size(), 300);
+        engine::wait_for_cleanups();
         QCOMPARE(QDir(work.path()).entryList({".zelkora-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
     }
     void a_failed_split_leaves_the_folder_as_it_was_data() {
@@ -151,6 +152,7 @@ private slots:
         }
         QCOMPARE(folder_contents(folder), (QMap<QString, QByteArray>{}));
         ops::split_pages(doc, std::vector<int>{0, 2, 4}, folder);
+        engine::wait_for_cleanups();
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"pagina_1.pdf", "pagina_3.pdf", "pagina_5.pdf"}));
         QVERIFY_THROWS_EXCEPTION(engine::Error, ops::split_pages(doc, std::vector<int>{1, 1}, folder));
