@@ -382,6 +382,10 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
             if (file != files.back())
                 file->release();
         }
+        // The folder is synced before the group counts as done, so that "Annulla" pressed
+        // while the disk takes the last names still puts every name back.
+        ::fsync(files.back()->folder_);
+        work.check();
     } catch (...) {
         undo();
         throw;
@@ -390,7 +394,6 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
     detail::record_group_done(number);
     for (const detail::GroupedRename& file : group)
         detail::drop_kept(file);
-    ::fsync(files.back()->folder_);
     files.back()->release();
 }
 

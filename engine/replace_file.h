@@ -72,8 +72,9 @@ public:
     // second name until the last rename, so a failure part-way puts back the names renamed before
     // it, and so does the next start after a run killed meanwhile (part_journal.h). Throws
     // engine::FileError, or engine::Cancelled. Cut short, the files renamed so far are put back
-    // by renames alone, removing nothing: the new files are removed when these objects go, which
-    // work stopped by the user leaves to the cleanup thread (later_cleanup.h).
+    // removing no file (a rename back, or the target's name of a file staged and linked there):
+    // the new files are removed when these objects go, which the splits leave to the cleanup
+    // thread (later_cleanup.h).
     static void commit_together(const std::vector<std::unique_ptr<ReplacementFile>>& files);
 
 private:

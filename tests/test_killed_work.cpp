@@ -243,6 +243,7 @@ private slots:
         QTest::newRow("before any rename") << 0 << 0;
         QTest::newRow("after two renames") << 0 << 2;
         QTest::newRow("after four renames") << 0 << 4;
+        QTest::newRow("after the last rename") << 0 << 5;
     }
     void a_split_cancelled_at_any_moment_leaves_nothing() {
         QFETCH(int, at_file);
