@@ -1,5 +1,7 @@
 #include "engine/part_journal.h"
 
+#include "engine/staging_folder.h"
+
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -7,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -141,6 +144,45 @@ void record_group_done(quint64 group) {
     add("E\t" + QByteArray::number(group) + "\n");
 }
 
+void record_group_undone(quint64 group) {
+    add("U\t" + QByteArray::number(group) + "\n");
+}
+
+void record_staging(const QString& folder, dev_t device, ino_t inode) {
+    add("S\t" + field(folder) + "\t" + QByteArray::number(quint64(device)) + "\t" +
+        QByteArray::number(quint64(inode)) + "\n");
+}
+
+void record_staging_gone(const QString& folder) {
+    add("T\t" + field(folder) + "\n");
+}
+
+bool put_back_grouped_rename(const GroupedRename& file, int target_folder, int part_folder) {
+    // A name inside the folder open as `folder`, or the whole path without one.
+    const auto name = [](const QString& path, int folder) {
+        return QFile::encodeName(folder == AT_FDCWD ? path : path.mid(path.lastIndexOf('/') + 1));
+    };
+    const auto same = [](int folder, const QByteArray& at, dev_t device, ino_t inode) {
+        struct stat st;
+        return ::fstatat(folder, at.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+               st.st_dev == device && st.st_ino == inode;
+    };
+    const QByteArray target = name(file.target, target_folder);
+    if (!same(target_folder, target, file.part_device, file.part_inode))
+        return false;
+    const QByteArray part = name(file.part, part_folder);
+    if (!file.replaces)
+        return ::renameat(target_folder, target.constData(), part_folder, part.constData()) == 0;
+    const QByteArray kept = name(file.kept, target_folder);
+    if (file.kept.isEmpty() || !same(target_folder, kept, file.old_device, file.old_inode))
+        return false;
+    // The old file takes its name back in the same step as the new one leaves it, and the new
+    // one goes back to its own name: replaced by a rename, its bytes would be freed now.
+    if (::renameat2(target_folder, kept.constData(), target_folder, target.constData(), RENAME_EXCHANGE) == 0)
+        return ::renameat(target_folder, kept.constData(), part_folder, part.constData()) == 0;
+    return ::renameat(target_folder, kept.constData(), target_folder, target.constData()) == 0;
+}
+
 void undo_grouped_rename(const GroupedRename& file) {
     const QByteArray target = QFile::encodeName(file.target);
     if (is_same_file(file.target, file.part_device, file.part_inode)) {
@@ -154,6 +196,9 @@ void undo_grouped_rename(const GroupedRename& file) {
     }
     // Not renamed: the target is still the old file, which the kept name is a second link to.
     remove_if_same(file.part, file.part_device, file.part_inode);
+    // A run killed while putting the file back may have left the new file under the kept name.
+    if (file.replaces && !file.kept.isEmpty())
+        remove_if_same(file.kept, file.part_device, file.part_inode);
     drop_kept(file);
 }
 
@@ -175,6 +220,12 @@ void undo_unfinished_work(const QString& path) {
     QHash<QString, Part> parts; // made and not yet gone
     std::map<quint64, std::vector<detail::GroupedRename>> groups;
     QSet<quint64> ended;
+    QSet<quint64> undone; // put back, their new files left to remove
+    struct Folder {
+        dev_t device;
+        ino_t inode;
+    };
+    QHash<QString, Folder> staging; // made and not yet gone
     const QList<QByteArray> lines = journal.readAll().split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> f = line.split('\t');
@@ -196,10 +247,19 @@ void undo_unfinished_work(const QString& path) {
             groups[f[1].toULongLong()].push_back(file);
         } else if (f[0] == "E" && f.size() == 2) {
             ended.insert(f[1].toULongLong());
+        } else if (f[0] == "U" && f.size() == 2) {
+            undone.insert(f[1].toULongLong());
+        } else if (f[0] == "S" && f.size() == 4) {
+            staging.insert(path_of(f[1]), Folder{dev_t(f[2].toULongLong()), ino_t(f[3].toULongLong())});
+        } else if (f[0] == "T" && f.size() == 2) {
+            staging.remove(path_of(f[1]));
         }
     }
     for (const auto& [group, files] : groups)
         for (const detail::GroupedRename& file : files) {
+            // Put back already: its new file is removed below with the files never renamed.
+            if (undone.contains(group) && !ended.contains(group))
+                continue;
             // A group's end stands for its files' being gone from beside their targets.
             parts.remove(file.part);
             if (ended.contains(group))
@@ -209,6 +269,9 @@ void undo_unfinished_work(const QString& path) {
         }
     for (auto it = parts.cbegin(); it != parts.cend(); ++it)
         remove_if_same(it.key(), it->device, it->inode);
+    // Last, so that what was left in them has been looked at as the files it is.
+    for (auto it = staging.cbegin(); it != staging.cend(); ++it)
+        detail::remove_staging_folder(it.key(), it->device, it->inode);
 }
 
 } // namespace engine

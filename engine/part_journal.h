@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/types.h>
 
@@ -82,11 +83,25 @@ void record_part_gone(const QString& part);
 // needs a record_part_gone.
 quint64 record_group(const std::vector<GroupedRename>& files);
 void record_group_done(quint64 group);
+// Says that a group cut short was put back (its files out of their targets' places again, the
+// files they replaced with their names back) while its new files still wait for their removal:
+// they are then taken back as files never renamed are.
+void record_group_undone(quint64 group);
+// A staging folder (staging_folder.h) made, and removed with what it held.
+void record_staging(const QString& folder, dev_t device, ino_t inode);
+void record_staging_gone(const QString& folder);
 
 // Puts back one file of a group that did not end: the new file taken out of the target's place
 // (and removed) and the kept file given the target's name again, or, when it was not renamed yet,
 // the new file and the kept name removed.
 void undo_grouped_rename(const GroupedRename& file);
+// Gives a file of a group cut short, renamed into place, back its name beside the target (or in
+// its staging folder) and the file it replaced its own name: no file is removed, so the work can
+// return at once and leave the removal to later. False when the target no longer stands for it.
+// `target_folder` and `part_folder`, when given, are the folders of the target (and its kept
+// name) and of the new file, open: thousands of files put back then walk no paths.
+bool put_back_grouped_rename(const GroupedRename& file, int target_folder = AT_FDCWD,
+                             int part_folder = AT_FDCWD);
 // Removes the kept name of a file of a group that ended.
 void drop_kept(const GroupedRename& file);
 

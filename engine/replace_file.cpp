@@ -4,6 +4,7 @@
 #include "engine/error.h"
 #include "engine/file_failure.h"
 #include "engine/part_journal.h"
+#include "engine/staging_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,7 +108,13 @@ HeldUmask::~HeldUmask() {
     held_umask = outer_;
 }
 
-ReplacementFile::ReplacementFile(const QString& target) : target_(target), final_(followed(target)) {
+ReplacementFile::ReplacementFile(const QString& target) : ReplacementFile(target, nullptr) {}
+
+ReplacementFile::ReplacementFile(const QString& target, const StagingFolder& staging)
+    : ReplacementFile(target, &staging) {}
+
+ReplacementFile::ReplacementFile(const QString& target, const StagingFolder* staging)
+    : target_(target), final_(followed(target)) {
     const QFileInfo info(final_);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray base = QFile::encodeName(info.fileName());
@@ -140,15 +147,27 @@ ReplacementFile::ReplacementFile(const QString& target) : target_(target), final
 
     // Private from the first moment: permissions are checked only when a file is opened, so a
     // reader who got in while it was open to others would keep reading everything written later.
+    // A rename cannot cross file systems: a target that is a link to another one is written
+    // beside the file it stands for.
+    QByteArray made_in = folder;
+    struct stat here;
+    struct stat there;
+    if (staging && ::fstat(folder_, &here) == 0 && ::fstat(staging->descriptor(), &there) == 0 &&
+        here.st_dev == there.st_dev) {
+        part_folder_.fd = ::dup(staging->descriptor());
+        staged_ = part_folder_ >= 0;
+        if (staged_)
+            made_in = QFile::encodeName(staging->path());
+    }
     QByteArray part;
     for (int attempt = 0; fd_ < 0; ++attempt) {
         part = random_part_name();
-        fd_.fd = ::openat(folder_, part.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        fd_.fd = ::openat(part_folder(), part.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           S_IRUSR | S_IWUSR);
         if (fd_ < 0 && (errno != EEXIST || attempt == 100))
             fail(target_, errno);
     }
-    path_ = QFile::decodeName(folder + "/" + part);
+    path_ = QFile::decodeName(made_in + "/" + part);
     // Recorded at once, so that a run killed from here on leaves a file the next start removes.
     struct stat made;
     if (::fstat(fd_, &made) == 0)
@@ -172,8 +191,9 @@ ReplacementFile::~ReplacementFile() {
     struct stat mine;
     struct stat there;
     const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
-    if (::fstat(fd_, &mine) == 0 && ::fstatat(folder_, part.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_inode(mine, there) && ::unlinkat(folder_, part.constData(), 0) == 0)
+    if (::fstat(fd_, &mine) == 0 &&
+        ::fstatat(part_folder(), part.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_inode(mine, there) && ::unlinkat(part_folder(), part.constData(), 0) == 0)
         detail::record_part_gone(path_);
 }
 
@@ -200,16 +220,24 @@ void ReplacementFile::set_aside() {
     fd_.fd = -1;
     ::close(folder_.fd);
     folder_.fd = -1;
+    ::close(part_folder_.fd);
+    part_folder_.fd = -1;
     set_aside_ = true;
 }
 
 bool ReplacementFile::take_back() {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(final_).absolutePath());
     const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
     folder_.fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0)
         return false;
-    fd_.fd = ::openat(folder_, part.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (staged_) {
+        part_folder_.fd = ::open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (part_folder_ < 0)
+            return false;
+    }
+    fd_.fd = ::openat(part_folder(), part.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat mine;
     if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || mine.st_dev != device_ || mine.st_ino != inode_) {
         ::close(fd_.fd);
@@ -268,10 +296,58 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
     for (const auto& file : files)
         group.push_back(file->planned_rename());
     const quint64 number = detail::record_group(group);
+    // Renames alone, the last renamed first, so that "Annulla" among thousands of files is
+    // quick: each new file goes back to its name beside its target (or in its staging folder)
+    // and is removed with its object, as a file never renamed is.
     const auto undo = [&] {
+        // The folders open once for all the files that share them (a split's all do).
+        struct Folder {
+            QString path;
+            int fd = -1;
+            ~Folder() {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            int at(const QString& file) {
+                const QString wanted = file.left(file.lastIndexOf('/'));
+                if (wanted != path || fd < 0) {
+                    if (fd >= 0)
+                        ::close(fd);
+                    path = wanted;
+                    fd = ::open(QFile::encodeName(wanted).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                }
+                return fd >= 0 ? fd : AT_FDCWD;
+            }
+        } target_folder, part_folder;
+        for (size_t i = files.size(); i-- > 0;) {
+            ReplacementFile& file = *files[i];
+            if (!file.committed_)
+                continue;
+            bool put_back = false;
+            if (file.linked_) {
+                // Its name in the staging folder is still there: the one in the target's place goes.
+                const int folder = target_folder.at(group[i].target);
+                const QByteArray name =
+                    QFile::encodeName(folder == AT_FDCWD ? file.final_ : QFileInfo(file.final_).fileName());
+                struct stat there;
+                put_back = ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           there.st_dev == group[i].part_device && there.st_ino == group[i].part_inode &&
+                           ::unlinkat(folder, name.constData(), 0) == 0;
+            } else {
+                put_back = detail::put_back_grouped_rename(group[i], target_folder.at(group[i].target),
+                                                           part_folder.at(group[i].part));
+            }
+            if (put_back) {
+                file.release();
+                file.committed_ = false;
+                file.set_aside_ = true;
+                file.device_ = group[i].part_device;
+                file.inode_ = group[i].part_inode;
+            }
+        }
         for (const detail::GroupedRename& file : group)
-            detail::undo_grouped_rename(file);
-        detail::record_group_done(number);
+            detail::drop_kept(file);
+        detail::record_group_undone(number);
     };
     for (detail::GroupedRename& file : group)
         if (file.replaces)
@@ -300,12 +376,16 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
         for (const auto& file : files) {
             // "Annulla" while thousands of files take their names puts back those renamed so far.
             work.check();
-            file->rename_into_place(false);
+            file->rename_into_place(false, true);
             if (detail::after_grouped_rename)
                 detail::after_grouped_rename(++renamed);
             if (file != files.back())
                 file->release();
         }
+        // The folder is synced before the group counts as done, so that "Annulla" pressed
+        // while the disk takes the last names still puts every name back.
+        ::fsync(files.back()->folder_);
+        work.check();
     } catch (...) {
         undo();
         throw;
@@ -314,17 +394,18 @@ void ReplacementFile::commit_together(const std::vector<std::unique_ptr<Replacem
     detail::record_group_done(number);
     for (const detail::GroupedRename& file : group)
         detail::drop_kept(file);
-    ::fsync(files.back()->folder_);
     files.back()->release();
 }
 
 void ReplacementFile::release() {
     // Nothing more is done with them: files committed together do not hold descriptors until the
-    // last is renamed.
-    ::close(fd_.fd);
-    fd_.fd = -1;
-    ::close(folder_.fd);
-    folder_.fd = -1;
+    // last is renamed. Each is looked at first: thousands of files put back after "Annulla" have
+    // let go of theirs already.
+    for (Descriptor* held : {&fd_, &folder_, &part_folder_})
+        if (held->fd >= 0) {
+            ::close(held->fd);
+            held->fd = -1;
+        }
 }
 
 void ReplacementFile::fail_swapped() const {
@@ -336,7 +417,7 @@ void ReplacementFile::fail_swapped() const {
                     ErrorKind::FileSystemFailure);
 }
 
-void ReplacementFile::rename_into_place(bool sync) {
+void ReplacementFile::rename_into_place(bool sync, bool may_link) {
     const QByteArray part = QFile::encodeName(QFileInfo(path_).fileName());
     const QByteArray base = QFile::encodeName(QFileInfo(final_).fileName());
     if (set_aside_ && !take_back())
@@ -364,12 +445,17 @@ void ReplacementFile::rename_into_place(bool sync) {
     // now (a link to a file elsewhere, another file) is not put in the target's place.
     struct stat mine;
     struct stat there;
-    if (::fstat(fd_, &mine) != 0 || ::fstatat(folder_, part.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstat(fd_, &mine) != 0 ||
+        ::fstatat(part_folder(), part.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
         !same_inode(mine, there))
         fail_swapped();
 
-    if (::renameat(folder_, part.constData(), folder_, base.constData()) != 0)
+    if (may_link && staged_ && !replaces_file_ && S_ISREG(mine.st_mode) &&
+        ::linkat(part_folder(), part.constData(), folder_, base.constData(), 0) == 0) {
+        linked_ = true;
+    } else if (::renameat(part_folder(), part.constData(), folder_, base.constData()) != 0) {
         fail(target_, errno);
+    }
     committed_ = true;
 }
 

@@ -20,6 +20,8 @@
 
 namespace engine {
 
+class StagingFolder;
+
 namespace detail {
 struct GroupedRename;
 }
@@ -32,6 +34,10 @@ public:
     // target is a folder or no ordinary file (a device, a pipe), a name the file system refuses
     // ("nome troppo lungo"), or an existing file the user may not write.
     explicit ReplacementFile(const QString& target);
+    // The same with the new file made in `staging` (staging_folder.h), which must outlive this
+    // object, and renamed from there; beside the target as above when the file the target stands
+    // for is on another file system.
+    ReplacementFile(const QString& target, const StagingFolder& staging);
     // Removes the new file unless commit() succeeded.
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
@@ -65,12 +71,21 @@ public:
     // folder after the last, in place of a sync of each. The files they replace are kept under a
     // second name until the last rename, so a failure part-way puts back the names renamed before
     // it, and so does the next start after a run killed meanwhile (part_journal.h). Throws
-    // engine::FileError, or engine::Cancelled renaming nothing.
+    // engine::FileError, or engine::Cancelled. Cut short, the files renamed so far are put back
+    // removing no file (a rename back, or the target's name of a file staged and linked there):
+    // the new files are removed when these objects go, which the splits leave to the cleanup
+    // thread (later_cleanup.h).
     static void commit_together(const std::vector<std::unique_ptr<ReplacementFile>>& files);
 
 private:
+    ReplacementFile(const QString& target, const StagingFolder* staging);
     detail::GroupedRename planned_rename() const;
-    void rename_into_place(bool sync);
+    // The folder the new file is in: the staging folder's, or the target's.
+    int part_folder() const { return staged_ ? part_folder_.fd : folder_.fd; }
+    // With `may_link`, a staged file that replaces nothing takes its name as a second link, its
+    // name in the staging folder staying until the folder goes: taking that name back away is
+    // then a removal of a name alone, twice as quick as a rename back after "Annulla".
+    void rename_into_place(bool sync, bool may_link = false);
     void release();
     [[noreturn]] void fail_swapped() const;
     // Closes what it holds, also when the constructor gives up half-way.
@@ -87,6 +102,9 @@ private:
     QString final_;
     QString path_;
     Descriptor folder_;
+    Descriptor part_folder_; // the staging folder, when staged_
+    bool staged_ = false;
+    bool linked_ = false; // took its name as a second link (rename_into_place)
     Descriptor fd_;
     // What an ordinary new file would get here: 0666 less the umask.
     mode_t new_mode_ = 0644;

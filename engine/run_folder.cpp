@@ -1,6 +1,7 @@
 #include "engine/run_folder.h"
 
 #include "engine/file_failure.h"
+#include "engine/later_cleanup.h"
 #include "engine/part_journal.h"
 
 #include <QDateTime>
@@ -41,6 +42,9 @@ RunFolder::RunFolder(const QString& parent, Made made) : parent_(parent) {
 }
 
 RunFolder::~RunFolder() {
+    // What stopped work left is removed before the journal that names it goes: a run that ends
+    // meanwhile would leave it for no start to find.
+    engine::wait_for_cleanups();
     // Nothing is recorded once the folder is going.
     journal_.reset();
     // The folder goes first, its lock with it, so no other run starts removing it meanwhile.

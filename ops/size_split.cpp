@@ -6,6 +6,7 @@
 #include "engine/replace_file.h"
 #include "ops/kept_protection.h"
 #include "ops/page_files.h"
+#include "ops/staged_files.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -55,78 +56,79 @@ SizedParts split_by_size(const engine::Document& source, qint64 most, const QStr
     const engine::HeldUmask umask;
     const engine::SourceBookmarks bookmarks(source);
     const engine::SaveOptions options = keeping_protection(source, password, PAGE_FILE_OPTIONS);
-    std::vector<std::unique_ptr<engine::ReplacementFile>> written;
-    SizedParts result;
-    int first = 0;
-    double previous_per_page = -1; // bytes each page added to the part before, once known
-    while (first < count) {
-        progress.step(first, count);
-        auto file = std::make_unique<engine::ReplacementFile>(
-            dir.filePath(part_file_name(int(written.size()) + 1, count)));
-        const auto size_of = [&](int last) {
-            file->restart();
-            engine::PageWriter writer;
-            writer.add_pages(source, first, last, &bookmarks);
-            writer.write(*file, options);
-            return file->size();
-        };
-        // The longest run from `first` that fits. The written size grows with each page by about
-        // what the pages so far took, so the search aims at where that puts the end and tries the
-        // page after it first: when that is too large, the end itself is usually the last file
-        // written, and kept. Past a few tries, every other one halves what is left, which bounds
-        // the search whatever the sizes do.
-        const qint64 alone = size_of(first);
-        int good = first;
-        if (alone <= most) {
-            qint64 good_size = alone;
-            int bad = count;
-            qint64 bad_size = 0;
-            int last_written = first;
-            for (int tries = 1; good < count - 1 && bad - good > 1; ++tries) {
-                double end = -1; // where the sizes known put the last page that fits
-                if (bad < count) {
-                    end = good + double(most - good_size) * (bad - good) / double(bad_size - good_size);
-                } else {
-                    const double per_page =
-                        good > first ? double(good_size - alone) / (good - first) : previous_per_page;
-                    if (per_page > 0)
-                        end = first + double(most - alone) / per_page;
+    return with_staged_files(folder, [&](StagedFiles& staged) {
+        std::vector<std::unique_ptr<engine::ReplacementFile>>& written = staged.files;
+        SizedParts result;
+        int first = 0;
+        double previous_per_page = -1; // bytes each page added to the part before, once known
+        while (first < count) {
+            progress.step(first, count);
+            auto file = staged.make(dir.filePath(part_file_name(int(written.size()) + 1, count)));
+            const auto size_of = [&](int last) {
+                file->restart();
+                engine::PageWriter writer;
+                writer.add_pages(source, first, last, &bookmarks);
+                writer.write(*file, options);
+                return file->size();
+            };
+            // The longest run from `first` that fits. The written size grows with each page by about
+            // what the pages so far took, so the search aims at where that puts the end and tries the
+            // page after it first: when that is too large, the end itself is usually the last file
+            // written, and kept. Past a few tries, every other one halves what is left, which bounds
+            // the search whatever the sizes do.
+            const qint64 alone = size_of(first);
+            int good = first;
+            if (alone <= most) {
+                qint64 good_size = alone;
+                int bad = count;
+                qint64 bad_size = 0;
+                int last_written = first;
+                for (int tries = 1; good < count - 1 && bad - good > 1; ++tries) {
+                    double end = -1; // where the sizes known put the last page that fits
+                    if (bad < count) {
+                        end = good + double(most - good_size) * (bad - good) / double(bad_size - good_size);
+                    } else {
+                        const double per_page =
+                            good > first ? double(good_size - alone) / (good - first) : previous_per_page;
+                        if (per_page > 0)
+                            end = first + double(most - alone) / per_page;
+                    }
+                    int tried = 0;
+                    if (end < 0)
+                        tried = good == first ? first + PROBE_PAGES : first + 2 * (good - first);
+                    else if (tries > MAX_AIMED_TRIES && tries % 2 == 0 && bad < count)
+                        tried = good + (bad - good) / 2;
+                    else
+                        tried = int(std::min(std::floor(end), double(count))) + 1;
+                    tried = std::clamp(tried, good + 1, std::min(bad, count) - 1);
+                    last_written = tried;
+                    const qint64 size = size_of(tried);
+                    if (size <= most) {
+                        good = tried;
+                        good_size = size;
+                    } else {
+                        bad = tried;
+                        bad_size = size;
+                    }
                 }
-                int tried = 0;
-                if (end < 0)
-                    tried = good == first ? first + PROBE_PAGES : first + 2 * (good - first);
-                else if (tries > MAX_AIMED_TRIES && tries % 2 == 0 && bad < count)
-                    tried = good + (bad - good) / 2;
-                else
-                    tried = int(std::min(std::floor(end), double(count))) + 1;
-                tried = std::clamp(tried, good + 1, std::min(bad, count) - 1);
-                last_written = tried;
-                const qint64 size = size_of(tried);
-                if (size <= most) {
-                    good = tried;
-                    good_size = size;
-                } else {
-                    bad = tried;
-                    bad_size = size;
-                }
+                if (last_written != good)
+                    size_of(good);
+                if (good > first)
+                    previous_per_page = double(good_size - alone) / (good - first);
+            } else {
+                result.oversized.push_back(int(result.parts.size()));
             }
-            if (last_written != good)
-                size_of(good);
-            if (good > first)
-                previous_per_page = double(good_size - alone) / (good - first);
-        } else {
-            result.oversized.push_back(int(result.parts.size()));
+            file->set_aside();
+            written.push_back(std::move(file));
+            result.parts.push_back({QString(), first, good});
+            first = good + 1;
         }
-        file->set_aside();
-        written.push_back(std::move(file));
-        result.parts.push_back({QString(), first, good});
-        first = good + 1;
-    }
-    progress.step(count, count);
-    for (size_t i = 0; i < result.parts.size(); ++i)
-        result.parts[i].name = part_file_name(int(i) + 1, count);
-    engine::ReplacementFile::commit_together(written);
-    return result;
+        progress.step(count, count);
+        for (size_t i = 0; i < result.parts.size(); ++i)
+            result.parts[i].name = part_file_name(int(i) + 1, count);
+        engine::ReplacementFile::commit_together(written);
+        return result;
+    });
 }
 
 } // namespace ops

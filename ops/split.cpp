@@ -9,6 +9,7 @@
 #include "ops/page_files.h"
 
 #include "engine/replace_file.h"
+#include "ops/staged_files.h"
 
 #include <QDir>
 
@@ -65,38 +66,38 @@ void split_pages(const engine::Document& source, const std::vector<int>& pages, 
     write_parts(source, parts, folder, password, progress);
 }
 
-// Every file is written beside its name first and all take their names only at the end, so a
-// failure part-way (a full disk) removes what was written and leaves any file of the same name that
-// was there before as it was.
+// Every file is written in a staging folder beside its name first and all take their names only
+// at the end, so a failure part-way (a full disk) leaves any file of the same name that was there
+// before as it was.
 void write_parts(const engine::Document& source, const std::vector<SplitPart>& parts, const QString& folder,
                  const engine::Secret& password, const engine::WorkProgress& progress) {
     const QDir dir(folder);
     const engine::HeldUmask umask;
-    std::vector<std::unique_ptr<engine::ReplacementFile>> written;
-    // Read once: each file takes the bookmarks that lead to its pages.
-    const engine::SourceBookmarks bookmarks(source);
-    const int total = int(parts.size());
-    for (int i = 0; i < total; ++i) {
-        // Stopped by the user, the files beside their names go with their owners: the folder is as
-        // it was.
-        progress.step(i + 1, total);
-        const SplitPart& part = parts[size_t(i)];
-        const QString target = dir.filePath(part.name);
-        written.push_back(std::make_unique<engine::ReplacementFile>(target));
-        engine::PageWriter writer;
-        writer.add_pages(source, part.first, part.last, &bookmarks);
-        try {
-            // Each file a new owner password of its own.
-            writer.write(*written.back(), keeping_protection(source, password, PAGE_FILE_OPTIONS));
-            written.back()->set_aside();
-        } catch (engine::Error& failure) {
-            // The file the user will look for, not the one beside it.
-            if (engine::is_file_system_failure(failure.kind()))
-                failure.set_file(target.toStdString());
-            throw;
+    with_staged_files(folder, [&](StagedFiles& written) {
+        // Read once: each file takes the bookmarks that lead to its pages.
+        const engine::SourceBookmarks bookmarks(source);
+        const int total = int(parts.size());
+        written.files.reserve(parts.size());
+        for (int i = 0; i < total; ++i) {
+            progress.step(i + 1, total);
+            const SplitPart& part = parts[size_t(i)];
+            const QString target = dir.filePath(part.name);
+            written.files.push_back(written.make(target));
+            engine::PageWriter writer;
+            writer.add_pages(source, part.first, part.last, &bookmarks);
+            try {
+                // Each file a new owner password of its own.
+                writer.write(*written.files.back(), keeping_protection(source, password, PAGE_FILE_OPTIONS));
+                written.files.back()->set_aside();
+            } catch (engine::Error& failure) {
+                // The file the user will look for, not the one beside it.
+                if (engine::is_file_system_failure(failure.kind()))
+                    failure.set_file(target.toStdString());
+                throw;
+            }
         }
-    }
-    engine::ReplacementFile::commit_together(written);
+        engine::ReplacementFile::commit_together(written.files);
+    });
 }
 
 } // namespace ops

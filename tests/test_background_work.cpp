@@ -7,6 +7,7 @@
 #include "app/background_work.h"
 #include "app/main_window.h"
 #include "engine/document.h"
+#include "engine/later_cleanup.h"
 #include "engine/save.h"
 #include "ops/compress.h"
 #include "ops/merge.h"
@@ -371,6 +372,10 @@ private slots:
         // After the count's one update, the writing work's first update, then its files 1 to 3.
         p->cancel_at_update = 4;
         w().split_pdf();
+        // Nothing the user sees at once; the files written go from the disk just after.
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"leggimi.txt"});
+        engine::wait_for_cleanups();
         QCOMPARE(listing(out.path()), before);
         QVERIFY(p->boxes().isEmpty());
     }

@@ -4,6 +4,7 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/later_cleanup.h"
 #include "ops/bookmark_split.h"
 #include "tests/support/raw_pdf.h"
 #include "tests/support/tool_run.h"
@@ -117,7 +118,8 @@ void BookmarkSplitTest::writes_a_file_per_bookmark() {
     QCOMPARE(widths(folder + "/Capitolo 1.pdf"), (QList<int>{100, 101}));
     QCOMPARE(widths(folder + "/Capitolo_ 2_bis.pdf"), (QList<int>{102, 103}));
     QCOMPARE(widths(folder + "/capitolo 1 (2).pdf"), (QList<int>{104, 105}));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    engine::wait_for_cleanups();
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
 }
 
 void BookmarkSplitTest::second_level() {

@@ -5,6 +5,7 @@
 
 #include "engine/document.h"
 #include "engine/error.h"
+#include "engine/later_cleanup.h"
 #include "engine/replace_file.h"
 #include "engine/run_folder.h"
 #include "engine/work_progress.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int KILLED = 99;
 
+// The files of `folder`, hidden ones included, and its folders (a split's staging folder), as
+// names ending in "/".
 QMap<QString, QByteArray> folder_contents(const QString& folder) {
     QMap<QString, QByteArray> files;
     const QDir dir(folder);
@@ -37,7 +40,14 @@ QMap<QString, QByteArray> folder_contents(const QString& folder) {
         if (file.open(QIODevice::ReadOnly))
             files.insert(name, file.readAll());
     }
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        files.insert(name + "/", {});
     return files;
+}
+
+// What the user sees in `folder`: every entry but the hidden ones.
+QStringList visible(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QStringList run_folders(const QString& parent) {
@@ -91,8 +101,18 @@ int run_in_child(const QString& runs, const std::function<void()>& work) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+QStringList staging_folders(const QString& folder) {
+    return QDir(folder).entryList({".zelkora-parts-*"}, QDir::Dirs | QDir::Hidden | QDir::System);
+}
+
+// The new files left beside their targets or in a staging folder.
 QStringList leftovers(const QString& folder) {
-    return QDir(folder).entryList({".zelkora-*"}, QDir::Files | QDir::Hidden | QDir::System);
+    QStringList files = QDir(folder).entryList({".zelkora-*"}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& staging : staging_folders(folder))
+        for (const QString& name : QDir(QDir(folder).filePath(staging))
+                                       .entryList({".zelkora-*"}, QDir::Files | QDir::Hidden | QDir::System))
+            files << staging + "/" + name;
+    return files;
 }
 
 } // namespace
@@ -157,6 +177,7 @@ private slots:
         QCOMPARE(status, KILLED);
         // What the kill leaves: the new files beside their targets, and the run's folder.
         QCOMPARE(leftovers(folder).size(), at);
+        QCOMPARE(staging_folders(folder).size(), operation == "split" ? 1 : 0);
         QCOMPARE(run_folders(runs).size(), 1);
 
         remove_stale_run_folders(runs);
@@ -182,6 +203,7 @@ private slots:
         const QString folder = users_folder();
         const QString runs = fresh_runs();
         const QMap<QString, QByteArray> before = folder_contents(folder);
+        const QStringList visible_before = visible(folder);
         stop_at = renamed;
         if (!killed) {
             // In this process: the split fails, and its renames are undone before it returns.
@@ -189,6 +211,8 @@ private slots:
             engine::detail::after_grouped_rename = fail_after_rename;
             const engine::Document doc = engine::Document::open(source);
             QVERIFY_THROWS_EXCEPTION(engine::Error, ops::split_pages(doc, 0, 4, folder));
+            QCOMPARE(visible(folder), visible_before);
+            engine::wait_for_cleanups();
             QCOMPARE(folder_contents(folder), before);
             return;
         }
@@ -208,22 +232,84 @@ private slots:
         QCOMPARE(run_folders(runs), QStringList{});
     }
 
-    // "Annulla" pressed while the page files take their names: those renamed are put back, and
-    // the split says it was cancelled rather than done.
-    void a_split_cancelled_in_its_renames_is_undone() {
+    // "Annulla" pressed while the page files are written or take their names: those renamed are
+    // put back, and the split says it was cancelled rather than done. The user sees nothing of it
+    // once it returns, and the disk holds nothing of it once the cleanup has run.
+    void a_split_cancelled_at_any_moment_leaves_nothing_data() {
+        QTest::addColumn<int>("at_file"); // pressed as this page file is begun (0: not then)
+        QTest::addColumn<int>("renamed"); // or after this many renames (-1: not then)
+        QTest::newRow("at the first file") << 1 << -1;
+        QTest::newRow("at the fourth file") << 4 << -1;
+        QTest::newRow("before any rename") << 0 << 0;
+        QTest::newRow("after two renames") << 0 << 2;
+        QTest::newRow("after four renames") << 0 << 4;
+        QTest::newRow("after the last rename") << 0 << 5;
+    }
+    void a_split_cancelled_at_any_moment_leaves_nothing() {
+        QFETCH(int, at_file);
+        QFETCH(int, renamed);
         const QString folder = users_folder();
         const RunFolder run(fresh_runs());
         const QMap<QString, QByteArray> before = folder_contents(folder);
+        const QStringList visible_before = visible(folder);
         engine::CancelSwitch stop;
         engine::WorkProgress work;
         work.cancel = &stop;
+        work.report = [&](int done, int) {
+            if (done == at_file)
+                stop.cancel();
+        };
         const engine::WorkScope scope(work);
         pressed = &stop;
-        stop_at = 2;
+        stop_at = renamed;
         engine::detail::after_grouped_rename = cancel_after_rename;
         const engine::Document doc = engine::Document::open(source);
         QVERIFY_THROWS_EXCEPTION(engine::Cancelled, ops::split_pages(doc, 0, 4, folder, {}, work));
+        QCOMPARE(visible(folder), visible_before);
+        // The page files the split replaced have their old contents back at once.
+        for (const QString& name : visible_before)
+            if (!name.endsWith('/'))
+                QCOMPARE(folder_contents(folder).value(name), before.value(name));
+        engine::wait_for_cleanups();
         QCOMPARE(folder_contents(folder), before);
+    }
+
+    // A run killed just after "Annulla" returned, its files still waiting for the cleanup (or
+    // part-way through it): the next start removes them and the staging folder.
+    void a_run_killed_after_a_cancelled_split_is_taken_back_data() {
+        QTest::addColumn<int>("renamed"); // "Annulla" after this many renames
+        QTest::newRow("while writing") << -1;
+        QTest::newRow("after two renames") << 2;
+    }
+    void a_run_killed_after_a_cancelled_split_is_taken_back() {
+        QFETCH(int, renamed);
+        const QString folder = users_folder();
+        const QString runs = fresh_runs();
+        const QMap<QString, QByteArray> before = folder_contents(folder);
+        stop_at = renamed;
+        QCOMPARE(run_in_child(runs,
+                              [&] {
+                                  engine::CancelSwitch stop;
+                                  engine::WorkProgress work;
+                                  work.cancel = &stop;
+                                  work.report = [&](int done, int) {
+                                      if (renamed < 0 && done == 3)
+                                          stop.cancel();
+                                  };
+                                  const engine::WorkScope scope(work);
+                                  pressed = &stop;
+                                  engine::detail::after_grouped_rename = cancel_after_rename;
+                                  const engine::Document doc = engine::Document::open(source);
+                                  try {
+                                      ops::split_pages(doc, 0, 4, folder, {}, work);
+                                  } catch (const engine::Cancelled&) {
+                                      ::_exit(KILLED);
+                                  }
+                              }),
+                 KILLED);
+        remove_stale_run_folders(runs);
+        QCOMPARE(folder_contents(folder), before);
+        QCOMPARE(run_folders(runs), QStringList{});
     }
 
     // A split that ends leaves nothing aside, and a start after it takes nothing back.
@@ -238,9 +324,14 @@ private slots:
                                   ::_exit(KILLED);
                               }),
                  KILLED);
-        const QMap<QString, QByteArray> after = folder_contents(folder);
+        // The page files in place, nothing beside them; their second names in the staging folder,
+        // which the ended run had no time to remove, go at the next start.
+        QMap<QString, QByteArray> after = folder_contents(folder);
+        for (const QString& staging : staging_folders(folder))
+            after.remove(staging + "/");
         QCOMPARE(after.size(), 6);
-        QCOMPARE(leftovers(folder), QStringList{});
+        QCOMPARE(QDir(folder).entryList({".zelkora-*"}, QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{});
         remove_stale_run_folders(runs);
         QCOMPARE(folder_contents(folder), after);
     }

@@ -3,6 +3,9 @@
 // part and said so; read back by pdfinfo and the files' sizes.
 
 #include "engine/document.h"
+#include "engine/error.h"
+#include "engine/later_cleanup.h"
+#include "engine/work_progress.h"
 #include "ops/size_split.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/tool_run.h"
@@ -33,6 +36,8 @@ private slots:
     void sizes();
     void parts_fit_the_size_data();
     void parts_fit_the_size();
+    void a_cancelled_split_leaves_nothing_data();
+    void a_cancelled_split_leaves_nothing();
 };
 
 void SizeSplitTest::sizes_data() {
@@ -90,7 +95,9 @@ void SizeSplitTest::parts_fit_the_size() {
     }
     QCOMPARE(sum, pages);
     QCOMPARE(next, pages);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), int(result.parts.size()));
+    engine::wait_for_cleanups();
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+             int(result.parts.size()));
     if (most == 100)
         QCOMPARE(result.oversized, (std::vector<int>{0, 1, 2}));
     if (most > 1024 * 1024)
@@ -102,6 +109,41 @@ void SizeSplitTest::parts_fit_the_size() {
         // page is larger than the size.
         QVERIFY(result.parts.front().last > result.parts.front().first);
     }
+}
+
+void SizeSplitTest::a_cancelled_split_leaves_nothing_data() {
+    QTest::addColumn<int>("at"); // the step "Annulla" is pressed at: a page a part begins with
+    QTest::newRow("at the first part") << 0;
+    QTest::newRow("part-way") << 20;
+}
+
+// A file of an earlier split stays as it was; nothing of the stopped one is seen once it returns,
+// and nothing is left on the disk once the cleanup has run.
+void SizeSplitTest::a_cancelled_split_leaves_nothing() {
+    QFETCH(int, at);
+    const QString source = dir.filePath("cancelled.pdf");
+    write_pdf(source, pages_of(40));
+    const QString folder = dir.filePath(QString("cancelled_%1").arg(at));
+    QVERIFY(QDir().mkpath(folder));
+    QFile earlier(QDir(folder).filePath("parte_001.pdf"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("parte di prima");
+    earlier.close();
+    const engine::Document doc = engine::Document::open(source);
+    engine::CancelSwitch stop;
+    engine::WorkProgress work;
+    work.cancel = &stop;
+    work.report = [&](int done, int) {
+        if (done >= at)
+            stop.cancel();
+    };
+    QVERIFY_THROWS_EXCEPTION(engine::Cancelled, ops::split_by_size(doc, 6000, folder, {}, work));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"parte_001.pdf"});
+    engine::wait_for_cleanups();
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"parte_001.pdf"});
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("parte di prima"));
 }
 
 QTEST_GUILESS_MAIN(SizeSplitTest)

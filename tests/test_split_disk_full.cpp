@@ -4,6 +4,7 @@
 #include "engine/document.h"
 #include "engine/error.h"
 #include "engine/error_details.h"
+#include "engine/later_cleanup.h"
 #include "ops/split.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pdf_builder.h"
@@ -18,7 +19,10 @@
 
 namespace {
 
+// Hidden files and folders included (a split's staging folder, as a name ending in "/"), once
+// what failed work left has been removed.
 QMap<QString, QByteArray> folder_contents(const QString& folder) {
+    engine::wait_for_cleanups();
     QMap<QString, QByteArray> files;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -26,6 +30,8 @@ QMap<QString, QByteArray> folder_contents(const QString& folder) {
         if (file.open(QIODevice::ReadOnly))
             files.insert(name, file.readAll());
     }
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        files.insert(name + "/", {});
     return files;
 }
 
@@ -65,7 +71,8 @@ private slots:
         setrlimit(RLIMIT_NOFILE, &saved);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(QDir(work.path()).entryList({"pagina_*.pdf"}, QDir::Files).size(), 300);
-        QCOMPARE(QDir(work.path()).entryList({".*.part"}, QDir::Files | QDir::Hidden).size(), 0);
+        engine::wait_for_cleanups();
+        QCOMPARE(QDir(work.path()).entryList({".zelkora-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
     }
     void a_failed_split_leaves_the_folder_as_it_was_data() {
         QTest::addColumn<int>("large_page"); // the 1-based page that does not fit
@@ -145,7 +152,8 @@ private slots:
         }
         QCOMPARE(folder_contents(folder), (QMap<QString, QByteArray>{}));
         ops::split_pages(doc, std::vector<int>{0, 2, 4}, folder);
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        engine::wait_for_cleanups();
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"pagina_1.pdf", "pagina_3.pdf", "pagina_5.pdf"}));
         QVERIFY_THROWS_EXCEPTION(engine::Error, ops::split_pages(doc, std::vector<int>{1, 1}, folder));
         QVERIFY_THROWS_EXCEPTION(engine::Error, ops::split_pages(doc, std::vector<int>{5}, folder));
