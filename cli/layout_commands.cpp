@@ -1,6 +1,7 @@
 #include "cli/layout_commands.h"
 
 #include "cli/arguments.h"
+#include "cli/command_parts.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
 #include "cli/skip_existing.h"
@@ -25,9 +26,18 @@ namespace {
 }
 
 QString help(const QString& usage_line, const QString& what, const QString& options) {
-    return QString("Uso: zelkora-pdf %1\n\n%2\n\nOpzioni:\n%3\nPassword: --password-file FILE, oppure la "
-                   "variabile ZELKORA_PASSWORD, oppure richiesta sul terminale.\n")
-        .arg(usage_line, what, options);
+    return help_text(usage_line, what, options, true);
+}
+
+// --pages names at least one page the document has.
+void require_pages(const QString& pages, const engine::Document& doc) {
+    try {
+        if (ops::parse_pages(pages, doc.page_count()).empty())
+            usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)")
+                      .arg(doc.page_count()));
+    } catch (const PageSelectionError& e) {
+        usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 // The four margins of "--margins TOP,RIGHT,BOTTOM,LEFT", in millimetres.
@@ -54,10 +64,7 @@ int crop(const QStringList& words) {
                                                    {"--content", false},
                                                    {"--pages", true},
                                                    {"--password-file", true}});
-    if (args.positional.isEmpty())
-        usage("manca il PDF da ritagliare");
-    if (args.positional.size() > 1)
-        usage(QString("argomento in più: %1").arg(args.positional.value(1)));
+    expect_positional(args, 1, "il PDF da ritagliare");
     const QString target = args.required("-o");
     CropOptions options;
     options.to_content = args.has("--content");
@@ -67,13 +74,7 @@ int crop(const QStringList& words) {
         usage("manca --margins (oppure --content)");
     options.pages = args.value("--pages", "tutte");
     engine::Document doc = open_unlocked(args.positional[0], document_password(args));
-    try {
-        if (ops::parse_pages(options.pages, doc.page_count()).empty())
-            usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)")
-                      .arg(doc.page_count()));
-    } catch (const PageSelectionError& e) {
-        usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
-    }
+    require_pages(options.pages, doc);
     ProgressLine line("Pagina");
     const engine::WorkProgress progress = line.work();
     ops::write_crop(doc, options, target, progress);
@@ -82,10 +83,7 @@ int crop(const QStringList& words) {
 
 // The one PDF a subcommand reads, opened and unlocked.
 engine::Document opened_source(const Arguments& args, const QString& what) {
-    if (args.positional.isEmpty())
-        usage("manca " + what);
-    if (args.positional.size() > 1)
-        usage(QString("argomento in più: %1").arg(args.positional.value(1)));
+    expect_positional(args, 1, what);
     return open_unlocked(args.positional[0], document_password(args));
 }
 
@@ -169,13 +167,7 @@ int number(const QStringList& words) {
         usage(problem);
     options.pages = args.value("--pages", "tutte");
     engine::Document doc = opened_source(args, "il PDF da numerare");
-    try {
-        if (ops::parse_pages(options.pages, doc.page_count()).empty())
-            usage(QString("--pages non indica nessuna pagina del documento (che ne ha %1)")
-                      .arg(doc.page_count()));
-    } catch (const PageSelectionError& e) {
-        usage(QString("--pages: %1").arg(QString::fromUtf8(e.what())));
-    }
+    require_pages(options.pages, doc);
     ProgressLine line("Pagina");
     const engine::WorkProgress progress = line.work();
     ops::write_page_numbers(doc, options, target, progress);
@@ -195,10 +187,7 @@ int split_by_bookmarks(const QStringList& words) {
     if (!QFileInfo(folder).isDir())
         throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
     engine::Secret used;
-    if (args.positional.isEmpty())
-        usage("manca il PDF da dividere");
-    if (args.positional.size() > 1)
-        usage(QString("argomento in più: %1").arg(args.positional.value(1)));
+    expect_positional(args, 1, "il PDF da dividere");
     const engine::Document doc = open_unlocked(args.positional[0], document_password(args), &used);
     const std::vector<SplitPart> parts = ops::bookmark_parts(doc, level);
     QStringList names;
@@ -228,10 +217,7 @@ int split_by_size(const QStringList& words) {
         usage(QString("--max-size vuole una dimensione come 10MB, 500KB o 1GB, non «%1»").arg(given));
     if (!QFileInfo(folder).isDir())
         throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
-    if (args.positional.isEmpty())
-        usage("manca il PDF da dividere");
-    if (args.positional.size() > 1)
-        usage(QString("argomento in più: %1").arg(args.positional.value(1)));
+    expect_positional(args, 1, "il PDF da dividere");
     // The parts' names are known only once they are written: any part file of a run before counts.
     const QStringList earlier = QDir(folder).entryList({"parte_*.pdf"}, QDir::Files);
     // With --skip-existing the parts there count as done when every one is complete: a run's parts

@@ -1,6 +1,7 @@
 #include "cli/ocr_command.h"
 
 #include "cli/arguments.h"
+#include "cli/command_parts.h"
 #include "cli/own_errors.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
@@ -60,10 +61,7 @@ int ocr(const QStringList& words) {
                                                    {"--redo", false},
                                                    {"--jobs", true},
                                                    {"--password-file", true}});
-    if (args.positional.isEmpty())
-        usage("manca il PDF da riconoscere");
-    if (args.positional.size() > 1)
-        usage(QString("argomento in più: %1").arg(args.positional.value(1)));
+    expect_positional(args, 1, "il PDF da riconoscere");
     const QString target = args.required("-o");
     RecogniseOptions options;
     options.language = language_of(args.value("--lang", "ita"));

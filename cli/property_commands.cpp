@@ -1,5 +1,6 @@
 #include "cli/property_commands.h"
 
+#include "cli/command_parts.h"
 #include "cli/passwords.h"
 #include "engine/document.h"
 #include "engine/error.h"
@@ -36,19 +37,11 @@ std::optional<engine::Secret> password_of(const Arguments& args) {
 }
 
 void expect_one(const Arguments& args, const QString& what) {
-    if (args.positional.isEmpty())
-        usage(QString("manca %1").arg(what));
-    if (args.positional.size() > 1)
-        usage(QString("argomento in più: %1").arg(args.positional.value(1)));
+    expect_positional(args, 1, what);
 }
 
 QString help(const QString& usage_line, const QString& what, const QString& options) {
-    QString text = QString("Uso: zelkora-pdf %1\n\n%2\n").arg(usage_line, what);
-    if (!options.isEmpty())
-        text += "\nOpzioni:\n" + options;
-    return text +
-           "\nPassword: --password-file FILE, oppure la variabile ZELKORA_PASSWORD, oppure richiesta sul "
-           "terminale.\n";
+    return help_text(usage_line, what, options, true);
 }
 
 QString iso(const QDateTime& time) {

@@ -1,6 +1,7 @@
 #include "cli/redact_command.h"
 
 #include "cli/arguments.h"
+#include "cli/command_parts.h"
 #include "cli/passwords.h"
 #include "cli/progress_line.h"
 #include "engine/document.h"
@@ -81,10 +82,7 @@ int redact(const QStringList& words) {
     }
     const Arguments args =
         parse_arguments(rest, {{"-o", true}, {"--metadata", false}, {"--password-file", true}});
-    if (args.positional.isEmpty())
-        usage("manca il PDF da oscurare");
-    if (args.positional.size() > 1)
-        usage(QString("argomento in più: %1").arg(args.positional[1]));
+    expect_positional(args, 1, "il PDF da oscurare");
     const QString target = args.required("-o");
     if (options.texts.isEmpty() && options.areas.empty())
         usage("manca almeno un --text TESTO o un --area PAGINA,X,Y,L,A");

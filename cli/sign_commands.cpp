@@ -1,6 +1,7 @@
 #include "cli/sign_commands.h"
 
 #include "cli/arguments.h"
+#include "cli/command_parts.h"
 #include "cli/helper_programs.h"
 #include "cli/passwords.h"
 #include "engine/document.h"
@@ -60,10 +61,7 @@ int sign(const QStringList& words) {
                                                    {"--reason", true},
                                                    {"--location", true},
                                                    {"--visible", true}});
-    if (args.positional.isEmpty())
-        usage("manca il PDF da firmare");
-    if (args.positional.size() > 1)
-        usage(QString("argomento in più: %1").arg(args.positional[1]));
+    expect_positional(args, 1, "il PDF da firmare");
     const QString target = args.required("-o");
     if (args.has("--p12") == args.has("--pkcs11-module"))
         usage("serve --p12 FILE oppure --pkcs11-module MODULO (uno dei due)");
@@ -98,9 +96,7 @@ int sign(const QStringList& words) {
 
 int verify(const QStringList& words) {
     const Arguments args = parse_arguments(words, {{"--password-file", true}});
-    if (args.positional.size() != 1)
-        usage(args.positional.isEmpty() ? QString("manca il PDF da verificare")
-                                        : QString("argomento in più: %1").arg(args.positional[1]));
+    expect_positional(args, 1, "il PDF da verificare");
     engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     const std::vector<engine::SignatureCheck> checks = engine::check_signatures(doc);
     QTextStream out(stdout);
@@ -128,7 +124,7 @@ int verify(const QStringList& words) {
 }
 
 QString help(const QString& usage_line, const QString& what, const QString& options) {
-    return QString("Uso: zelkora-pdf %1\n\n%2\n\nOpzioni:\n%3").arg(usage_line, what, options);
+    return help_text(usage_line, what, options, false);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +29,35 @@ std::function<void(const QString&)>& before_verify() {
 
 [[noreturn]] void fail(const QString& why) {
     throw Error(QString("il file scritto non si riapre correttamente: %1").arg(why).toStdString());
+}
+
+// Opens the file open as `fd` through that descriptor, unlocks it with `password` and hands it to
+// `read` (which throws Error for what it finds wrong); every failure, a password that does not
+// unlock it included, becomes the check's own.
+void read_unlocked(int fd, const Secret& password,
+                   const std::function<void(fz_context*, pdf_document*)>& read) {
+    fz_context* ctx = detail::context();
+    const char* secret = password.utf8();
+    bool unlocked = false;
+    try {
+        detail::DocumentOwner doc;
+        pdf_document* raw = nullptr;
+        detail::guarded(ctx,
+                        [&] { raw = detail::open_pdf_taking(ctx, detail::open_descriptor_stream(ctx, fd)); });
+        doc.reset(raw);
+        int needs = 0;
+        detail::guarded(ctx, [&] { needs = pdf_needs_password(ctx, raw); });
+        int authenticated = 0;
+        if (needs)
+            detail::guarded(ctx, [&] { authenticated = pdf_authenticate_password(ctx, raw, secret); });
+        unlocked = !needs || authenticated != 0;
+        if (unlocked)
+            read(ctx, raw);
+    } catch (const Error& failure) {
+        fail(describe(Error(failure.what(), failure.kind())));
+    }
+    if (!unlocked)
+        fail("la password con cui è stato scritto non lo apre");
 }
 
 } // namespace
@@ -63,33 +93,12 @@ int verify_written(const ReplacementFile& out, const Secret& password) {
     const QString shown = QString("/proc/self/fd/%1").arg(out.descriptor());
     if (before_verify())
         before_verify()(shown);
-    fz_context* ctx = detail::context();
-    const int fd = out.descriptor();
-    const char* secret = password.utf8();
-    bool unlocked = false;
     size_t pages = 0;
-    try {
-        detail::DocumentOwner doc;
-        pdf_document* raw = nullptr;
-        detail::guarded(ctx,
-                        [&] { raw = detail::open_pdf_taking(ctx, detail::open_descriptor_stream(ctx, fd)); });
-        doc.reset(raw);
-        int needs = 0;
-        detail::guarded(ctx, [&] { needs = pdf_needs_password(ctx, raw); });
-        int authenticated = 0;
-        if (needs)
-            detail::guarded(ctx, [&] { authenticated = pdf_authenticate_password(ctx, raw, secret); });
-        unlocked = !needs || authenticated != 0;
-        if (unlocked) {
-            pages = detail::normalize_page_tree(ctx, raw).size();
-            if (pages == 0)
-                throw Error("il file non contiene pagine PDF leggibili");
-        }
-    } catch (const Error& failure) {
-        fail(describe(Error(failure.what(), failure.kind())));
-    }
-    if (!unlocked)
-        fail("la password con cui è stato scritto non lo apre");
+    read_unlocked(out.descriptor(), password, [&](fz_context* ctx, pdf_document* raw) {
+        pages = detail::normalize_page_tree(ctx, raw).size();
+        if (pages == 0)
+            throw Error("il file non contiene pagine PDF leggibili");
+    });
     return int(pages);
 }
 
@@ -138,46 +147,26 @@ namespace {
 
 // verify_update's reading of the file open as `fd`.
 void verify_update_of(int fd, const Secret& password) {
-    fz_context* ctx = detail::context();
-    const char* secret = password.utf8();
-    bool unlocked = false;
-    try {
-        detail::DocumentOwner doc;
-        pdf_document* raw = nullptr;
-        detail::guarded(ctx,
-                        [&] { raw = detail::open_pdf_taking(ctx, detail::open_descriptor_stream(ctx, fd)); });
-        doc.reset(raw);
-        int needs = 0;
-        detail::guarded(ctx, [&] { needs = pdf_needs_password(ctx, raw); });
-        int authenticated = 0;
-        if (needs)
-            detail::guarded(ctx, [&] { authenticated = pdf_authenticate_password(ctx, raw, secret); });
-        unlocked = !needs || authenticated != 0;
-        if (unlocked) {
-            // The newest section is the update: the objects it lists, as this file reads them.
-            std::vector<int> changed;
-            if (raw->num_xref_sections > 0)
-                for (const pdf_xref_subsec* sub = raw->xref_sections[0].subsec; sub; sub = sub->next)
-                    for (int i = 0; i < sub->len; ++i)
-                        if (sub->table[i].type == 'n' || sub->table[i].type == 'o')
-                            changed.push_back(sub->start + i);
-            int pages = 0;
-            detail::guarded(ctx, [&] { pages = pdf_count_pages(ctx, raw); });
-            for (const int num : changed) {
-                if (num <= 0)
-                    continue;
-                detail::guarded(ctx, [&] { read_changed_object(ctx, raw, num); });
-            }
-            if (raw->repair_attempted)
-                throw Error("la sua tabella dei riferimenti è danneggiata");
-            if (pages <= 0)
-                throw Error("il file non contiene pagine PDF leggibili");
+    read_unlocked(fd, password, [](fz_context* ctx, pdf_document* raw) {
+        // The newest section is the update: the objects it lists, as this file reads them.
+        std::vector<int> changed;
+        if (raw->num_xref_sections > 0)
+            for (const pdf_xref_subsec* sub = raw->xref_sections[0].subsec; sub; sub = sub->next)
+                for (int i = 0; i < sub->len; ++i)
+                    if (sub->table[i].type == 'n' || sub->table[i].type == 'o')
+                        changed.push_back(sub->start + i);
+        int pages = 0;
+        detail::guarded(ctx, [&] { pages = pdf_count_pages(ctx, raw); });
+        for (const int num : changed) {
+            if (num <= 0)
+                continue;
+            detail::guarded(ctx, [&] { read_changed_object(ctx, raw, num); });
         }
-    } catch (const Error& failure) {
-        fail(describe(Error(failure.what(), failure.kind())));
-    }
-    if (!unlocked)
-        fail("la password con cui è stato scritto non lo apre");
+        if (raw->repair_attempted)
+            throw Error("la sua tabella dei riferimenti è danneggiata");
+        if (pages <= 0)
+            throw Error("il file non contiene pagine PDF leggibili");
+    });
 }
 
 // True when the open file `fd` holds every byte of the open file `base` first, and more.
