@@ -51,6 +51,7 @@ private slots:
     void a_text_found_nowhere_writes_nothing();
     void a_field_holding_the_text_goes();
     void nothing_marked_is_refused();
+    void a_page_that_cannot_be_filtered_is_refused_data();
     void a_page_that_cannot_be_filtered_is_refused();
     void marks_can_be_counted_before_they_are_applied();
     void marks_on_a_long_document_land_on_their_pages();
@@ -256,23 +257,40 @@ void RedactionTest::marks_on_a_long_document_land_on_their_pages() {
         }
 }
 
-// Text drawn by a tiling pattern under a mark: MuPDF's filter cannot reach into the pattern, so
-// the page is refused by its number and nothing is written, never redacted by half.
-void RedactionTest::a_page_that_cannot_be_filtered_is_refused() {
-    QTemporaryDir dir;
+// Text drawn by a tiling pattern under a mark, the pattern named by the page or only by a form
+// it draws: MuPDF's filter cannot reach into the pattern however deep it is named, so the page is
+// refused by its number and nothing is written, never redacted by half.
+void RedactionTest::a_page_that_cannot_be_filtered_is_refused_data() {
+    QTest::addColumn<QByteArray>("pdf");
     const QByteArray tile = "BT /F1 12 Tf 2 10 Td (Segreto) Tj ET";
-    const QByteArray content =
-        "BT /F1 14 Tf 20 250 Td (Ciao mondo) Tj ET /Pattern cs /P0 scn 20 100 200 100 re f";
-    const QByteArray pdf = pdf_from_objects(
+    const QByteArray pattern =
+        "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 60 30] /XStep 60 /YStep 30 "
+        "/Resources << /Font << /F1 4 0 R >> >> /Length " +
+        QByteArray::number(tile.size()) + " >>\nstream\n" + tile + "\nendstream";
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray fill = "/Pattern cs /P0 scn 20 100 200 100 re f";
+    const QByteArray on_page = "BT /F1 14 Tf 20 250 Td (Ciao mondo) Tj ET " + fill;
+    QTest::newRow("named by the page") << pdf_from_objects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /Font << /F1 4 0 R >> /Pattern "
-         "<< "
-         "/P0 6 0 R >> >> /Contents 5 0 R >>",
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-         "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 60 30] /XStep 60 /YStep 30 "
-         "/Resources << /Font << /F1 4 0 R >> >> /Length " +
-             QByteArray::number(tile.size()) + " >>\nstream\n" + tile + "\nendstream"});
+         "<< /P0 6 0 R >> >> /Contents 5 0 R >>",
+         font, "<< /Length " + QByteArray::number(on_page.size()) + " >>\nstream\n" + on_page + "\nendstream",
+         pattern});
+    const QByteArray by_form = "BT /F1 14 Tf 20 250 Td (Ciao mondo) Tj ET /Fm0 Do";
+    QTest::newRow("named by a form") << pdf_from_objects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /Font << /F1 4 0 R >> /XObject "
+         "<< /Fm0 7 0 R >> >> /Contents 5 0 R >>",
+         font, "<< /Length " + QByteArray::number(by_form.size()) + " >>\nstream\n" + by_form + "\nendstream",
+         pattern,
+         "<< /Type /XObject /Subtype /Form /BBox [0 0 400 300] /Resources << /Pattern << /P0 6 0 R >> >> "
+         "/Length " +
+             QByteArray::number(fill.size()) + " >>\nstream\n" + fill + "\nendstream"});
+}
+
+void RedactionTest::a_page_that_cannot_be_filtered_is_refused() {
+    QFETCH(QByteArray, pdf);
+    QTemporaryDir dir;
     const QString in = dir.filePath("motivo.pdf");
     QFile file(in);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());

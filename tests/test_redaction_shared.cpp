@@ -98,7 +98,6 @@ private slots:
     void each_page_loses_only_what_its_marks_cover();
     void a_picture_drawn_any_way_is_blackened_data();
     void a_picture_drawn_any_way_is_blackened();
-    void a_pattern_reached_through_a_form_is_refused();
     void cancelled_midway_writes_nothing();
 };
 
@@ -200,42 +199,6 @@ void RedactionSharedTest::a_picture_drawn_any_way_is_blackened() {
         QCOMPARE(pictures.size(), 1);
     for (const QImage& picture : pictures)
         QVERIFY(black_columns(picture, 0, 5));
-}
-
-// A tiling pattern named only by a form's resources, under a mark: its content is out of the
-// filter's reach however deep it is named, so the page is refused and nothing written.
-void RedactionSharedTest::a_pattern_reached_through_a_form_is_refused() {
-    QTemporaryDir dir;
-    const QByteArray tile = "BT /F1 12 Tf 2 10 Td (Segreto) Tj ET";
-    const QByteArray fill = "/Pattern cs /P0 scn 20 100 200 100 re f";
-    const QByteArray content = "/Fm0 Do";
-    const QByteArray pdf = pdf_from_objects(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /XObject << /Fm0 7 0 R >> >> "
-         "/Contents 5 0 R >>",
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-         "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 60 30] /XStep 60 /YStep 30 "
-         "/Resources << /Font << /F1 4 0 R >> >> /Length " +
-             QByteArray::number(tile.size()) + " >>\nstream\n" + tile + "\nendstream",
-         "<< /Type /XObject /Subtype /Form /BBox [0 0 400 300] /Resources << /Pattern << /P0 6 0 R >> >> "
-         "/Length " +
-             QByteArray::number(fill.size()) + " >>\nstream\n" + fill + "\nendstream"});
-    const QString in = dir.filePath("motivo.pdf");
-    QFile file(in);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
-    file.close();
-    const QString out = dir.filePath("oscurato.pdf");
-    ops::RedactOptions options;
-    options.areas = {{0, QRectF(20, 100, 200, 100)}};
-    engine::Document doc = engine::Document::open(in);
-    try {
-        ops::write_redaction(doc, in, engine::Secret(), options, out);
-        QFAIL("a page whose pattern stays under the mark was not refused");
-    } catch (const engine::Error& e) {
-        QVERIFY2(QString::fromStdString(e.what()).startsWith("la pagina 1 non si può oscurare"), e.what());
-    }
-    QVERIFY(!QFile::exists(out));
 }
 
 // "Annulla" while the marks are applied: the work stops and the target is never written.
