@@ -5,6 +5,7 @@
 #include "tests/support/independent_reader.h"
 #include "tests/support/installed_cli.h"
 #include "tests/support/page_tree_pdf.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/raw_pdf.h"
 #include "tests/support/tool_run.h"
 
@@ -29,18 +30,6 @@ QStringList crop_boxes(const QString& path) {
         boxes << numbers.join(' ');
     }
     return boxes;
-}
-
-// Each page's size as pdfinfo prints it, in whole points.
-QStringList page_sizes(const QString& path) {
-    const QString info = QString::fromUtf8(tool_output("pdfinfo", {"-f", "1", "-l", "100", path}));
-    static const QRegularExpression line(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+))");
-    QStringList sizes;
-    for (auto it = line.globalMatch(info); it.hasNext();) {
-        const auto m = it.next();
-        sizes << QString("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
-    }
-    return sizes;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ops/nup.h"
 #include "tests/support/independent_reader.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/qpdf_json.h"
 #include "tests/support/raw_pdf.h"
 #include "tests/support/tool_run.h"
@@ -22,18 +23,6 @@
 Q_DECLARE_METATYPE(NupOrder)
 
 namespace {
-
-// Each page's size as pdfinfo reads it, in whole points.
-QStringList sheet_sizes(const QString& path) {
-    const QString info = QString::fromUtf8(tool_output("pdfinfo", {"-f", "1", "-l", "1000", path}));
-    static const QRegularExpression line(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+))");
-    QStringList sizes;
-    for (auto it = line.globalMatch(info); it.hasNext();) {
-        const auto m = it.next();
-        sizes << QString("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
-    }
-    return sizes;
-}
 
 // The page numbers pdftotext finds on sheet `sheet` (from 1), by the cell of a grid of `columns`
 // × `rows` their middle falls in, row by row; 0 for a cell without one.
@@ -110,7 +99,7 @@ void NupTest::lays_out_the_pages() {
     options.order = order;
     ops::write_nup(doc, options, target);
 
-    QCOMPARE(sheet_sizes(target), (QStringList{size, size}));
+    QCOMPARE(page_sizes(target), (QStringList{size, size}));
     const QSizeF sheet = ops::sheet_size("A4", columns > rows);
     QCOMPARE(numbers_by_cell(target, 1, columns, rows, sheet), first_sheet);
     Numbers second(columns * rows, 0);
@@ -145,7 +134,7 @@ void NupTest::booklet_sides() {
         found << QString("%1|%2").arg(cells[0]).arg(cells[1]);
     }
     QCOMPARE(found, sides);
-    QCOMPARE(sheet_sizes(target).size(), sides.size());
+    QCOMPARE(page_sizes(target).size(), sides.size());
 }
 
 void NupTest::links_follow_their_pages() {

@@ -24,21 +24,6 @@ constexpr int BIG_WIDTH = 600;
 constexpr int BIG_HEIGHT = 450;
 const QByteArray DRAW_BIG = "q 108 0 0 81 20 20 cm /Im0 Do Q\n";
 
-// pdfimages' list, one line a picture: "page type width height color bpc enc".
-QStringList picture_list(const QString& path, const QString& password = {}) {
-    QStringList arguments{"-list"};
-    if (!password.isEmpty())
-        arguments << "-upw" << password;
-    const QStringList lines = QString::fromUtf8(tool_output("pdfimages", arguments << path)).split('\n');
-    QStringList list;
-    for (const QString& line : lines.mid(2)) {
-        const QStringList c = line.simplified().split(' ');
-        if (c.size() >= 9)
-            list << QStringList{c[0], c[2], c[3], c[4], c[5], c[7], c[8]}.join(' ');
-    }
-    return list;
-}
-
 QString row(int page, const QString& type, int width, int height, const QString& colour, int bits,
             const QString& encoding) {
     return QString("%1 %2 %3 %4 %5 %6 %7")

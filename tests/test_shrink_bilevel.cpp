@@ -65,21 +65,6 @@ QByteArray hex_of(const QByteArray& bytes) {
     return bytes.toHex() + ">";
 }
 
-// pdfimages' list, one line a picture: "page type width height color bpc enc".
-QStringList picture_list(const QString& path, const QString& password = {}) {
-    QStringList arguments{"-list"};
-    if (!password.isEmpty())
-        arguments << "-upw" << password;
-    const QStringList lines = QString::fromUtf8(tool_output("pdfimages", arguments << path)).split('\n');
-    QStringList list;
-    for (const QString& line : lines.mid(2)) {
-        const QStringList c = line.simplified().split(' ');
-        if (c.size() >= 9)
-            list << QStringList{c[0], c[2], c[3], c[4], c[5], c[7], c[8]}.join(' ');
-    }
-    return list;
-}
-
 } // namespace
 
 class ShrinkBilevelTest : public QObject {

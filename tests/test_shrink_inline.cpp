@@ -4,6 +4,7 @@
 #include "ops/shrink.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/independent_reader.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/picture_pdf.h"
 #include "tests/support/tool_run.h"
 
@@ -14,18 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-// pdfimages' list, one line a picture: "page type width height color bpc enc".
-QStringList picture_list(const QString& path) {
-    const QStringList lines = QString::fromUtf8(tool_output("pdfimages", {"-list", path})).split('\n');
-    QStringList list;
-    for (const QString& line : lines.mid(2)) {
-        const QStringList c = line.simplified().split(' ');
-        if (c.size() >= 9)
-            list << QStringList{c[0], c[2], c[3], c[4], c[5], c[7], c[8]}.join(' ');
-    }
-    return list;
-}
 
 // An inline picture of `keys` and `data` drawn `width` × `height` points at (20, 20), between
 // two rules drawn as vector art that must stay where they are.

@@ -4,6 +4,7 @@
 #include "tests/support/pdf_builder.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -46,4 +47,30 @@ ToolRun qpdf_encrypt(const QString& source, const QString& target, const QString
 
 bool requires_password(const QString& path) {
     return run_tool("qpdf", {"--requires-password", path}).exit_code == 0;
+}
+
+QStringList picture_list(const QString& path, const QString& password) {
+    QStringList arguments{"-list"};
+    if (!password.isEmpty())
+        arguments << "-upw" << password;
+    const QStringList lines = QString::fromUtf8(tool_output("pdfimages", arguments << path)).split('\n');
+    QStringList list;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList c = line.simplified().split(' ');
+        if (c.size() >= 9)
+            list << QStringList{c[0], c[2], c[3], c[4], c[5], c[7], c[8]}.join(' ');
+    }
+    return list;
+}
+
+QStringList page_sizes(const QString& path, int last) {
+    const QString info =
+        QString::fromUtf8(tool_output("pdfinfo", {"-f", "1", "-l", QString::number(last), path}));
+    static const QRegularExpression line(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+))");
+    QStringList sizes;
+    for (auto it = line.globalMatch(info); it.hasNext();) {
+        const auto m = it.next();
+        sizes << QString("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
+    }
+    return sizes;
 }

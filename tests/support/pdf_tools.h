@@ -22,3 +22,10 @@ ToolRun qpdf_encrypt(const QString& source, const QString& target, const QString
 
 // True when qpdf says the file needs a password to be opened.
 bool requires_password(const QString& path);
+
+// pdfimages' list of the file's pictures, one line a picture: "page type width height color bpc
+// enc" (unlocked with `password` when given).
+QStringList picture_list(const QString& path, const QString& password = {});
+
+// Each page's size as pdfinfo prints it, "WxH" in whole points, for the first `last` pages.
+QStringList page_sizes(const QString& path, int last = 1000);
