@@ -35,3 +35,8 @@ QString help_text(const QString& usage_line, const QString& what, const QString&
             "terminale.\n";
     return text;
 }
+
+QList<OptionSpec> with_password(QList<OptionSpec> options) {
+    options << OptionSpec{"--password-file", true};
+    return options;
+}

@@ -10,6 +10,7 @@
 #include <functional>
 
 struct Arguments;
+struct OptionSpec;
 
 // Exactly `count` positional arguments; their names for the message. Throws UsageError.
 void expect_positional(const Arguments& args, int count, const QString& what);
@@ -25,3 +26,6 @@ void refuse_replacing(const QString& folder, const QStringList& names, const Arg
 // "Uso: zelkora-pdf {usage_line}", what the subcommand does, its options, and with `password` the
 // routes of the document's password.
 QString help_text(const QString& usage_line, const QString& what, const QString& options, bool password);
+
+// `options` and the --password-file every subcommand that reads a PDF takes besides its own.
+QList<OptionSpec> with_password(QList<OptionSpec> options);

@@ -55,22 +55,6 @@ QTextStream& out() {
     return stream;
 }
 
-// Progress of an operation reported on `line` (shown only on a terminal).
-engine::WorkProgress reported_on(ProgressLine& line) {
-    const engine::WorkProgress progress = line.work();
-    return progress;
-}
-
-// The options every subcommand that reads a PDF takes besides its own.
-QList<OptionSpec> with_password(QList<OptionSpec> options) {
-    options << OptionSpec{"--password-file", true};
-    return options;
-}
-
-std::optional<engine::Secret> password_of(const Arguments& args) {
-    return document_password(args);
-}
-
 // The 0-based pages `selection` names in a document of `total` pages, in the order written and
 // with repeats. A page the document does not have is a usage error that names it: a batch that
 // asked for pages 2-9 of a 3-page file must not write two pages as if that were all.
@@ -113,7 +97,7 @@ int merge(const QStringList& words) {
     const QString target = args.required("-o");
     if (args.positional.size() < 2)
         usage("l'unione vuole almeno due PDF");
-    const std::optional<engine::Secret> supplied = password_of(args);
+    const std::optional<engine::Secret> supplied = document_password(args);
     // Every source is opened, and unlocked, before anything is written. The result keeps the
     // protection of the first protected source, as the window offers, unless told not to: pages
     // of a protected file never come out in clear without a word.
@@ -132,7 +116,7 @@ int merge(const QStringList& words) {
     if (args.has("--bookmarks-per-file"))
         for (const QString& path : args.positional)
             titles << QFileInfo(path).completeBaseName();
-    ops::merge_documents(sources, titles, target, protection, reported_on(line));
+    ops::merge_documents(sources, titles, target, protection, line.work());
     return 0;
 }
 
@@ -151,7 +135,7 @@ int extract(const QStringList& words) {
     const QString target = args.required("-o");
     const QString selection = args.required("--pages");
     engine::Secret used;
-    const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
+    const engine::Document doc = open_unlocked(args.positional[0], document_password(args), &used);
     write_pages(doc, page_sequence_of(selection, doc.page_count()), target, used);
     return 0;
 }
@@ -168,7 +152,7 @@ int split(const QStringList& words) {
     if (!QFileInfo(folder).isDir())
         throw engine::Error(QString("la cartella %1 non esiste").arg(folder).toStdString());
     engine::Secret used;
-    const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
+    const engine::Document doc = open_unlocked(args.positional[0], document_password(args), &used);
     const std::vector<int> pages = selected_pages(args.value("--pages", "tutte"), doc.page_count());
     QStringList names;
     for (int page : pages)
@@ -176,7 +160,7 @@ int split(const QStringList& words) {
     refuse_replacing(folder, names, args);
     ProgressLine line("File");
     // One split for every range, so that the files of all of them take their names together.
-    ops::split_pages(doc, pages, folder, used, reported_on(line));
+    ops::split_pages(doc, pages, folder, used, line.work());
     return 0;
 }
 
@@ -188,11 +172,11 @@ int rotate(const QStringList& words) {
     const QString angle = args.required("--angle");
     if (angle != "90" && angle != "180" && angle != "270")
         usage(QString("--angle vuole 90, 180 o 270, non «%1»").arg(angle));
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     const QString pages = args.value("--pages", "tutte");
     selected_pages(pages, doc.page_count()); // a malformed selection is a usage error
     ProgressLine line("Pagina");
-    ops::write_rotation(doc, RotationOptions{angle.toInt(), pages}, target, reported_on(line));
+    ops::write_rotation(doc, RotationOptions{angle.toInt(), pages}, target, line.work());
     return 0;
 }
 
@@ -219,9 +203,9 @@ int watermark(const QStringList& words) {
     if (!positions.contains(position))
         usage(QString("--position vuole %1, non «%2»").arg(in_words(positions), position));
     options.position = WatermarkPosition(positions.indexOf(position));
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     ProgressLine line("Pagina");
-    ops::write_watermark(doc, options, target, reported_on(line));
+    ops::write_watermark(doc, options, target, line.work());
     return 0;
 }
 
@@ -231,7 +215,7 @@ int compress(const QStringList& words) {
     const QString target = args.required("-o");
     if (args.has("--level"))
         check_level_word(args.value("--level"));
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     if (args.has("--level"))
         compress_at_level(doc, args.positional[0], target, args.value("--level"));
     else
@@ -247,7 +231,7 @@ int protect(const QStringList& words) {
     if (asks_permissions(args))
         return protect_with_permissions(args);
     const QString target = args.required("-o");
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     std::optional<engine::Secret> fresh =
         supplied_password(args.value("--new-password-file"), "ZELKORA_NEW_PASSWORD");
     if (!fresh) {
@@ -278,9 +262,9 @@ int search(const QStringList& words) {
         engine::Secret used;
         // A search only reads: the page tree is read without loading every object first.
         const engine::ReadingOnly reading;
-        const engine::Document doc = open_unlocked(args.positional[0], password_of(args), &used);
+        const engine::Document doc = open_unlocked(args.positional[0], document_password(args), &used);
         ProgressLine progress("Pagina");
-        for (int page : engine::find_text_pages(doc, args.positional[0], used, text, reported_on(progress)))
+        for (int page : engine::find_text_pages(doc, args.positional[0], used, text, progress.work()))
             found << QString::number(page);
     } catch (const UsageError&) {
         throw;
@@ -316,7 +300,7 @@ QString field_line(const engine::FormField& field) {
 int fields(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({}));
     expect_positional(args, 1, "il PDF");
-    const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    const engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     for (const engine::FormField& field : ops::list_fields(doc))
         out() << field_line(field) << '\n';
     out().flush();
@@ -353,7 +337,7 @@ int fill(const QStringList& words) {
     const QString target = args.required("-o");
     if (values.empty() && !args.has("--flatten"))
         usage("manca almeno un --field NOME=VALORE (oppure --flatten)");
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     ops::fill_form(doc, values, args.has("--flatten"), target);
     return 0;
 }
@@ -406,7 +390,7 @@ QJsonObject info_object(const engine::Document& doc, const std::vector<QRectF>& 
 int info(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({{"--json", false}}));
     expect_positional(args, 1, "il PDF");
-    const engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    const engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     const std::vector<QRectF> pages = doc.page_bounds();
     if (args.has("--json")) {
         out() << QJsonDocument(info_object(doc, pages)).toJson(QJsonDocument::Compact) << '\n';

@@ -23,11 +23,6 @@ namespace {
     throw UsageError(text.toStdString());
 }
 
-QList<OptionSpec> with_password(QList<OptionSpec> options) {
-    options << OptionSpec{"--password-file", true};
-    return options;
-}
-
 int stamp(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({{"-o", true},
                                                                  {"--image", true},

@@ -27,15 +27,6 @@ QTextStream& out() {
     return stream;
 }
 
-QList<OptionSpec> with_password(QList<OptionSpec> options) {
-    options << OptionSpec{"--password-file", true};
-    return options;
-}
-
-std::optional<engine::Secret> password_of(const Arguments& args) {
-    return document_password(args);
-}
-
 void expect_one(const Arguments& args, const QString& what) {
     expect_positional(args, 1, what);
 }
@@ -65,7 +56,7 @@ int meta(const QStringList& words) {
         usage("per cambiare le proprietà serve -o OUT.pdf");
     if (!setting && args.has("-o"))
         usage("-o senza proprietà da cambiare (--title, --author, --subject, --keywords)");
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     const engine::DocumentFacts facts = engine::document_facts(doc);
     if (setting) {
         engine::DocumentInfo info = facts.info;
@@ -113,7 +104,7 @@ int decrypt(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({{"-o", true}}));
     expect_one(args, "il PDF da sbloccare");
     const QString target = args.required("-o");
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     ops::write_decrypted(doc, target);
     return 0;
 }
@@ -122,7 +113,7 @@ int sanitize(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({{"-o", true}, {"--metadata", false}}));
     expect_one(args, "il PDF da ripulire");
     const QString target = args.required("-o");
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     const engine::ActiveContent removed = ops::write_sanitized(doc, args.has("--metadata"), target);
     out() << ops::removal_summary(removed) << '\n';
     out().flush();
@@ -153,7 +144,7 @@ int bookmarks(const QStringList& words) {
         asked += args.has(option) ? 1 : 0;
     if (asked > 1)
         usage("una sola modifica per volta: --add, --rename, --delete o --move");
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     const engine::Outline outline = engine::read_outline(doc);
     const int entries = int(outline.entries.size());
     if (asked == 0) {
@@ -222,7 +213,7 @@ bool asks_permissions(const Arguments& args) {
 int protect_with_permissions(const Arguments& args) {
     const QString target = args.required("-o");
     const int permissions = ops::permission_flags_of(args.value("--allow").split(','));
-    engine::Document doc = open_unlocked(args.positional[0], password_of(args));
+    engine::Document doc = open_unlocked(args.positional[0], document_password(args));
     std::optional<engine::Secret> owner;
     if (args.has("--owner-password-file"))
         owner = supplied_password(args.value("--owner-password-file"), "ZELKORA_OWNER_PASSWORD");
