@@ -8,14 +8,6 @@
 #include <cmath>
 #include <optional>
 
-namespace {
-
-[[noreturn]] void usage(const QString& text) {
-    throw UsageError(text.toStdString());
-}
-
-} // namespace
-
 QString Arguments::required(const QString& name) const {
     if (!values.contains(name))
         usage(QString("manca l'opzione %1").arg(name));
@@ -125,4 +117,8 @@ Arguments parse_arguments(const QStringList& words, const QList<OptionSpec>& opt
     if (parsed.values.contains("-o"))
         parsed.values["-o"] = output_file(parsed.values["-o"]);
     return parsed;
+}
+
+[[noreturn]] void usage(const QString& text) {
+    throw UsageError(text.toStdString());
 }

@@ -15,6 +15,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Throws UsageError with `text`: what a command line got wrong, said before any work starts.
+[[noreturn]] void usage(const QString& text);
+
 // The subcommand's help was asked for ("--help" or "-h" where an option may stand): the tool prints
 // it and ends with 0, having done nothing else.
 struct HelpRequested {};

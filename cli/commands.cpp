@@ -46,10 +46,6 @@
 
 namespace {
 
-[[noreturn]] void usage(const QString& text) {
-    throw UsageError(text.toStdString());
-}
-
 QTextStream& out() {
     static QTextStream stream(stdout);
     return stream;

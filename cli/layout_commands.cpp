@@ -21,10 +21,6 @@
 
 namespace {
 
-[[noreturn]] void usage(const QString& text) {
-    throw UsageError(text.toStdString());
-}
-
 QString help(const QString& usage_line, const QString& what, const QString& options) {
     return help_text(usage_line, what, options, true);
 }

@@ -15,10 +15,6 @@
 
 namespace {
 
-[[noreturn]] void usage(const QString& text) {
-    throw UsageError(text.toStdString());
-}
-
 int language_of(const QString& code) {
     for (size_t i = 0; i < RecogniseOptions::LANGUAGE_CODES.size(); ++i)
         if (code == QLatin1String(RecogniseOptions::LANGUAGE_CODES[i]))

@@ -19,10 +19,6 @@
 
 namespace {
 
-[[noreturn]] void usage(const QString& text) {
-    throw UsageError(text.toStdString());
-}
-
 int stamp(const QStringList& words) {
     const Arguments args = parse_arguments(words, with_password({{"-o", true},
                                                                  {"--image", true},

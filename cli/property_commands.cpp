@@ -1,5 +1,6 @@
 #include "cli/property_commands.h"
 
+#include "cli/arguments.h"
 #include "cli/command_parts.h"
 #include "cli/passwords.h"
 #include "engine/document.h"
@@ -17,10 +18,6 @@
 #include <optional>
 
 namespace {
-
-[[noreturn]] void usage(const QString& text) {
-    throw UsageError(text.toStdString());
-}
 
 QTextStream& out() {
     static QTextStream stream(stdout);

@@ -9,10 +9,6 @@
 
 namespace {
 
-[[noreturn]] void usage(const QString& text) {
-    throw UsageError(text.toStdString());
-}
-
 // "PAGE,X,Y,W,H": page from 1, the rest points from the page's top-left corner as it is shown.
 ops::RedactionArea area_of(const QString& value) {
     const QStringList parts = value.split(',');

@@ -15,10 +15,6 @@
 
 namespace {
 
-[[noreturn]] void usage(const QString& text) {
-    throw UsageError(text.toStdString());
-}
-
 // The secret of `file_option`, else of `variable`, else asked on the terminal with `question`.
 engine::Secret secret_of(const Arguments& args, const QString& file_option, const char* variable,
                          const QString& question) {
